@@ -1,0 +1,23 @@
+#pragma once
+
+// Turns the current options into the encoder's arguments and names the
+// output's extension. Options are read at the moment of the call.
+
+#include <QString>
+#include <QStringList>
+
+class Options;
+
+// Extension of the selected format without a dot; empty for no format.
+QString GetOutputExtension(const Options& options);
+
+// The argument string as one text, exactly as it is shown and documented:
+//   -y -strict experimental -i "<in>" <volume> <codec> <bitrate> <rate> "<out>"
+// with empty pieces leaving their separating blanks in place.
+QString BuildEncoderParams(const Options& options, const QString& inputPath,
+                           const QString& outputPath);
+
+// The same pieces as an argument list for starting the encoder directly:
+// no shell, no quoting, no re-splitting. Empty pieces give no argument.
+QStringList BuildEncoderArguments(const Options& options, const QString& inputPath,
+                                  const QString& outputPath);

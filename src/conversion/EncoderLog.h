@@ -1,0 +1,23 @@
+#pragma once
+
+// Reading the encoder's console log: its duration, its progress lines and
+// the error phrases it is known to print.
+
+#include <QString>
+
+// The whole log as text (8-bit, widened with the locale's encoding); empty
+// when there is none. Throws platform::Error when it exists but cannot be read.
+QString ReadEncoderLog(const QString& logPath);
+
+// The display text of the first listed error phrase found in the log
+// (list order decides, case-sensitive), or empty.
+QString FindEncoderError(const QString& logText);
+
+// Removes every ": " (ignoring case) and turns the first letter to upper case.
+QString FormatErrorText(const QString& phrase);
+
+// TextBetween(text, "time=", " bitrate=").
+QString ExtractProgressTime(const QString& text);
+
+// TextBetween(log, "Duration: ", ", ") cut before its first "."; "N/A" as is.
+QString ReadDurationText(const QString& logText);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// Value types of the per-user typed store, numbered as the registry numbers them.
+enum class ValueType : quint32 {
+    None = 0,
+    String = 1,         // REG_SZ
+    ExpandString = 2,   // REG_EXPAND_SZ
+    Binary = 3,         // REG_BINARY
+    Dword = 4,          // REG_DWORD
+};
+
+// A stored value: its type and its raw data as the registry keeps it
+// (texts as UTF-16LE including the terminating null, a DWORD as 4 bytes LE).
+struct StoredValue {
+    quint32 type = 0;
+    QByteArray data;
+};
+
+// The current user's hive on Linux: one text file in REGEDIT4 syntax under
+// $XDG_CONFIG_HOME/Loudmill/ (default ~/.config/Loudmill/). Sections are key
+// paths ("[Software\Loudmill\Options]"), values are "name"=dword:0000000a,
+// "name"="text" (with \\ and \" escaped) or "name"=hex(N):aa,bb,... for any
+// other type.
+//
+// Every change re-reads the file under an exclusive lock and replaces it whole
+// and atomically (new file, fsync, rename), so a crash never leaves a torn
+// file and two running programs never lose each other's values. A file that
+// cannot be parsed is set aside under another name and the store starts empty.
+class UserStore {
+public:
+    // $XDG_CONFIG_HOME (or ~/.config) + "/Loudmill/registry.reg".
+    static QString defaultPath();
+
+    explicit UserStore(QString path = defaultPath());
+
+    const QString& path() const { return m_path; }
+
+    // Opens the key, creating it (and the file) when missing. False when the
+    // store cannot be used (unwritable folder, file is not a regular file...).
+    bool openKey(const QString& keyPath);
+
+    // The value, or nothing when the key or value does not exist.
+    std::optional<StoredValue> value(const QString& keyPath, const QString& name) const;
+
+    // Creates or replaces the value whatever its former type. False when the
+    // change could not be written.
+    bool setValue(const QString& keyPath, const QString& name, const StoredValue& value);
+
+private:
+    QString m_path;
+};
+
+} // namespace platform

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Full path of the selected language file; empty until a language is chosen.
+// An empty path, or one where no file exists, means every text takes its
+// default.
+extern QString LanguageFile;
+
+// The text for `sKeyName` in the "Language" section of LanguageFile, or
+// `sDefault` when there is no language file or no such key. A present key
+// with an empty value gives the empty text. The file is read anew at every
+// call; the lookup never fails its caller.
+QString SetLanguageVar(const QString& sKeyName, const QString& sDefault);

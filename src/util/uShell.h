@@ -1,0 +1,23 @@
+#pragma once
+
+// Helpers that talk to the desktop: opening addresses and folders, and the
+// folder picker. They need the GUI libraries and so live apart from the rest.
+
+#include <QString>
+
+class QWidget;
+
+// Opens a web address or a document with the desktop's default handler.
+// Every failure is ignored.
+void OpenUrl(const QString& address);
+
+// Opens the folder in the file manager when it exists; nothing otherwise.
+void OpenFolder(const QString& folder);
+
+// Shows a folder picker (file-system folders only) with the title and owner.
+// On a choice sets `folder` (without adding a delimiter) and returns true.
+bool BrowseForFolder(const QString& title, QWidget* owner, QString& folder);
+
+// Tests replace the picker so that no real dialog is shown.
+using FolderPicker = bool (*)(const QString& title, QWidget* owner, QString& folder);
+void SetFolderPicker(FolderPicker picker); // nullptr restores the real one

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Puts HOME and every XDG folder into a fresh temporary folder, so that no
+// test ever reads or writes the real user's settings, music or caches, and
+// replaces the power-off with a recording fake. Call before the application
+// object is created; the folder is removed at exit.
+void SetUpTestEnvironment();
+
+// The temporary home folder of this test program (no trailing "/").
+QString TestHome();
+
+// How many times the program asked to power off since the last reset.
+int PowerOffRequests();
+void ResetPowerOffRequests();
+
+// Makes a fresh empty folder under the test home (no trailing "/").
+QString MakeTestFolder(const QString& name);
+
+// Runs a program from an argument list and returns its exit code (-1 when it
+// could not run); stdout and stderr are collected into `output` when given.
+int RunTool(const QString& program, const QStringList& arguments, QString* output = nullptr,
+            int timeoutMs = 120000);
+
+// Generates a test tone with the system's ffmpeg: `seconds` long, stereo,
+// 44.1 kHz unless told otherwise, at a moderate level (-20 dBFS sine).
+// The extension of `path` picks the format. Returns false on failure.
+bool MakeTone(const QString& path, double seconds, int channels = 2, int rate = 44100);
+
+// The mean volume in dB of a file as measured by ffmpeg's volumedetect;
+// NaN when it cannot be measured.
+double MeanVolumeDb(const QString& path);
+
+// QtTest entry point with the test environment and a QApplication.
+#define LOUDMILL_QTEST_MAIN(TestClass)                                                             \
+    int main(int argc, char** argv) {                                                              \
+        SetUpTestEnvironment();                                                                    \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
