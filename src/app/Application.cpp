@@ -1,1 +1,39 @@
-// placeholder
+#include "Application.h"
+
+#include "ProductInfo.h"
+
+#include <QMessageBox>
+#include <exception>
+
+namespace {
+LoudmillApplication::ErrorSink g_errorSink = nullptr;
+} // namespace
+
+LoudmillApplication::LoudmillApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(ProductInfo::ApplicationTitle);
+    setApplicationDisplayName(ProductInfo::ApplicationTitle);
+    setApplicationVersion("1.3.0.0");
+    setDesktopFileName("loudmill");
+}
+
+bool LoudmillApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void LoudmillApplication::ShowError(const QString& text) {
+    if (g_errorSink) {
+        g_errorSink(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, ProductInfo::ApplicationTitle, text, QMessageBox::Ok);
+    box.exec();
+}
+
+void LoudmillApplication::SetErrorSink(ErrorSink sink) { g_errorSink = sink; }

@@ -1,1 +1,66 @@
 #pragma once
+
+// The list of files to convert: one row per file, in the order added. A row
+// holds the file name, its folder (ending with "/"), its size as text, its
+// status and the index of its icon in the image list. The full path is the
+// folder followed by the name.
+
+#include "conversion/BatchRun.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <vector>
+
+struct FileRow {
+    QString caption; // file name
+    QString path;    // folder, ending with "/"
+    QString size;    // FormatFileSize of the size when added
+    QString status;
+    int imageIndex = -1;
+};
+
+class FileListModel : public QAbstractTableModel, public FileRows {
+    Q_OBJECT
+public:
+    enum Column { ColFile, ColPath, ColSize, ColStatus, ColumnCount };
+
+    explicit FileListModel(QObject* parent = nullptr);
+
+    // Appends a row for each path not listed yet, in the given order; a path
+    // already listed is skipped silently. Returns how many rows were added.
+    int addFiles(const QStringList& paths);
+    // Deletes the rows, keeping the order of the others.
+    void removeRows(QList<int> rows);
+    void clear();
+
+    bool contains(const QString& fullPath) const;
+    const FileRow& row(int index) const { return m_rows[size_t(index)]; }
+
+    // The image list: one icon appended per added row, never removed, so the
+    // indexes of remaining rows stay valid.
+    const QList<QIcon>& imageList() const { return m_imageList; }
+
+    // FileRows, read and written by a conversion run.
+    int rowCount() const override { return int(m_rows.size()); }
+    QString caption(int index) const override { return m_rows[size_t(index)].caption; }
+    QString folder(int index) const override { return m_rows[size_t(index)].path; }
+    QString status(int index) const override { return m_rows[size_t(index)].status; }
+    void setStatus(int index, const QString& status) override;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+
+private:
+    std::vector<FileRow> m_rows;
+    QSet<QString> m_paths; // full paths of the rows, for the duplicate test
+    QList<QIcon> m_imageList;
+    QStringList m_headers;
+};

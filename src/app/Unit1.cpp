@@ -1,1 +1,278 @@
-// placeholder
+#include "Unit1.h"
+
+#include "app/ProductInfo.h"
+#include "conversion/RunFlags.h"
+#include "options/uFrmSettings.h"
+#include "util/uShell.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+
+TForm1* Form1 = nullptr;
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(x, y, 121, 26);
+    return button;
+}
+
+// The bar shows nothing rather than a busy animation while the duration is
+// not known yet (a maximum of 0).
+void SetBarRange(QProgressBar* bar, int maximum) { bar->setRange(0, maximum > 0 ? maximum : 1); }
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName("Form1");
+    setWindowTitle(QString("%1 v%2 [ %3 ]")
+                       .arg(ProductInfo::ProductName, ProductInfo::Version,
+                            ProductInfo::WebsiteHost));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    setFixedSize(731, 449);
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    QIcon icon;
+    for (int size : {16, 22, 32, 128})
+        icon.addFile(QString(":/icons/loudmill-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+
+    Image1 = new ClickableLabel(this);
+    Image1->setObjectName("Image1");
+    Image1->setGeometry(0, 0, 731, 73);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QPixmap(":/images/banner.png"));
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setGeometry(0, 73, 731, 2);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    Image2 = new ClickableLabel(this);
+    Image2->setObjectName("Image2");
+    Image2->setGeometry(333, 25, 61, 24);
+    Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image2->setPixmap(QPixmap(":/images/thumbs-up.png"));
+    Image2->setCursor(Qt::PointingHandCursor);
+    Image2->setToolTip("Follow us on Facebook");
+    connect(Image2, &ClickableLabel::clicked, this, &TForm1::Image2Click);
+
+    lblVisitOurWebsite = new ClickableLabel(ProductInfo::WebsiteHost, this);
+    lblVisitOurWebsite->setObjectName("lblVisitOurWebsite");
+    lblVisitOurWebsite->setGeometry(432, 29, 126, 13);
+    QFont linkFont = windowFont;
+    linkFont.setBold(true);
+    linkFont.setUnderline(true);
+    lblVisitOurWebsite->setFont(linkFont);
+    lblVisitOurWebsite->setStyleSheet("color: rgb(70, 109, 213);");
+    lblVisitOurWebsite->setCursor(Qt::PointingHandCursor);
+    lblVisitOurWebsite->setToolTip("Visit our website");
+    connect(lblVisitOurWebsite, &ClickableLabel::clicked, this, &TForm1::lblVisitOurWebsiteClick);
+
+    m_model = new FileListModel(this);
+    Lv = new QTableView(this);
+    Lv->setObjectName("Lv");
+    Lv->setGeometry(16, 135, 697, 212);
+    Lv->setModel(m_model);
+    Lv->setShowGrid(true);
+    Lv->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Lv->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Lv->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Lv->setSortingEnabled(false);
+    Lv->setWordWrap(false);
+    Lv->setIconSize(QSize(16, 16));
+    Lv->verticalHeader()->hide();
+    Lv->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Lv->verticalHeader()->setDefaultSectionSize(19);
+    Lv->horizontalHeader()->setSectionsClickable(false);
+    Lv->horizontalHeader()->setHighlightSections(false);
+    Lv->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const int widths[] = {170, 250, 110, 163};
+    for (int column = 0; column < 4; ++column)
+        Lv->setColumnWidth(column, widths[column]);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setGeometry(16, 364, 697, 25);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    btnConvert = MakeButton(this, "btnConvert", "Start", 15, 403);
+    QFont bold = windowFont;
+    bold.setBold(true);
+    btnConvert->setFont(bold);
+    btnStop = MakeButton(this, "btnStop", "Stop", 144, 403);
+    btnStop->setEnabled(false);
+    btnSettings = MakeButton(this, "btnSettings", "Settings", 592, 403);
+    btnAddFiles = MakeButton(this, "btnAddFiles", "Add", 16, 91);
+    btnAddFiles->setToolTip("Add new file");
+    btnRemove = MakeButton(this, "btnRemove", "Remove", 143, 91);
+    btnRemove->setToolTip("Remove selected items");
+    btnRemove->setEnabled(false);
+    btnClearAll = MakeButton(this, "btnClearAll", "Clear", 271, 91);
+    btnClearAll->setToolTip("Clear all items");
+    btnClearAll->setEnabled(false);
+
+    // Tab order as laid out: the list first, then the bar and the buttons.
+    QWidget* order[] = {Lv, ProgressBar1, btnConvert, btnStop, btnSettings,
+                        btnAddFiles, btnRemove, btnClearAll};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(btnAddFiles, &QPushButton::clicked, this, &TForm1::btnAddFilesClick);
+    connect(btnRemove, &QPushButton::clicked, this, &TForm1::btnRemoveClick);
+    connect(btnClearAll, &QPushButton::clicked, this, &TForm1::btnClearAllClick);
+    connect(btnConvert, &QPushButton::clicked, this, &TForm1::btnConvertClick);
+    connect(btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
+    connect(btnSettings, &QPushButton::clicked, this, &TForm1::btnSettingsClick);
+
+    m_chooseFiles = &TForm1::ChooseAudioFiles;
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::setOptions(const Options* options) {
+    m_options = options;
+    m_run = options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_endActions)
+                    : nullptr;
+}
+
+void TForm1::setEndOfRunActions(EndOfRunActions* actions) {
+    m_endActions = actions ? actions : &m_defaultEndActions;
+    setOptions(m_options);
+}
+
+void TForm1::setFileChooser(FileChooser chooser) {
+    m_chooseFiles = chooser ? std::move(chooser) : FileChooser(&TForm1::ChooseAudioFiles);
+}
+
+QStringList TForm1::ChooseAudioFiles(QWidget* owner) {
+    // Qt's own dialog: it matches the filter's extensions in any letter case,
+    // so SONG.MP3 is offered as well as song.mp3.
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilter("Audio Files (*.mp3 *.wav *.ogg *.aac *.ac3 *.wma *.flac)");
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+void TForm1::setListButtonsByRowCount() {
+    const bool any = m_model->rowCount() > 0;
+    btnRemove->setEnabled(any);
+    btnClearAll->setEnabled(any);
+}
+
+void TForm1::btnAddFilesClick() {
+    const QStringList chosen = m_chooseFiles(this);
+    m_model->addFiles(chosen);
+    setListButtonsByRowCount();
+}
+
+void TForm1::btnRemoveClick() {
+    QList<int> rows;
+    for (const QModelIndex& index : Lv->selectionModel()->selectedRows())
+        rows.append(index.row());
+    m_model->removeRows(rows);
+    setListButtonsByRowCount();
+}
+
+void TForm1::btnClearAllClick() {
+    // Remove and Clear keep their states until the next Add, Remove or run.
+    m_model->clear();
+}
+
+void TForm1::btnConvertClick() {
+    if (m_run)
+        m_run->btnConvertClick();
+    // Closed during the run: the program ends now that the run has returned.
+    if (ApplicationTerminating)
+        QCoreApplication::quit();
+}
+
+void TForm1::btnStopClick() {
+    if (m_run)
+        m_run->btnStopClick();
+}
+
+void TForm1::btnSettingsClick() {
+    if (!FrmSettings)
+        return;
+    FrmSettings->adjustSize();
+    FrmSettings->move(geometry().center() - FrmSettings->rect().center());
+    FrmSettings->exec();
+}
+
+void TForm1::Image2Click() { OpenUrl(ProductInfo::SocialPageUrl); }
+
+void TForm1::lblVisitOurWebsiteClick() { OpenUrl(ProductInfo::WebsiteUrl); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    CloseRequested = true;
+    ApplicationTerminating = true;
+    event->accept();
+    // Nothing can cancel the close. With a run going on, the program ends
+    // once the Start handler has ended the encoder and returned.
+    if (!m_run || !m_run->isRunning())
+        QCoreApplication::quit();
+}
+
+void TForm1::setMaximum(int seconds) { SetBarRange(ProgressBar1, seconds); }
+
+void TForm1::setPosition(int seconds) {
+    if (seconds > ProgressBar1->maximum())
+        ProgressBar1->setMaximum(seconds);
+    ProgressBar1->setValue(seconds);
+}
+
+void TForm1::showRunState(RunState state) {
+    const bool running = state == RunState::Running;
+    btnConvert->setEnabled(!running);
+    btnStop->setEnabled(running);
+    btnAddFiles->setEnabled(!running);
+    if (state != RunState::Stopping) {
+        btnRemove->setEnabled(!running);
+        btnClearAll->setEnabled(!running);
+    }
+}
+
+void TForm1::setWarningSink(WarningSink sink) { m_warn = std::move(sink); }
+
+void TForm1::showWarning(const QString& text) {
+    if (m_warn) {
+        m_warn(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, ProductInfo::ApplicationTitle, text, QMessageBox::Ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+}

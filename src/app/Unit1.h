@@ -1,1 +1,104 @@
 #pragma once
+
+// The main window: the banner with its two links, the file list, the
+// progress bar and the buttons. Handlers are thin: the list lives in
+// FileListModel and the conversion in BatchRun.
+
+#include "app/FileList.h"
+#include "conversion/BatchRun.h"
+
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class Options;
+
+// A picture or text that reacts to a click.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TForm1 : public QWidget, public RunView {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The option record the run reads; set once the settings window exists.
+    void setOptions(const Options* options);
+    // Replaces the end-of-run actions (tests record them instead).
+    void setEndOfRunActions(EndOfRunActions* actions);
+
+    // The file-open dialog; tests replace it with a function returning paths.
+    using FileChooser = std::function<QStringList(QWidget* owner)>;
+    void setFileChooser(FileChooser chooser);
+    static QStringList ChooseAudioFiles(QWidget* owner);
+
+    // Where the two refusals at Start go; tests record them instead of a box.
+    using WarningSink = std::function<void(const QString& text)>;
+    void setWarningSink(WarningSink sink);
+
+    FileListModel* model() const { return m_model; }
+    BatchRun* run() const { return m_run.get(); }
+
+    // Controls, named as the other windows and the language texts know them.
+    ClickableLabel* Image1 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    ClickableLabel* Image2 = nullptr;
+    ClickableLabel* lblVisitOurWebsite = nullptr;
+    QTableView* Lv = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* btnConvert = nullptr;
+    QPushButton* btnStop = nullptr;
+    QPushButton* btnSettings = nullptr;
+    QPushButton* btnAddFiles = nullptr;
+    QPushButton* btnRemove = nullptr;
+    QPushButton* btnClearAll = nullptr;
+
+public slots:
+    void btnAddFilesClick();
+    void btnRemoveClick();
+    void btnClearAllClick();
+    void btnConvertClick();
+    void btnStopClick();
+    void btnSettingsClick();
+    void Image2Click();
+    void lblVisitOurWebsiteClick();
+
+protected:
+    // The close command: marks the run as closing and ends the program once
+    // the Start handler (when one is running) has returned.
+    void closeEvent(QCloseEvent* event) override;
+
+public:
+    // RunView: what a conversion run shows in this window.
+    void setMaximum(int seconds) override;
+    void setPosition(int seconds) override;
+    void showRunState(RunState state) override;
+    void showWarning(const QString& text) override;
+
+private:
+    void setListButtonsByRowCount();
+
+    FileListModel* m_model = nullptr;
+    const Options* m_options = nullptr;
+    EndOfRunActions m_defaultEndActions;
+    EndOfRunActions* m_endActions = &m_defaultEndActions;
+    std::unique_ptr<BatchRun> m_run;
+    FileChooser m_chooseFiles;
+    WarningSink m_warn;
+};
+
+extern TForm1* Form1;

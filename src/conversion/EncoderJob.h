@@ -18,19 +18,23 @@ public:
 };
 
 struct EncoderJobSpec {
-    QString program;          // the encoder executable
-    QStringList arguments;    // BuildEncoderArguments(...)
-    QString workingFolder;    // the encoder's folder
-    QString logPath;          // stdout and stderr both go here; stdin is /dev/null
+    QString program;       // the encoder executable
+    QStringList arguments; // BuildEncoderArguments(...)
+    QString workingFolder; // the encoder's folder
+    QString logPath;       // stdout and stderr both go here; stdin is /dev/null
 };
 
 struct EncoderOutcome {
-    bool started = false;     // false: the encoder could not be started at all
+    bool started = false; // false: the encoder could not be started at all
     bool exitedNormally = false;
-    int exitCode = -1;        // valid when exitedNormally
+    int exitCode = -1; // valid when exitedNormally
 };
 
-// Does nothing (started = false) when EncoderError is already set. Returns
-// when the process has ended, or at once when the application is terminating
-// and the process has been ended. May set EncoderError and DurationText.
+// Does nothing (started = false) when EncoderError is already set, and
+// returns at once with started = false when the encoder cannot be started.
+// Otherwise returns when the process has ended: by itself, or ended here on
+// an error, a Stop, a close, or once the application is terminating. May set
+// EncoderError and DurationText; an error raised while watching (a log that
+// cannot be read, a refused termination, a time that is not a time) becomes
+// EncoderError and ends the encoder instead of escaping.
 EncoderOutcome RunEncoder(const EncoderJobSpec& spec, ProgressView& progress);

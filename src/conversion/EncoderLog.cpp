@@ -1,1 +1,66 @@
-// placeholder
+#include "EncoderLog.h"
+
+#include "util/uFunctions.h"
+
+#include <array>
+
+namespace {
+
+// The encoder's known complaints. The order matters: when a log holds more
+// than one, the earlier row names the error, whatever the log's own order.
+constexpr std::array<const char*, 16> kErrorPhrases{
+    ": No such file or directory",
+    ": could not find codec parameters",
+    "Could not find codec parameters for stream",
+    ": unspecified frame size",
+    ": Invalid data found when processing input",
+    "Error while opening encoder for output stream",
+    "Could not find input stream matching output stream",
+    ": Invalid argument",
+    ": audio conversion failed",
+    "Could not write header for output file",
+    ": Operation not permitted",
+    "Invalid frame size",
+    "Unknown encoder",
+    "Stream map '0:1' matches no streams",
+    "Error splitting the argument list",
+    "Assertion i>=0 failed",
+};
+
+} // namespace
+
+QString ReadEncoderLog(const QString& logPath) {
+    return QString::fromLocal8Bit(ReadFileBytes(logPath));
+}
+
+QString FindEncoderError(const QString& logText) {
+    for (const char* phrase : kErrorPhrases) {
+        const QString text = QString::fromLatin1(phrase);
+        if (logText.contains(text, Qt::CaseSensitive))
+            return FormatErrorText(text);
+    }
+    return QString();
+}
+
+QString FormatErrorText(const QString& phrase) {
+    QString text = phrase;
+    text.remove(QStringLiteral(": "), Qt::CaseInsensitive);
+    if (!text.isEmpty()) {
+        const QChar first = text.at(0);
+        if (first >= QLatin1Char('a') && first <= QLatin1Char('z'))
+            text[0] = QChar(first.unicode() - 'a' + 'A');
+    }
+    return text;
+}
+
+QString ExtractProgressTime(const QString& text) {
+    return TextBetween(text, QStringLiteral("time="), QStringLiteral(" bitrate="));
+}
+
+QString ReadDurationText(const QString& logText) {
+    QString duration = TextBetween(logText, QStringLiteral("Duration: "), QStringLiteral(", "));
+    const int dot = duration.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        duration.truncate(dot);
+    return duration;
+}

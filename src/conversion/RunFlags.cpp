@@ -1,1 +1,8 @@
-// placeholder
+#include "RunFlags.h"
+
+bool StopRequested = false;
+bool CloseRequested = false;
+bool ApplicationTerminating = false;
+
+QString EncoderError;
+QString DurationText;

@@ -1,1 +1,42 @@
-// placeholder
+#include "texts/LanguageText.h"
+
+#include "platform/IniFile.h"
+
+#include <QFileInfo>
+
+QString LanguageFile;
+
+namespace {
+
+// The language list takes "*.ini" in any letter case, so a listed name whose
+// file is spelt "Name.INI" must still reach its file although the chosen path
+// always ends in ".ini". The exact path is tried first; the other spellings
+// only when it is missing.
+QString existingLanguageFile(const QString& path) {
+    if (path.isEmpty())
+        return QString();
+    if (QFileInfo::exists(path))
+        return path;
+    static const QString kExtension = QStringLiteral(".ini");
+    if (!path.endsWith(kExtension, Qt::CaseInsensitive))
+        return QString();
+    const QString stem = path.left(path.size() - kExtension.size());
+    for (int mask = 1; mask < 8; ++mask) {
+        QString candidate = stem + QLatin1Char('.');
+        candidate += (mask & 1) ? u'I' : u'i';
+        candidate += (mask & 2) ? u'N' : u'n';
+        candidate += (mask & 4) ? u'I' : u'i';
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString SetLanguageVar(const QString& sKeyName, const QString& sDefault) {
+    const QString file = existingLanguageFile(LanguageFile);
+    if (file.isEmpty())
+        return sDefault;
+    return platform::ReadProfileString(file, QStringLiteral("Language"), sKeyName, sDefault);
+}

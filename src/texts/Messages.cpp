@@ -1,1 +1,7 @@
-// placeholder
+#include "texts/Messages.h"
+
+#include "texts/LanguageText.h"
+
+QString Text(const Message& message) {
+    return SetLanguageVar(QString::fromLatin1(message.key), QString::fromUtf8(message.defaultText));
+}

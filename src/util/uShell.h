@@ -21,3 +21,9 @@ bool BrowseForFolder(const QString& title, QWidget* owner, QString& folder);
 // Tests replace the picker so that no real dialog is shown.
 using FolderPicker = bool (*)(const QString& title, QWidget* owner, QString& folder);
 void SetFolderPicker(FolderPicker picker); // nullptr restores the real one
+
+// Tests replace the desktop's handler so that no browser or file manager is
+// started. The opener receives the text that would be opened: the address
+// given to OpenUrl, or the (existing) folder given to OpenFolder.
+using UrlOpener = void (*)(const QString& target);
+void SetUrlOpener(UrlOpener opener); // nullptr restores the desktop's handler

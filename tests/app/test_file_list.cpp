@@ -1,0 +1,163 @@
+// Adding, removing and clearing rows of the file list, on real files.
+
+#include "TestEnvironment.h"
+#include "app/Unit1.h"
+#include "texts/LanguageText.h"
+
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+QString MakeFile(const QString& path, qint64 size = 2048) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+    if (size > 0)
+        f.resize(size); // sparse: a multi-gigabyte file costs nothing
+    return path;
+}
+
+} // namespace
+
+class FileListTest : public QObject {
+    Q_OBJECT
+
+    QString m_dir;
+    QStringList m_next; // what the fake dialog returns next
+    std::unique_ptr<TForm1> m_form;
+
+    void add(const QStringList& paths) {
+        m_next = paths;
+        m_form->btnAddFilesClick();
+    }
+    QStringList captions() const {
+        QStringList result;
+        for (int r = 0; r < m_form->model()->rowCount(); ++r)
+            result << m_form->model()->caption(r);
+        return result;
+    }
+    void select(const QList<int>& rows) {
+        auto* selection = m_form->Lv->selectionModel();
+        selection->clearSelection();
+        for (int r : rows)
+            selection->select(m_form->model()->index(r, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    bool removeEnabled() const { return m_form->btnRemove->isEnabled(); }
+    bool clearEnabled() const { return m_form->btnClearAll->isEnabled(); }
+
+private slots:
+    void initTestCase() { m_dir = MakeTestFolder("files"); }
+
+    void init() {
+        LanguageFile.clear();
+        m_form = std::make_unique<TForm1>();
+        m_form->setFileChooser([this](QWidget* owner) {
+            Q_ASSERT(owner == m_form.get()); // owned by the main window
+            return std::exchange(m_next, {});
+        });
+    }
+
+    void addListsRowsInDialogOrderWithTheirDetails() {
+        const QStringList names{"b song.mp3", "a \"quoted\" 'name'.wav", "Ünïcödé – 音楽.flac",
+                                "SONG.MP3", "song.mp3"};
+        QStringList paths;
+        for (const QString& n : names)
+            paths << MakeFile(m_dir + "/" + n);
+        add(paths);
+
+        QCOMPARE(captions(), names); // a case-only difference is another file here
+        FileListModel* model = m_form->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QCOMPARE(model->folder(r), m_dir + "/");
+            QCOMPARE(model->row(r).size, QString("2 KB"));
+            QCOMPARE(model->status(r), QString("Ready..."));
+            QCOMPARE(model->row(r).imageIndex, r);
+            QVERIFY(!model->data(model->index(r, 0), Qt::DecorationRole).value<QIcon>().isNull());
+        }
+        QCOMPARE(model->imageList().size(), names.size());
+        QVERIFY(removeEnabled() && clearEnabled());
+    }
+
+    void alreadyListedPathsAreSkippedSilently() {
+        const QString a = MakeFile(m_dir + "/one.mp3");
+        const QString b = MakeFile(m_dir + "/two.mp3");
+        QDir().mkpath(m_dir + "/other");
+        const QString sameNameElsewhere = MakeFile(m_dir + "/other/one.mp3");
+        add({a});
+        add({b, a, b, sameNameElsewhere});
+        QCOMPARE(captions(), QStringList({"one.mp3", "two.mp3", "one.mp3"}));
+        QCOMPARE(m_form->model()->folder(2), m_dir + "/other/");
+        QCOMPARE(m_form->model()->imageList().size(), 3);
+    }
+
+    void cancelledAddSetsButtonsByRowCount() {
+        add({});
+        QVERIFY(!removeEnabled() && !clearEnabled());
+        add({MakeFile(m_dir + "/x.ogg")});
+        m_form->btnClearAllClick();
+        QVERIFY(removeEnabled() && clearEnabled()); // Clear leaves them as they were
+        add({});                                    // cancelled
+        QVERIFY(!removeEnabled() && !clearEnabled());
+    }
+
+    void removeDeletesSelectedRowsKeepingOrder() {
+        QStringList paths;
+        for (const char* n : {"r0.mp3", "r1.mp3", "r2.mp3", "r3.mp3", "r4.mp3"})
+            paths << MakeFile(m_dir + "/" + n);
+        add(paths);
+
+        m_form->btnRemoveClick(); // nothing selected: nothing deleted
+        QCOMPARE(m_form->model()->rowCount(), 5);
+
+        select({1, 3, 4});
+        m_form->btnRemoveClick();
+        QCOMPARE(captions(), QStringList({"r0.mp3", "r2.mp3"}));
+        QVERIFY(removeEnabled() && clearEnabled());
+        // Icons stay valid for the rows that remain.
+        QCOMPARE(m_form->model()->row(1).imageIndex, 2);
+
+        add({paths[1]}); // a removed file can be listed again
+        QCOMPARE(captions(), QStringList({"r0.mp3", "r2.mp3", "r1.mp3"}));
+
+        select({0, 1, 2});
+        m_form->btnRemoveClick();
+        QCOMPARE(m_form->model()->rowCount(), 0);
+        QVERIFY(!removeEnabled() && !clearEnabled());
+    }
+
+    void clearEmptiesTheListAndARemoveAfterwardsDisablesBoth() {
+        add({MakeFile(m_dir + "/c1.wav"), MakeFile(m_dir + "/c2.wav")});
+        m_form->btnClearAllClick();
+        QCOMPARE(m_form->model()->rowCount(), 0);
+        QVERIFY(removeEnabled() && clearEnabled());
+        m_form->btnRemoveClick();
+        QVERIFY(!removeEnabled() && !clearEnabled());
+        // A cleared path can be added again.
+        add({m_dir + "/c1.wav"});
+        QCOMPARE(captions(), QStringList{"c1.wav"});
+    }
+
+    void sizesAndStatusFollowTheLanguageAtTheMomentOfAdding() {
+        add({MakeFile(m_dir + "/small.mp3", 1024)});
+        const QString lang = m_dir + "/Deutsch.ini";
+        QFile f(lang);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Language]\nsMex5=Bereit...\n");
+        f.close();
+        LanguageFile = lang;
+        add({MakeFile(m_dir + "/big.flac", 3LL * 1024 * 1024 * 1024)});
+        QCOMPARE(m_form->model()->row(0).size, QString("1024 bytes"));
+        QCOMPARE(m_form->model()->status(0), QString("Ready...")); // earlier row keeps its text
+        QCOMPARE(m_form->model()->row(1).size, QString("3 GB"));
+        QCOMPARE(m_form->model()->status(1), QString("Bereit..."));
+        LanguageFile.clear();
+    }
+};
+
+LOUDMILL_QTEST_MAIN(FileListTest)
+#include "test_file_list.moc"

@@ -1,0 +1,262 @@
+// Language packs: listing the language files, choosing one at start-up and
+// by the user, and re-captioning both windows from the chosen file.
+
+#include "TestEnvironment.h"
+#include "app/Unit1.h"
+#include "options/uFrmSettings.h"
+#include "options/uRegistryFunctions.h"
+#include "platform/UserStore.h"
+#include "texts/LanguageText.h"
+#include "util/uFunctions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString StoredLanguage() {
+    return RegReadString(HKEY_CURRENT_USER, OptionsKey, "cbLang");
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(content);
+}
+
+QString ShippedLanguageFolder() {
+    return GetAppFolder() + "Langs";
+}
+
+} // namespace
+
+class LanguageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> m_main;
+    std::unique_ptr<TFrmSettings> m_win;
+
+    TFrmSettings* start() {
+        m_win.reset();
+        m_main = std::make_unique<TForm1>();
+        Form1 = m_main.get();
+        m_win = std::make_unique<TFrmSettings>();
+        return m_win.get();
+    }
+
+    QString columnTitle(int column) const {
+        return m_main->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+
+    // Every language-dependent text of both windows, for before/after checks.
+    void verifyDefaultsShown() {
+        TFrmSettings* w = m_win.get();
+        QCOMPARE(m_main->btnSettings->text(), QString("Options"));
+        QCOMPARE(w->windowTitle(), QString("Settings"));
+        QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
+        QCOMPARE(m_main->btnAddFiles->text(), QString("Add"));
+        QCOMPARE(columnTitle(3), QString("Status"));
+        QCOMPARE(w->PageControl1->tabText(0), QString("  General  "));
+        QCOMPARE(w->cbxSameFolderAsOriginal_->text(), QString("Use same folder as original file"));
+        QCOMPARE(w->ListView1->item(1, 1)->text(), QString("Conversion date, example 12-12-2014"));
+        QCOMPARE(w->btnOK->text(), QString("OK"));
+    }
+
+private slots:
+    void init() {
+        m_win.reset();
+        m_main.reset();
+        QFile::remove(platform::UserStore::defaultPath());
+        LanguageFile.clear();
+    }
+
+    void cleanupTestCase() {
+        m_win.reset();
+        m_main.reset();
+    }
+
+    void listsLanguageFilesByName() {
+        const QString folder = MakeTestFolder("list-langs");
+        for (const char* name :
+             {"English.ini", "Deutsch.ini", ".Hidden.ini", "My.Lang.ini", "notes.txt", "Readme"})
+            WriteFile(folder + "/" + name, "[Language]\n");
+        QDir(folder).mkdir("Sub.ini");
+        TFrmSettings* w = start();
+
+        w->cbLang->clear();
+        w->LoadLanguageList(folder);
+        QStringList items;
+        for (int i = 0; i < w->cbLang->count(); ++i)
+            items << w->cbLang->itemText(i);
+        QCOMPARE(items, (QStringList{".Hidden", "Deutsch", "English", "My.Lang"}));
+
+        w->cbLang->clear();
+        w->LoadLanguageList(folder + "/missing");
+        QCOMPARE(w->cbLang->count(), 0);
+    }
+
+    void startUpChoosesEnglishFromTheProgramFolder() {
+        QVERIFY2(QFileInfo::exists(ShippedLanguageFolder() + "/English.ini"),
+                 "the build puts the shipped language files beside the program");
+        TFrmSettings* w = start();
+        QCOMPARE(w->cbLang->currentText(), QString("English"));
+        QCOMPARE(StoredLanguage(), QString("English"));
+        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/English.ini");
+        // Both windows carry the language's texts, padded tabs included.
+        QCOMPARE(m_main->btnSettings->text(),
+                 SetLanguageVar("Form1.btnSettings.Caption", "Options"));
+        QCOMPARE(w->PageControl1->tabText(4),
+                 "  " + SetLanguageVar("FrmSettings.tsLanguage.Caption", "Language") + "  ");
+    }
+
+    void startUpChoosesTheStoredLanguage() {
+        TFrmSettings* w = start();
+        if (w->cbLang->count() < 2)
+            QSKIP("only one language ships with the program");
+        const QString other = w->cbLang->itemText(w->cbLang->count() - 1) == "English"
+                                  ? w->cbLang->itemText(0)
+                                  : w->cbLang->itemText(w->cbLang->count() - 1);
+        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", other);
+        w = start();
+        QCOMPARE(w->cbLang->currentText(), other);
+        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/" + other + ".ini");
+    }
+
+    // The start-up choice among the languages of a folder of our own; the
+    // language change then points at the program's folder as always.
+    void startUpSelection_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QVariant>("stored"); // a text, or nothing stored
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("storedAfter");
+        const QStringList both{"Deutsch.ini", "English.ini"};
+        QTest::newRow("nothing stored") << both << QVariant() << 1 << "English";
+        QTest::newRow("empty stored") << both << QVariant("") << 1 << "English";
+        QTest::newRow("stored exactly") << both << QVariant("Deutsch") << 0 << "Deutsch";
+        QTest::newRow("letter case differs") << both << QVariant("deutsch") << -1 << "";
+        QTest::newRow("no English listed") << QStringList{"Deutsch.ini"} << QVariant() << -1 << "";
+        QTest::newRow("no languages") << QStringList{} << QVariant() << -1 << "";
+        // English.INI and English.ini are two languages of the same name.
+        QTest::newRow("last equal wins") << QStringList{"English.INI", "English.ini", "Zulu.ini"}
+                                         << QVariant() << 1 << "English";
+    }
+
+    void startUpSelection() {
+        QFETCH(QStringList, files);
+        QFETCH(QVariant, stored);
+        QFETCH(int, selected);
+        QFETCH(QString, storedAfter);
+        const QString folder = MakeTestFolder("select-langs");
+        for (const QString& file : files)
+            WriteFile(folder + "/" + file, "[Language]\n");
+
+        TFrmSettings* w = start();
+        QFile::remove(platform::UserStore::defaultPath());
+        if (stored.isValid())
+            RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", stored.toString());
+        w->cbLang->clear();
+        w->LoadLanguageList(folder);
+        w->SelectLanguage();
+
+        QCOMPARE(w->cbLang->currentIndex(), selected);
+        QCOMPARE(StoredLanguage(), storedAfter);
+        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/" + storedAfter + ".ini");
+    }
+
+    void storedNameInOtherCaseShowsDefaults() {
+        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", "english");
+        TFrmSettings* w = start();
+        QCOMPARE(w->cbLang->currentIndex(), -1);
+        QVERIFY(RegValueExists(HKEY_CURRENT_USER, OptionsKey, "cbLang"));
+        QCOMPARE(StoredLanguage(), QString());
+        verifyDefaultsShown();
+
+        // The emptied choice lets the next start fall back to English again.
+        w = start();
+        QCOMPARE(w->cbLang->currentIndex(), w->cbLang->findText("English"));
+    }
+
+    void userChoiceStoresAndRepointsTheLanguage() {
+        const QString folder = MakeTestFolder("choice-langs");
+        WriteFile(folder + "/Aaa.ini", "[Language]\n");
+        WriteFile(folder + "/Bbb.ini", "[Language]\n");
+        TFrmSettings* w = start();
+        w->cbLang->clear();
+        w->LoadLanguageList(folder);
+        w->cbLang->setCurrentIndex(0);
+
+        QTest::keyClick(w->cbLang, Qt::Key_Down);
+        QCOMPARE(StoredLanguage(), QString("Bbb"));
+        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/Bbb.ini");
+        verifyDefaultsShown(); // no such file beside the program
+    }
+
+    void languageFileRecaptionsBothWindows() {
+        const QString folder = MakeTestFolder("apply-langs");
+        const QString audio = folder + "/tone.wav";
+        QVERIFY(MakeTone(audio, 0.2));
+        WriteFile(folder + "/Test.ini", "[Language]\n"
+                                        "Form1.btnSettings.Caption=Einstellungen\n"
+                                        "Form1.btnAddFiles.Caption=Hinzuf\xc3\xbcgen\n"
+                                        "Form1.btnRemove.Hint=Auswahl entfernen\n"
+                                        "Form1.Lv.Columns[3].Caption=Zustand\n"
+                                        "Form1.Image2.Hint=Daumen\n"
+                                        "FrmSettings.tsGeneral.Caption=Allgemein\n"
+                                        "FrmSettings.tsLanguage.Caption=\n"
+                                        "FrmSettings.lblSelectOutputName.Caption=Name:\n"
+                                        "FrmSettings.ListView1.Columns[1].Caption=Ersetzt durch\n"
+                                        "FrmSettings.ListView1.Items.Item[0].SubItems[0]=Name\n"
+                                        "FrmSettings.cbxChangeAudioCodec.Caption=Format:\n"
+                                        "FrmSettings.btnOK.Caption=Gut\n"
+                                        "sMex5=Bereit\n");
+        TFrmSettings* w = start();
+        QCOMPARE(m_main->model()->addFiles({audio}), 1);
+        const QString statusBefore = m_main->model()->status(0);
+
+        LanguageFile = folder + "/Test.ini";
+        w->SetLanguage();
+
+        // One key, two targets.
+        QCOMPARE(m_main->btnSettings->text(), QString("Einstellungen"));
+        QCOMPARE(w->windowTitle(), QString("Einstellungen"));
+        QCOMPARE(m_main->btnAddFiles->text(), QString::fromUtf8("Hinzuf\xc3\xbcgen"));
+        QCOMPARE(m_main->btnRemove->toolTip(), QString("Auswahl entfernen"));
+        QCOMPARE(m_main->Image2->toolTip(), QString("Daumen"));
+        QCOMPARE(columnTitle(3), QString("Zustand"));
+        QCOMPARE(w->PageControl1->tabText(0), QString("  Allgemein  "));
+        QCOMPARE(w->PageControl1->tabText(4), QString("    ")); // an empty text is kept
+        QCOMPARE(w->lblSelectOutputName->text(), QString("Name:"));
+        QCOMPARE(w->cbxChangeAudioCodec->text(), QString("Format:"));
+        QCOMPARE(w->ListView1->horizontalHeaderItem(1)->text(), QString("Ersetzt durch"));
+        QCOMPARE(w->ListView1->item(0, 1)->text(), QString("Name"));
+        QCOMPARE(w->ListView1->item(0, 0)->text(), QString("%FILENAME%"));
+        QCOMPARE(w->btnOK->text(), QString("Gut"));
+        // Keys the file lacks take their defaults.
+        QCOMPARE(m_main->btnStop->text(), QString("Stop"));
+        QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
+        QCOMPARE(w->PageControl1->tabText(1), QString("  Output Folder  "));
+        QCOMPARE(columnTitle(0), QString("File"));
+        // Statuses already shown keep their language; new rows take the new one.
+        QCOMPARE(m_main->model()->status(0), statusBefore);
+        const QString second = folder + "/tone2.wav";
+        QVERIFY(QFile::copy(audio, second));
+        QCOMPARE(m_main->model()->addFiles({second}), 1);
+        QCOMPARE(m_main->model()->status(1), QString("Bereit"));
+
+        // And back: without a file every text is its default again.
+        LanguageFile.clear();
+        w->SetLanguage();
+        verifyDefaultsShown();
+        QCOMPARE(m_main->model()->status(0), statusBefore);
+    }
+};
+
+LOUDMILL_QTEST_MAIN(LanguageTest)
+#include "test_language.moc"

@@ -1,0 +1,524 @@
+// The settings window: loading the stored options at start-up, storing each
+// change at once, the enabling rules, the folder browse and the page shown.
+
+#include "TestEnvironment.h"
+#include "app/Unit1.h"
+#include "options/uFrmSettings.h"
+#include "options/uRegistryFunctions.h"
+#include "platform/UserStore.h"
+#include "texts/LanguageText.h"
+#include "util/uFunctions.h"
+#include "util/uShell.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char* const kOptionNames[] = {"edOutputDir",
+                                    "cbxSameFolderAsOriginal",
+                                    "edOutputName",
+                                    "ComboBox4",
+                                    "cbxChangeAudioBitrate",
+                                    "ComboBox2",
+                                    "cbxChangeKhz",
+                                    "ComboBox3",
+                                    "cbxChangeAudioVolume",
+                                    "ComboBox1",
+                                    "cbxShutdownPCWhenDone",
+                                    "cbxPlaySoundWhenDone",
+                                    "cbLang"};
+
+bool Stored(const QString& name) {
+    return RegValueExists(HKEY_CURRENT_USER, OptionsKey, name);
+}
+bool StoredBool(const QString& name) {
+    return RegReadBool(HKEY_CURRENT_USER, OptionsKey, name);
+}
+int StoredInt(const QString& name) {
+    return RegReadInteger(HKEY_CURRENT_USER, OptionsKey, name);
+}
+QString StoredText(const QString& name) {
+    return RegReadString(HKEY_CURRENT_USER, OptionsKey, name);
+}
+
+QStringList StoredNames() {
+    QStringList names;
+    for (const char* name : kOptionNames) {
+        if (Stored(name))
+            names << name;
+    }
+    return names;
+}
+
+// The folder picker replaced: answers with g_pickedFolder, or cancels.
+struct PickerCall {
+    QString title;
+    QWidget* owner = nullptr;
+    int count = 0;
+};
+PickerCall g_picker;
+QString g_pickedFolder;
+bool g_pickerChooses = true;
+
+bool FakePicker(const QString& title, QWidget* owner, QString& folder) {
+    g_picker.title = title;
+    g_picker.owner = owner;
+    ++g_picker.count;
+    if (!g_pickerChooses)
+        return false;
+    folder = g_pickedFolder;
+    return true;
+}
+
+QStringList g_opened;
+
+void SelectByKeyboard(QComboBox* combo, int index) {
+    QVERIFY(combo->isEnabled());
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+
+} // namespace
+
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> m_main;
+    std::unique_ptr<TFrmSettings> m_win;
+
+    // The program's start-up order: the main window first, then the settings
+    // window, which loads the stored options.
+    TFrmSettings* start() {
+        m_win.reset();
+        m_main = std::make_unique<TForm1>();
+        Form1 = m_main.get();
+        m_win = std::make_unique<TFrmSettings>();
+        return m_win.get();
+    }
+
+    QString musicFolder() const { return GetSpecialFolder(CSIDL_MYMUSIC); }
+
+private slots:
+    void initTestCase() {
+        SetFolderPicker(&FakePicker);
+        SetUrlOpener([](const QString& target) { g_opened << target; });
+    }
+
+    void init() {
+        m_win.reset();
+        m_main.reset();
+        QFile::remove(platform::UserStore::defaultPath());
+        LanguageFile.clear();
+        g_picker = {};
+        g_pickerChooses = true;
+        g_opened.clear();
+    }
+
+    void cleanupTestCase() {
+        m_win.reset();
+        m_main.reset();
+        SetFolderPicker(nullptr);
+        SetUrlOpener(nullptr);
+    }
+
+    void layoutAsDesigned() {
+        TFrmSettings* w = start();
+        QCOMPARE(FrmSettings, w);
+        QCOMPARE(w->size(), QSize(651, 399));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                      Qt::WindowContextHelpButtonHint)));
+        QCOMPARE(w->PageControl1->geometry(), QRect(16, 24, 617, 297));
+        const QWidget* pages[] = {w->tsGeneral, w->tsOutputFolder, w->tsOutputName,
+                                  w->tsAudioEncoding, w->tsLanguage};
+        QCOMPARE(w->PageControl1->count(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(w->PageControl1->widget(i), pages[i]);
+        QCOMPARE(w->btnOK->geometry(), QRect(16, 14, 108, 28));
+        QCOMPARE(w->btnOK->mapTo(w, QPoint(0, 0)), QPoint(16, 399 - 56 + 14));
+
+        // Drop-down lists offer their fixed items only.
+        const std::pair<QComboBox*, QStringList> lists[] = {{w->ComboBox4_, FormatItems()},
+                                                            {w->ComboBox2_, BitrateItems()},
+                                                            {w->ComboBox3_, RateItems()},
+                                                            {w->ComboBox1_, VolumeItems()}};
+        for (const auto& [combo, items] : lists) {
+            QVERIFY(!combo->isEditable());
+            QCOMPARE(combo->height(), 22);
+            QCOMPARE(combo->count(), items.size());
+            for (int i = 0; i < items.size(); ++i)
+                QCOMPARE(combo->itemText(i), items[i]);
+        }
+
+        // The placeholder table: the first column is never translated and
+        // nothing in it can be edited.
+        QTableWidget* table = w->ListView1;
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->columnCount(), 2);
+        QCOMPARE(table->columnWidth(0), 150);
+        QCOMPARE(table->columnWidth(1), 348);
+        QCOMPARE(table->item(0, 0)->text(), QString("%FILENAME%"));
+        QCOMPARE(table->item(1, 0)->text(), QString("%DATE%"));
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!(table->item(0, 1)->flags() & Qt::ItemIsEditable));
+
+        // Keyboard order on the encoding page: the lists first, then the boxes.
+        const QWidget* order[] = {w->ComboBox2_,
+                                  w->ComboBox3_,
+                                  w->ComboBox1_,
+                                  w->ComboBox4_,
+                                  w->cbxChangeAudioBitrate_,
+                                  w->cbxChangeKhz_,
+                                  w->cbxChangeAudioVolume_};
+        for (size_t i = 1; i < std::size(order); ++i)
+            QCOMPARE(order[i - 1]->nextInFocusChain(), order[i]);
+    }
+
+    void firstStartShowsDefaultsAndStoresOnlyLanguage() {
+        QVERIFY(!musicFolder().isEmpty());
+        QDir(musicFolder()).removeRecursively();
+
+        TFrmSettings* w = start();
+
+        QCOMPARE(w->edOutputDir(), musicFolder());
+        QVERIFY(musicFolder().endsWith('/'));
+        QVERIFY(QFileInfo(musicFolder()).isDir()); // created when missing
+        QCOMPARE(w->edOutputName(), QString("%FILENAME%"));
+        QCOMPARE(w->ComboBox4_->currentText(), QString("MP3"));
+        QCOMPARE(w->ComboBox2_->currentText(), QString("128 Kbit/s (Standard Quality)"));
+        QCOMPARE(w->ComboBox3_->currentText(), QString("48 kHz (High Quality)"));
+        QCOMPARE(w->ComboBox1_->currentText(), QString("250%"));
+        QCOMPARE(w->ComboBox4(), 0);
+        QCOMPARE(w->ComboBox2(), 5);
+        QCOMPARE(w->ComboBox3(), 2);
+        QCOMPARE(w->ComboBox1(), 3);
+        QVERIFY(!w->ComboBox2_->isEnabled());
+        QVERIFY(!w->ComboBox3_->isEnabled());
+        QVERIFY(w->ComboBox1_->isEnabled());
+        QVERIFY(w->ComboBox4_->isEnabled());
+        QVERIFY(w->edOutputDir_->isEnabled());
+        QVERIFY(w->cbxPlaySoundWhenDone());
+        QVERIFY(w->cbxChangeAudioVolume());
+        QVERIFY(!w->cbxShutdownPCWhenDone());
+        QVERIFY(!w->cbxSameFolderAsOriginal());
+        QVERIFY(!w->cbxChangeAudioBitrate());
+        QVERIFY(!w->cbxChangeKhz());
+
+        QCOMPARE(StoredNames(), QStringList{"cbLang"});
+    }
+
+    void restartShowsEveryStoredValue() {
+        const QString chosen = MakeTestFolder("chosen-output");
+        TFrmSettings* w = start();
+
+        // Every change made as the user makes it.
+        w->cbxShutdownPCWhenDone_->click();
+        w->cbxPlaySoundWhenDone_->click();
+        w->cbxChangeAudioBitrate_->click();
+        w->cbxChangeKhz_->click();
+        SelectByKeyboard(w->ComboBox4_, 4);
+        SelectByKeyboard(w->ComboBox2_, 9);
+        SelectByKeyboard(w->ComboBox3_, 0);
+        SelectByKeyboard(w->ComboBox1_, 11);
+        w->cbxChangeAudioVolume_->click();
+        w->edOutputName_->selectAll();
+        QTest::keyClicks(w->edOutputName_, "%DATE%-loud");
+        g_pickedFolder = chosen;
+        w->btnBrowse->click();
+        w->cbxSameFolderAsOriginal_->click();
+
+        QCOMPARE(StoredInt("ComboBox4"), 4);
+        QCOMPARE(StoredInt("ComboBox1"), 11);
+        QCOMPARE(StoredText("edOutputName"), QString("%DATE%-loud"));
+
+        m_win.reset();
+        w = start();
+
+        QCOMPARE(w->edOutputDir(), chosen + "/");
+        QVERIFY(w->cbxSameFolderAsOriginal());
+        QCOMPARE(w->edOutputName(), QString("%DATE%-loud"));
+        QCOMPARE(w->ComboBox4(), 4);
+        QCOMPARE(w->ComboBox2(), 9);
+        QCOMPARE(w->ComboBox3(), 0);
+        QCOMPARE(w->ComboBox1(), 11);
+        QVERIFY(w->cbxShutdownPCWhenDone());
+        QVERIFY(!w->cbxPlaySoundWhenDone());
+        QVERIFY(w->cbxChangeAudioBitrate());
+        QVERIFY(w->cbxChangeKhz());
+        QVERIFY(!w->cbxChangeAudioVolume());
+        QVERIFY(w->ComboBox2_->isEnabled());
+        QVERIFY(w->ComboBox3_->isEnabled());
+        QVERIFY(!w->ComboBox1_->isEnabled());
+        QVERIFY(!w->edOutputDir_->isEnabled());
+    }
+
+    void listSelectionsAreStoredOnlyWhenTheUserChooses() {
+        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "ComboBox4", 2);
+        TFrmSettings* w = start();
+        QCOMPARE(w->ComboBox4(), 2);
+        // Start-up selected the stored items and wrote nothing back.
+        QCOMPARE(StoredNames(), (QStringList{"ComboBox4", "cbLang"}));
+
+        // A program-made selection is not a choice either.
+        w->ComboBox4_->setCurrentIndex(5);
+        QCOMPARE(StoredInt("ComboBox4"), 2);
+        QCOMPARE(w->ComboBox4(), 5); // but it is what a run reads
+
+        QTest::keyClick(w->ComboBox4_, Qt::Key_Down);
+        QCOMPARE(StoredInt("ComboBox4"), 6);
+    }
+
+    void storedFolderThatIsGoneShowsMusicFolder() {
+        const QString gone = MakeTestFolder("gone-output") + "/";
+        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "edOutputDir", gone);
+        QDir(gone).removeRecursively();
+
+        TFrmSettings* w = start();
+        QCOMPARE(w->edOutputDir(), musicFolder());
+        QCOMPARE(StoredText("edOutputDir"), gone);
+    }
+
+    void noMusicFolderFallsBackToHome() {
+        const QByteArray saved = qgetenv("XDG_MUSIC_DIR");
+        qputenv("XDG_MUSIC_DIR", "/");
+        const bool noMusic = GetSpecialFolder(CSIDL_MYMUSIC).isEmpty();
+        TFrmSettings* w = start();
+        const QString shown = w->edOutputDir();
+        qputenv("XDG_MUSIC_DIR", saved);
+
+        QVERIFY(noMusic);
+        QCOMPARE(shown, QDir::homePath() + "/");
+        QVERIFY(!Stored("edOutputDir"));
+        QVERIFY(w->tsGeneral); // the sequence went on to the end
+        QVERIFY(Stored("cbLang"));
+    }
+
+    void storedSameFolderDisablesOutputFolder() {
+        RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxSameFolderAsOriginal", true);
+        TFrmSettings* w = start();
+        QWidget* destination[] = {w->edOutputDir_, w->btnBrowse, w->btnOpenFolder};
+        for (QWidget* control : destination)
+            QVERIFY(!control->isEnabled());
+
+        w->cbxSameFolderAsOriginal_->click();
+        for (QWidget* control : destination)
+            QVERIFY(control->isEnabled());
+        QVERIFY(Stored("cbxSameFolderAsOriginal"));
+        QCOMPARE(StoredBool("cbxSameFolderAsOriginal"), false);
+        QVERIFY(!w->cbxSameFolderAsOriginal());
+    }
+
+    void checkBoxesStoreAndApplyTheirRule_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("list"); // the list the box enables, if any
+        QTest::newRow("shutdown") << "cbxShutdownPCWhenDone" << QString();
+        QTest::newRow("sound") << "cbxPlaySoundWhenDone" << QString();
+        QTest::newRow("bitrate") << "cbxChangeAudioBitrate"
+                                 << "ComboBox2";
+        QTest::newRow("rate") << "cbxChangeKhz"
+                              << "ComboBox3";
+        QTest::newRow("volume") << "cbxChangeAudioVolume"
+                                << "ComboBox1";
+    }
+
+    void checkBoxesStoreAndApplyTheirRule() {
+        QFETCH(QString, name);
+        QFETCH(QString, list);
+        TFrmSettings* w = start();
+        auto* box = w->findChild<QCheckBox*>(name);
+        QVERIFY(box);
+        auto* combo = list.isEmpty() ? nullptr : w->findChild<QComboBox*>(list);
+        for (int click = 0; click < 2; ++click) {
+            box->click();
+            QCOMPARE(StoredBool(name), box->isChecked());
+            if (combo)
+                QCOMPARE(combo->isEnabled(), box->isChecked());
+        }
+    }
+
+    void typedOutputFolderIsUsedButNotStored() {
+        const QString typed = MakeTestFolder("typed-output") + "/";
+        TFrmSettings* w = start();
+        w->edOutputDir_->selectAll();
+        QTest::keyClicks(w->edOutputDir_, typed);
+        QCOMPARE(w->edOutputDir(), typed);
+        QVERIFY(!Stored("edOutputDir"));
+
+        m_win.reset();
+        w = start();
+        QCOMPARE(w->edOutputDir(), musicFolder());
+    }
+
+    void eachKeystrokeInOutputNameIsStored() {
+        TFrmSettings* w = start();
+        w->edOutputName_->selectAll();
+        const QString typed = "a%DATE%";
+        for (int i = 0; i < typed.size(); ++i) {
+            QTest::keyClick(w->edOutputName_, typed[i].toLatin1());
+            QCOMPARE(StoredText("edOutputName"), typed.left(i + 1));
+        }
+        QTest::keyClick(w->edOutputName_, Qt::Key_Backspace);
+        QCOMPARE(StoredText("edOutputName"), QString("a%DATE"));
+    }
+
+    void storedEmptyNameIsShownEmpty() {
+        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "edOutputName", "");
+        TFrmSettings* w = start();
+        QCOMPARE(w->edOutputName(), QString());
+        QVERIFY(Stored("edOutputName"));
+        QCOMPARE(StoredText("edOutputName"), QString());
+    }
+
+    void browseStoresTheFolderWithDelimiter_data() {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("shown");
+        const QString folder = MakeTestFolder("picked");
+        QTest::newRow("without delimiter") << folder << folder + "/";
+        QTest::newRow("with delimiter") << folder + "/" << folder + "/";
+        QTest::newRow("root") << "/"
+                              << "/";
+    }
+
+    void browseStoresTheFolderWithDelimiter() {
+        QFETCH(QString, picked);
+        QFETCH(QString, shown);
+        TFrmSettings* w = start();
+        g_pickedFolder = picked;
+        w->btnBrowse->click();
+        QCOMPARE(g_picker.count, 1);
+        QCOMPARE(g_picker.owner, w);
+        QCOMPARE(w->edOutputDir(), shown);
+        QCOMPARE(StoredText("edOutputDir"), shown);
+    }
+
+    void browsePromptIsLookedUp() {
+        QTemporaryDir langs;
+        const QString file = langs.filePath("Prompt.ini");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Language]\nsMex4=Ordner w\xc3\xa4hlen\n");
+        f.close();
+        TFrmSettings* w = start();
+        LanguageFile = file;
+        g_pickerChooses = false;
+        w->btnBrowse->click();
+        QCOMPARE(g_picker.title, QString::fromUtf8("Ordner w\xc3\xa4hlen"));
+
+        LanguageFile.clear();
+        w->btnBrowse->click();
+        QCOMPARE(g_picker.title, QString("Select a folder"));
+    }
+
+    void cancelledBrowseChangesNothing() {
+        TFrmSettings* w = start();
+        const QString before = w->edOutputDir();
+        g_pickerChooses = false;
+        w->btnBrowse->click();
+        QCOMPARE(g_picker.count, 1);
+        QCOMPARE(w->edOutputDir(), before);
+        QVERIFY(!Stored("edOutputDir"));
+    }
+
+    void openShowsTheFolderInTheBox() {
+        const QString folder = MakeTestFolder("open-me") + "/";
+        TFrmSettings* w = start();
+        w->edOutputDir_->setText(folder);
+        w->btnOpenFolder->click();
+        QCOMPARE(g_opened, QStringList{folder});
+
+        g_opened.clear();
+        w->edOutputDir_->setText(folder + "missing/");
+        w->btnOpenFolder->click();
+        QVERIFY(g_opened.isEmpty());
+    }
+
+    void wrongTypedValuesFallBackAndLoadingGoesOn() {
+        const auto text = [](const char* name, const char* value) {
+            RegWriteString(HKEY_CURRENT_USER, OptionsKey, name, value);
+        };
+        const auto number = [](const char* name, int value) {
+            RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, name, value);
+        };
+        number("edOutputDir", 5);
+        number("edOutputName", 7);
+        text("ComboBox3", "x");           // a short text: wrong type
+        text("ComboBox4", "much longer"); // longer than a number
+        text("cbxShutdownPCWhenDone", "x");
+        text("cbxChangeAudioVolume", "x");
+        number("cbLang", 3);
+        // Valid values stored beside them, read before and after them.
+        number("ComboBox2", 1);
+        number("ComboBox1", 7);
+        RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxChangeKhz", true);
+
+        TFrmSettings* w = start();
+
+        QCOMPARE(w->edOutputDir(), musicFolder());
+        QCOMPARE(w->edOutputName(), QString("%FILENAME%"));
+        QCOMPARE(w->ComboBox3(), 2);
+        QCOMPARE(w->ComboBox4(), 0);
+        QVERIFY(!w->cbxShutdownPCWhenDone());
+        QVERIFY(w->cbxChangeAudioVolume());
+        QCOMPARE(w->ComboBox2(), 1);
+        QCOMPARE(w->ComboBox1(), 7);
+        QVERIFY(w->cbxChangeKhz());
+        QVERIFY(w->ComboBox3_->isEnabled());
+        QVERIFY(w->ComboBox1_->isEnabled());
+        // The language was still applied, and its name stored as a text.
+        QVERIFY(w->PageControl1->tabText(0).startsWith("  "));
+        QCOMPARE(StoredText("cbLang"), w->cbLang->currentText());
+    }
+
+    void storedIndexOutOfRangeSelectsNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("format past the end") << "ComboBox4" << 7;
+        QTest::newRow("bitrate past the end") << "ComboBox2" << 11;
+        QTest::newRow("rate negative") << "ComboBox3" << -1;
+        QTest::newRow("volume far off") << "ComboBox1" << 1000;
+    }
+
+    void storedIndexOutOfRangeSelectsNothing() {
+        QFETCH(QString, name);
+        QFETCH(int, stored);
+        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, name, stored);
+        TFrmSettings* w = start();
+        auto* combo = w->findChild<QComboBox*>(name);
+        QVERIFY(combo);
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->currentText(), QString());
+        QCOMPARE(StoredInt(name), stored);
+    }
+
+    void everyShowingStartsOnGeneralPage() {
+        TFrmSettings* w = start();
+        w->show();
+        QCOMPARE(w->PageControl1->currentWidget(), w->tsGeneral);
+        w->PageControl1->setCurrentWidget(w->tsAudioEncoding);
+        w->btnOK->click();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->result(), int(QDialog::Accepted));
+
+        w->show();
+        QCOMPARE(w->PageControl1->currentWidget(), w->tsGeneral);
+        w->PageControl1->setCurrentWidget(w->tsLanguage);
+        w->reject(); // the close box
+        w->show();
+        QCOMPARE(w->PageControl1->currentWidget(), w->tsGeneral);
+        w->hide();
+    }
+};
+
+LOUDMILL_QTEST_MAIN(SettingsWindowTest)
+#include "test_settings.moc"

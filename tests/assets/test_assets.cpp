@@ -1,0 +1,370 @@
+// Checks what the program ships besides its code: every language file holds
+// exactly the texts the windows and messages look up, the artwork has the
+// sizes the windows are laid out for, and the completion sound is a short
+// plain WAV.
+
+#include "platform/IniFile.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMap>
+#include <QStringDecoder>
+#include <QStringList>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Readable failure messages and parameter listings.
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+struct TextKey {
+    const char* key;
+    const char* english;
+};
+
+// Every key the program looks up, with the English text. The Settings caption
+// serves both the main window's button and the settings window's title.
+const TextKey kTextKeys[] = {
+    {"Form1.btnAddFiles.Caption", "Add"},
+    {"Form1.btnRemove.Caption", "Remove"},
+    {"Form1.btnClearAll.Caption", "Clear"},
+    {"Form1.btnAddFiles.Hint", "Add new files"},
+    {"Form1.btnRemove.Hint", "Remove selected items"},
+    {"Form1.btnClearAll.Hint", "Clear all items"},
+    {"Form1.btnConvert.Caption", "Start"},
+    {"Form1.btnStop.Caption", "Stop"},
+    {"Form1.btnSettings.Caption", "Settings"},
+    {"Form1.Lv.Columns[0].Caption", "File"},
+    {"Form1.Lv.Columns[1].Caption", "Path"},
+    {"Form1.Lv.Columns[2].Caption", "Size"},
+    {"Form1.Lv.Columns[3].Caption", "Status"},
+    {"Form1.Image2.Hint", "Follow us on Facebook"},
+    {"Form1.lblVisitOurWebsite.Hint", "Visit our website"},
+    {"FrmSettings.tsGeneral.Caption", "General"},
+    {"FrmSettings.tsOutputFolder.Caption", "Output Folder"},
+    {"FrmSettings.tsOutputName.Caption", "Output Name"},
+    {"FrmSettings.tsAudioEncoding.Caption", "Audio Encoding"},
+    {"FrmSettings.tsLanguage.Caption", "Language"},
+    {"FrmSettings.cbxShutdownPCWhenDone.Caption", "Shutdown computer when done"},
+    {"FrmSettings.cbxPlaySoundWhenDone.Caption", "Play a sound when done"},
+    {"FrmSettings.lblSelectOutputFolder.Caption", "Select output folder:"},
+    {"FrmSettings.btnOpenFolder.Caption", "Open"},
+    {"FrmSettings.cbxSameFolderAsOriginal.Caption", "Use same folder as original file"},
+    {"FrmSettings.lblSelectOutputName.Caption", "Set output name (without extension):"},
+    {"FrmSettings.ListView1.Columns[0].Caption", "String"},
+    {"FrmSettings.ListView1.Columns[1].Caption", "Replace with"},
+    {"FrmSettings.ListView1.Items.Item[0].SubItems[0]", "Original source file name"},
+    {"FrmSettings.ListView1.Items.Item[1].SubItems[0]", "Conversion date, example 12-12-2014"},
+    {"FrmSettings.cbxChangeAudioCodec.Caption", "Change audio codec:"},
+    {"FrmSettings.cbxChangeAudioBitrate.Caption", "Change audio bitrate:"},
+    {"FrmSettings.cbxChangeKhz.Caption", "Change sampling frequency:"},
+    {"FrmSettings.cbxChangeAudioVolume.Caption", "Increase volume:"},
+    {"FrmSettings.btnOK.Caption", "OK"},
+    {"sError1", "There are no files to convert!"},
+    {"sError2", "The destination folder does not exist!"},
+    {"sError3", "Error: cannot find the file"},
+    {"sError4", "Error: cannot convert this file"},
+    {"sError5", "Error:"},
+    {"sError6", "Error: cannot copy file to temp folder"},
+    {"sMex1", "Converting..."},
+    {"sMex2", "Stopped"},
+    {"sMex3", "Completed!"},
+    {"sMex4", "Select a folder"},
+    {"sMex5", "Ready..."},
+};
+
+QString LangsDir() {
+    return QStringLiteral(LOUDMILL_LANGS_DIR);
+}
+
+QStringList LanguageFileNames() {
+    return QDir(LangsDir()).entryList({QStringLiteral("*.ini")}, QDir::Files, QDir::Name);
+}
+
+// One line of a language file, as written (not as the program reads it:
+// this is where duplicates and strays are still visible).
+struct Entry {
+    QString key;
+    QString value;
+    int line;
+};
+
+struct ParsedFile {
+    QStringList sections;
+    std::vector<Entry> entries;
+    QStringList strayLines;
+};
+
+ParsedFile Parse(const QString& text) {
+    ParsedFile parsed;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            parsed.sections << line.mid(1, line.size() - 2);
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            parsed.strayLines << line;
+            continue;
+        }
+        parsed.entries.push_back({line.left(eq), line.mid(eq + 1), i + 1});
+    }
+    return parsed;
+}
+
+// A readable, gtest-safe test name for a file name like "Português.ini".
+std::string ParamName(const testing::TestParamInfo<QString>& info) {
+    std::string name = std::to_string(info.index) + "_";
+    for (const QChar c : QFileInfo(info.param).completeBaseName())
+        name += (c.unicode() < 128 && c.isLetterOrNumber()) ? char(c.unicode()) : '_';
+    return name;
+}
+
+TEST(LanguageSet, EnglishAndAtLeastNineOthersAreShipped) {
+    const QStringList names = LanguageFileNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("English.ini"))) << names.join(", ").toStdString();
+    EXPECT_GE(names.size(), 10) << names.join(", ").toStdString();
+    // A file name is what the language list shows; each names its own
+    // language, so none may be a stand-in copy under a second name.
+    QMap<QByteArray, QString> seenContent;
+    for (const QString& name : names) {
+        QFile f(LangsDir() + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray content = f.readAll();
+        EXPECT_FALSE(seenContent.contains(content))
+            << name.toStdString() << " repeats " << seenContent.value(content).toStdString();
+        seenContent.insert(content, name);
+    }
+}
+
+TEST(LanguageSet, EnglishHoldsTheBuiltInTexts) {
+    // The program's own defaults and English.ini must read the same, except
+    // that the one Settings key reads "Settings" for both of its places.
+    const QString path = LangsDir() + QStringLiteral("/English.ini");
+    for (const TextKey& k : kTextKeys) {
+        EXPECT_EQ(platform::ReadProfileString(path, QStringLiteral("Language"),
+                                              QString::fromLatin1(k.key), QStringLiteral("<none>"))
+                      .toStdString(),
+                  k.english)
+            << k.key;
+    }
+}
+
+class LanguageFileTest : public testing::TestWithParam<QString> {
+protected:
+    void SetUp() override {
+        path_ = LangsDir() + QLatin1Char('/') + GetParam();
+        QFile f(path_);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path_.toStdString();
+        bytes_ = f.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text_ = utf8.decode(bytes_);
+        utf8Valid_ = !utf8.hasError();
+        parsed_ = Parse(text_);
+    }
+
+    QString path_;
+    QByteArray bytes_;
+    QString text_;
+    bool utf8Valid_ = false;
+    ParsedFile parsed_;
+};
+
+TEST_P(LanguageFileTest, IsUtf8WithoutByteOrderMark) {
+    EXPECT_TRUE(utf8Valid_);
+    EXPECT_FALSE(bytes_.startsWith("\xEF\xBB\xBF"));
+    EXPECT_FALSE(text_.contains(QChar::ReplacementCharacter));
+}
+
+TEST_P(LanguageFileTest, HasOnlyTheLanguageSectionAndKeyLines) {
+    EXPECT_EQ(parsed_.sections, QStringList{QStringLiteral("Language")});
+    EXPECT_TRUE(parsed_.strayLines.isEmpty()) << parsed_.strayLines.join(" | ").toStdString();
+}
+
+TEST_P(LanguageFileTest, HoldsEveryKeyExactlyOnceAndNoOther) {
+    QMap<QString, int> count;
+    for (const Entry& e : parsed_.entries)
+        ++count[e.key];
+    for (const TextKey& k : kTextKeys) {
+        const QString key = QString::fromLatin1(k.key);
+        EXPECT_EQ(count.value(key), 1) << k.key;
+        count.remove(key);
+    }
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        ADD_FAILURE() << "unknown key " << it.key().toStdString();
+}
+
+TEST_P(LanguageFileTest, ValuesAreNonEmptyUnpaddedAndPlain) {
+    for (const Entry& e : parsed_.entries) {
+        const std::string where = e.key.toStdString() + " (line " + std::to_string(e.line) + ")";
+        EXPECT_FALSE(e.value.trimmed().isEmpty()) << where;
+        // The program pads tab captions itself; blanks in the file would be
+        // trimmed by the reader on one platform and kept on another.
+        EXPECT_EQ(e.value, e.value.trimmed()) << where;
+        // Values are shown as they are: nothing fills in a placeholder.
+        EXPECT_FALSE(e.value.contains(QLatin1Char('%'))) << where;
+        EXPECT_FALSE(e.value.startsWith(QLatin1Char('"')) || e.value.startsWith(QLatin1Char('\'')))
+            << where;
+    }
+}
+
+TEST_P(LanguageFileTest, ProgramReaderSeesTheWrittenTexts) {
+    for (const Entry& e : parsed_.entries) {
+        EXPECT_EQ(platform::ReadProfileString(path_, QStringLiteral("Language"), e.key,
+                                              QStringLiteral("<missing>")),
+                  e.value)
+            << e.key.toStdString();
+    }
+}
+
+TEST_P(LanguageFileTest, KeepsTheExampleDate) {
+    const QString date = platform::ReadProfileString(
+        path_, QStringLiteral("Language"),
+        QStringLiteral("FrmSettings.ListView1.Items.Item[1].SubItems[0]"), QString());
+    EXPECT_TRUE(date.contains(QStringLiteral("12-12-2014"))) << date.toStdString();
+}
+
+TEST_P(LanguageFileTest, IsATranslationUnlessEnglish) {
+    if (GetParam() == QStringLiteral("English.ini"))
+        GTEST_SKIP() << "the reference";
+    // Short words such as "OK", "Start" or "Status" may stay English; most
+    // texts may not.
+    int sameAsEnglish = 0;
+    for (const TextKey& k : kTextKeys) {
+        if (platform::ReadProfileString(path_, QStringLiteral("Language"),
+                                        QString::fromLatin1(k.key),
+                                        QString()) == QString::fromUtf8(k.english))
+            ++sameAsEnglish;
+    }
+    EXPECT_LE(sameAsEnglish, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFileTest, testing::ValuesIn([] {
+                             std::vector<QString> v;
+                             for (const QString& n : LanguageFileNames())
+                                 v.push_back(n);
+                             return v;
+                         }()),
+                         ParamName);
+
+struct Picture {
+    const char* resource;
+    int width;
+    int height;
+};
+
+// The program loads these names; the sizes are those the windows are laid
+// out for.
+const Picture kPictures[] = {
+    {":/images/banner.png", 740, 90},      {":/images/thumbs-up.png", 60, 23},
+    {":/icons/loudmill-16.png", 16, 16},   {":/icons/loudmill-22.png", 22, 22},
+    {":/icons/loudmill-32.png", 32, 32},   {":/icons/loudmill-128.png", 128, 128},
+    {":/icons/audio-file-16.png", 16, 16},
+};
+
+void PrintTo(const Picture& p, std::ostream* os) {
+    *os << p.resource;
+}
+
+class PictureTest : public testing::TestWithParam<Picture> {};
+
+TEST_P(PictureTest, LoadsWithItsSizeAndAlpha) {
+    const QImage image(QString::fromLatin1(GetParam().resource));
+    ASSERT_FALSE(image.isNull()) << GetParam().resource;
+    EXPECT_EQ(image.width(), GetParam().width);
+    EXPECT_EQ(image.height(), GetParam().height);
+    EXPECT_TRUE(image.hasAlphaChannel());
+}
+
+INSTANTIATE_TEST_SUITE_P(Artwork, PictureTest, testing::ValuesIn(kPictures),
+                         [](const testing::TestParamInfo<Picture>& info) {
+                             std::string name;
+                             for (const char* c = info.param.resource; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST(Artwork, BannerIsPlainWhereTheLinksSit) {
+    // The thumbs-up picture and the bold web-site link are drawn on top of
+    // this band; anything busy underneath would fight with them.
+    const QImage banner =
+        QImage(QStringLiteral(":/images/banner.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(banner.isNull());
+    int lo = 255;
+    int hi = 0;
+    for (int y = 15; y < 55; ++y) {
+        for (int x = 320; x < 570; ++x) {
+            const QColor c = banner.pixelColor(x, y);
+            EXPECT_EQ(c.alpha(), 255) << x << "," << y;
+            lo = std::min(lo, c.lightness());
+            hi = std::max(hi, c.lightness());
+        }
+    }
+    EXPECT_LE(hi - lo, 24) << "lightness " << lo << ".." << hi;
+    EXPECT_GE(lo, 180) << "a light background keeps the blue link readable";
+}
+
+TEST(Artwork, ScalableIconIsBundled) {
+    QFile svg(QStringLiteral(":/icons/loudmill.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QByteArray content = svg.readAll();
+    EXPECT_TRUE(content.contains("<svg")) << content.left(80).toStdString();
+}
+
+TEST(CompletionSound, IsAShortPlainPcmWav) {
+    QFile f(QStringLiteral(LOUDMILL_SOUND_FILE));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray wav = f.readAll();
+    EXPECT_LT(wav.size(), 200 * 1024);
+    ASSERT_GE(wav.size(), 12);
+    ASSERT_EQ(wav.left(4), QByteArray("RIFF"));
+    ASSERT_EQ(wav.mid(8, 4), QByteArray("WAVE"));
+
+    // Walk the chunks: players that handle only the plain format want 'fmt '
+    // to say PCM and the data to follow.
+    int format = 0, channels = 0, bits = 0;
+    quint32 byteRate = 0, dataBytes = 0;
+    for (qsizetype pos = 12; pos + 8 <= wav.size();) {
+        const QByteArray id = wav.mid(pos, 4);
+        const quint32 size = qFromLittleEndian<quint32>(wav.constData() + pos + 4);
+        const char* body = wav.constData() + pos + 8;
+        if (id == "fmt " && size >= 16 && pos + 8 + 16 <= wav.size()) {
+            format = qFromLittleEndian<quint16>(body);
+            channels = qFromLittleEndian<quint16>(body + 2);
+            byteRate = qFromLittleEndian<quint32>(body + 8);
+            bits = qFromLittleEndian<quint16>(body + 14);
+        } else if (id == "data") {
+            dataBytes = size;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    EXPECT_EQ(format, 1);
+    EXPECT_EQ(bits, 16);
+    EXPECT_GE(channels, 1);
+    EXPECT_LE(channels, 2);
+    ASSERT_GT(byteRate, 0u);
+    const double seconds = double(dataBytes) / byteRate;
+    EXPECT_GE(seconds, 2.0);
+    EXPECT_LE(seconds, 4.0);
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The encoder's command line: the shown argument string, the argument list
+// actually started, the output extension, and the encoder's place.
+
+#include "TestEnvironment.h"
+#include "conversion/EncoderCommand.h"
+#include "conversion/EncoderPaths.h"
+#include "options/Options.h"
+#include "util/uFunctions.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kIn = QStringLiteral("/music/in.wav");
+const QString kOut = QStringLiteral("/out/in.mp3");
+
+OptionValues AllOff(int format) {
+    OptionValues o;
+    o.format = format;
+    o.changeVolume = false;
+    o.changeBitrate = false;
+    o.changeKhz = false;
+    return o;
+}
+
+struct ParamsCase {
+    const char* name;
+    OptionValues options;
+    const char* expected;
+};
+
+OptionValues Mp3At250() {
+    OptionValues o = AllOff(0);
+    o.changeVolume = true;
+    o.volume = 3;
+    return o;
+}
+
+OptionValues WavAllOn() {
+    OptionValues o = AllOff(1);
+    o.changeVolume = true;
+    o.volume = 0;
+    o.changeBitrate = true;
+    o.bitrate = 5;
+    o.changeKhz = true;
+    o.rate = 1;
+    return o;
+}
+
+OptionValues AacTopEnd() {
+    OptionValues o = WavAllOn();
+    o.format = 6;
+    o.volume = 11;
+    o.bitrate = 10;
+    o.rate = 2;
+    return o;
+}
+
+OptionValues Indices(int format, int volume, int bitrate, int rate) {
+    OptionValues o;
+    o.format = format;
+    o.changeVolume = o.changeBitrate = o.changeKhz = true;
+    o.volume = volume;
+    o.bitrate = bitrate;
+    o.rate = rate;
+    return o;
+}
+
+OptionValues SwitchesOffWithIndices() {
+    OptionValues o = Indices(4, 11, 10, 2);
+    o.changeVolume = o.changeBitrate = o.changeKhz = false;
+    return o;
+}
+
+} // namespace
+
+TEST(EncoderParams, ExactStrings) {
+    const ParamsCase cases[] = {
+        {"mp3 at 250%, the rest off: three blanks before the destination", Mp3At250(),
+         R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libmp3lame   "/out/in.mp3")"},
+        {"volume off: two blanks after the source", AllOff(0),
+         R"(-y -strict experimental -i "/music/in.wav"  -acodec libmp3lame   "/out/in.mp3")"},
+        {"wav with everything on", WavAllOn(),
+         R"(-y -strict experimental -i "/music/in.wav" -vol 256 -acodec pcm_s16le -vn -ab 128k -ar 44100 "/out/in.mp3")"},
+        {"aac at the top of every list", AacTopEnd(),
+         R"(-y -strict experimental -i "/music/in.wav" -vol 1664 -acodec aac -vn -ab 320k -ar 48000 "/out/in.mp3")"},
+        {"switches off keep their indices unused", SwitchesOffWithIndices(),
+         R"(-y -strict experimental -i "/music/in.wav"  -acodec flac   "/out/in.mp3")"},
+        {"no format selected", AllOff(-1),
+         R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
+        {"every index past its list", Indices(7, 12, 11, 3),
+         R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
+        {"every index -1 with its switch on", Indices(-1, -1, -1, -1),
+         R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
+        {"one index out of range leaves the others alone", Indices(3, 2, 99, 0),
+         R"(-y -strict experimental -i "/music/in.wav" -vol 512 -acodec libvorbis -vn  -ar 32000 "/out/in.mp3")"},
+    };
+    for (const ParamsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BuildEncoderParams(c.options, kIn, kOut).toStdString(), std::string(c.expected));
+    }
+}
+
+TEST(EncoderParams, FormatTable) {
+    struct Row {
+        int index;
+        const char* codecPiece;
+        const char* extension;
+    };
+    const Row rows[] = {
+        {0, "-acodec libmp3lame", "mp3"},
+        {1, "-acodec pcm_s16le -vn", "wav"},
+        {2, "-acodec wmav2 -vn", "wma"},
+        {3, "-acodec libvorbis -vn", "ogg"},
+        {4, "-acodec flac", "flac"},
+        {5, "-acodec ac3 -vn", "ac3"},
+        {6, "-acodec aac -vn", "aac"},
+        {7, "", ""},
+        {-1, "", ""},
+        {1000, "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.index);
+        const OptionValues o = AllOff(row.index);
+        EXPECT_EQ(GetOutputExtension(o).toStdString(), std::string(row.extension));
+        const QString expected = QStringLiteral("-y -strict experimental -i \"%1\"  %2   \"%3\"")
+                                     .arg(kIn, QString::fromLatin1(row.codecPiece), kOut);
+        EXPECT_EQ(BuildEncoderParams(o, kIn, kOut), expected);
+    }
+}
+
+TEST(EncoderParams, VolumeNumbersAreWholeAndLocaleFree) {
+    // A comma decimal separator and "." digit grouping must not reach the
+    // encoder: it reads "1.024" as a different number, or not at all.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const int expected[] = {256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664};
+    for (int index = 0; index < 12; ++index) {
+        OptionValues o = AllOff(0);
+        o.changeVolume = true;
+        o.volume = index;
+        const QStringList args = BuildEncoderArguments(o, kIn, kOut);
+        const qsizetype at = args.indexOf(QStringLiteral("-vol"));
+        ASSERT_GE(at, 0) << index;
+        EXPECT_EQ(args.at(at + 1), QString::number(expected[index])) << index;
+        EXPECT_TRUE(BuildEncoderParams(o, kIn, kOut)
+                        .contains(QStringLiteral("-vol %1 ").arg(expected[index])));
+    }
+    QLocale::setDefault(previous);
+}
+
+// The list that is started and the string that is shown are the same pieces:
+// for every combination of options, the string split at its blanks (the paths
+// hold none here) is the argument list.
+TEST(EncoderArguments, SameAsTheShownString) {
+    for (int format = -1; format <= 7; ++format)
+        for (int mask = 0; mask < 8; ++mask)
+            for (int index : {-1, 0, 2, 11}) {
+                OptionValues o;
+                o.format = format;
+                o.changeVolume = mask & 1;
+                o.changeBitrate = mask & 2;
+                o.changeKhz = mask & 4;
+                o.volume = o.bitrate = o.rate = index;
+                QStringList fromString =
+                    BuildEncoderParams(o, kIn, kOut).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                fromString.replaceInStrings(QStringLiteral("\""), QString());
+                EXPECT_EQ(BuildEncoderArguments(o, kIn, kOut), fromString)
+                    << format << " " << mask << " " << index;
+            }
+}
+
+// Paths are data, whatever they hold: each is one argument, unchanged, and
+// the shown string names them unchanged too. A source named after the
+// destination's placeholder must not be rewritten into the destination.
+TEST(EncoderArguments, PathsStayVerbatim) {
+    const QString in =
+        QStringLiteral("/home/u/Music/it's \"loud\" $(rm -rf ~); `id` & |x|\n%DEST% %source%.mp3");
+    const QString out = QStringLiteral("/home/u/out/-i %SOURCE% ; \"%Dest%\".mp3");
+    const OptionValues o = Mp3At250();
+
+    const QStringList args = BuildEncoderArguments(o, in, out);
+    const QStringList expected{"-y",   "-strict", "experimental", "-i",         in,
+                               "-vol", "640",     "-acodec",      "libmp3lame", out};
+    EXPECT_EQ(args, expected);
+
+    EXPECT_EQ(BuildEncoderParams(o, in, out), "-y -strict experimental -i \"" + in +
+                                                  "\" -vol 640 -acodec libmp3lame   \"" + out +
+                                                  "\"");
+}
+
+TEST(EncoderPaths, EncoderBesideTheProgram) {
+    EXPECT_EQ(GetEncoderFolder(), GetAppFolder() + "ffmpeg/");
+    EXPECT_EQ(GetEncoderPath(), GetAppFolder() + "ffmpeg/ffmpeg");
+    const QFileInfo encoder(GetEncoderPath());
+    EXPECT_TRUE(encoder.isFile() && encoder.isExecutable()) << GetEncoderPath().toStdString();
+    // A copy, not a link: ending "every process started from this file" must
+    // not reach the system's own ffmpeg.
+    EXPECT_FALSE(encoder.isSymLink());
+    EXPECT_EQ(GetLogFileName(), GetTempFolder() + "conversion_output1.txt");
+    EXPECT_TRUE(GetLogFileName().startsWith('/'));
+}
+
+// The real encoder accepts every format's arguments, and a source's cover
+// picture either stays a picture (MP3, FLAC) or is left out: it never becomes
+// a video stream in an audio file.
+TEST(EncoderArguments, RealEncoderMakesEveryFormat) {
+    const QString dir = MakeTestFolder("formats");
+    const QString tone = dir + "/tone.wav";
+    const QString cover = dir + "/cover.png";
+    const QString source = dir + "/source with cover.mp3";
+    ASSERT_TRUE(MakeTone(tone, 1.0));
+    ASSERT_EQ(RunTool("ffmpeg", {"-nostdin", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x64",
+                                 "-frames:v", "1", cover}),
+              0);
+    ASSERT_EQ(RunTool("ffmpeg",
+                      {"-nostdin", "-y", "-i", tone, "-i", cover, "-map", "0", "-map", "1", "-c:a",
+                       "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", source}),
+              0);
+
+    for (int format = 0; format < 7; ++format) {
+        OptionValues o = AllOff(format);
+        const QString out = dir + "/out." + GetOutputExtension(o);
+        SCOPED_TRACE(out.toStdString());
+        QString log;
+        ASSERT_EQ(RunTool(GetEncoderPath(), BuildEncoderArguments(o, source, out), &log), 0)
+            << log.toStdString();
+        QString streams;
+        ASSERT_EQ(
+            RunTool("ffprobe",
+                    {"-v", "error", "-show_entries",
+                     "stream=codec_type:stream_disposition=attached_pic", "-of", "csv=p=0", out},
+                    &streams),
+            0);
+        const QStringList lines = streams.split('\n', Qt::SkipEmptyParts);
+        EXPECT_TRUE(lines.contains("audio,0")) << streams.toStdString();
+        for (const QString& line : lines)
+            if (line.startsWith("video"))
+                EXPECT_EQ(line, "video,1") << "a cover became a video stream";
+    }
+}

@@ -1,0 +1,336 @@
+// One supervised encoder job, with the real encoder on generated audio.
+//
+// Every job ends "every process started from the encoder's file", so the jobs
+// here run private copies of the encoder (and of small stand-in programs):
+// then they can neither end nor be ended by another test program's encoder
+// running at the same time.
+
+#include "TestEnvironment.h"
+#include "conversion/EncoderCommand.h"
+#include "conversion/EncoderJob.h"
+#include "conversion/EncoderLog.h"
+#include "conversion/EncoderPaths.h"
+#include "conversion/RunFlags.h"
+#include "options/Options.h"
+#include "platform/Processes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <random>
+
+namespace {
+
+class RecordingProgress : public ProgressView {
+public:
+    QList<int> maxima;
+    QList<int> positions;
+    void setMaximum(int seconds) override { maxima << seconds; }
+    void setPosition(int seconds) override { positions << seconds; }
+};
+
+QString CopyProgram(const QString& from, const QString& to) {
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return QString();
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return to;
+}
+
+// Processes whose executable is `path`: what "the encoder is gone" means.
+int ProcessesOf(const QString& path) {
+    int count = 0;
+    for (const platform::ProcessEntry& p : platform::ListProcesses())
+        if (p.executable == path)
+            ++count;
+    return count;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class EncoderJobTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = MakeTestFolder("job");
+        QDir().mkpath(s_dir + "/bin");
+        s_encoder = CopyProgram(GetEncoderPath(), s_dir + "/bin/ffmpeg");
+        s_shell = CopyProgram("/bin/sh", s_dir + "/bin/fake-encoder");
+        s_sleep = CopyProgram("/usr/bin/sleep", s_dir + "/bin/slow-encoder");
+        s_tone = s_dir + "/tone.wav";
+        MakeTone(s_tone, 3.0);
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(s_encoder.isEmpty()) << "no encoder at " << GetEncoderPath().toStdString();
+        ASSERT_FALSE(s_shell.isEmpty());
+        ASSERT_FALSE(s_sleep.isEmpty());
+        ASSERT_TRUE(QFileInfo::exists(s_tone));
+        StopRequested = CloseRequested = ApplicationTerminating = false;
+        EncoderError.clear();
+        DurationText.clear();
+        QFile::remove(LogPath());
+    }
+
+    void TearDown() override { StopRequested = CloseRequested = ApplicationTerminating = false; }
+
+    static QString LogPath() { return s_dir + "/conversion_output1.txt"; }
+
+    static EncoderJobSpec Spec(const QString& program, const QStringList& arguments) {
+        return EncoderJobSpec{program, arguments, s_dir + "/bin/", LogPath()};
+    }
+
+    static EncoderJobSpec EncoderSpec(const QString& in, const QString& out) {
+        OptionValues mp3At250;
+        return Spec(s_encoder, BuildEncoderArguments(mp3At250, in, out));
+    }
+
+    // A generated input long enough that only an ending can stop it early.
+    static EncoderJobSpec LongSpec() {
+        return Spec(s_encoder, {"-y", "-f", "lavfi", "-i",
+                                "sine=frequency=440:sample_rate=44100:duration=3600", "-acodec",
+                                "libmp3lame", s_dir + "/long.mp3"});
+    }
+
+    static QString s_dir, s_encoder, s_shell, s_sleep, s_tone;
+    RecordingProgress progress;
+};
+
+QString EncoderJobTest::s_dir, EncoderJobTest::s_encoder, EncoderJobTest::s_shell,
+    EncoderJobTest::s_sleep, EncoderJobTest::s_tone;
+
+TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
+    const QString out = s_dir + "/tone.mp3";
+    QFile::remove(out);
+    const EncoderOutcome outcome = RunEncoder(EncoderSpec(s_tone, out), progress);
+
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.exitedNormally);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(EncoderError, "");
+    EXPECT_EQ(DurationText, "00:00:03");
+    EXPECT_EQ(progress.maxima, QList<int>{3});
+    ASSERT_FALSE(progress.positions.isEmpty());
+    EXPECT_EQ(progress.positions.last(), 3);
+    EXPECT_NEAR(MeanVolumeDb(out) - MeanVolumeDb(s_tone), 7.96, 0.3);
+    // The encoder writes only to its error channel: the log holding its
+    // banner and duration shows that channel really lands in the log.
+    const QString log = ReadEncoderLog(LogPath());
+    EXPECT_TRUE(log.contains("ffmpeg version"));
+    EXPECT_EQ(ProcessesOf(s_encoder), 0);
+}
+
+TEST_F(EncoderJobTest, ConsoleGoesToTheLogAndNothingComesIn) {
+    // Both channels, in the order written; input at its end at once (a read
+    // that waited would hang the job); the encoder's folder as working folder.
+    const EncoderOutcome outcome = RunEncoder(
+        Spec(s_shell, {"-c", "echo out; echo err >&2; read x; echo read=$?; pwd; exit 3"}),
+        progress);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.exitedNormally);
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_EQ(ReadEncoderLog(LogPath()), "out\nerr\nread=1\n" + s_dir + "/bin\n");
+    EXPECT_EQ(EncoderError, "DURATION_EMPTY");
+}
+
+TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
+    const QString noise = s_dir + "/noise.mp3";
+    {
+        std::mt19937 generator(20240611);
+        QByteArray bytes(150000, '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(generator() & 0xff);
+        QFile f(noise);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    struct Case {
+        const char* name;
+        EncoderJobSpec spec;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"missing input", EncoderSpec(s_dir + "/missing.wav", s_dir + "/o.mp3"),
+         "No such file or directory"},
+        // The log names the stream it could not read just before it says the
+        // duration is unknown; the unknown duration is the verdict.
+        {"random bytes", EncoderSpec(noise, s_dir + "/o.mp3"), "DURATION_UNKNOWN"},
+        {"bad option", Spec(s_encoder, {"-no-such-option", "-i", s_tone, s_dir + "/o.mp3"}),
+         "Error splitting the argument list"},
+        {"exits saying nothing", Spec(s_shell, {"-c", "exit 0"}), "DURATION_EMPTY"},
+        {"duration without its end", Spec(s_shell, {"-c", "echo '  Duration: 00:00:03.00'"}),
+         "DURATION_EMPTY"},
+        {"listed phrase before the duration",
+         Spec(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: 00:00:03.00, s'; "
+                              "exec sleep 30"}),
+         "Invalid argument"},
+        {"unknown duration beats a listed phrase",
+         Spec(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: N/A, bitrate: N/A'; "
+                              "exec sleep 30"}),
+         "DURATION_UNKNOWN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EncoderError.clear();
+        QElapsedTimer clock;
+        clock.start();
+        const EncoderOutcome outcome = RunEncoder(c.spec, progress);
+        EXPECT_TRUE(outcome.started);
+        EXPECT_EQ(EncoderError.toStdString(), std::string(c.error));
+        // The jobs that would run on (sleep 30) were ended, not waited for.
+        EXPECT_LT(clock.elapsed(), 15000);
+        EXPECT_EQ(ProcessesOf(s_encoder), 0);
+    }
+    EXPECT_TRUE(progress.maxima.isEmpty());
+}
+
+// Errors from reading the log's times end the job with that error's text
+// instead of escaping from it. A time that is not yet a time is no error.
+TEST_F(EncoderJobTest, BadTimesInTheLog) {
+    RunEncoder(Spec(s_shell, {"-c", "echo '  Duration: 00:xx:03.00, start: 0'; exec sleep 30"}),
+               progress);
+    EXPECT_FALSE(EncoderError.isEmpty());
+    EXPECT_NE(EncoderError, "DURATION_EMPTY");
+    EXPECT_TRUE(progress.maxima.isEmpty());
+
+    EncoderError.clear();
+    RunEncoder(Spec(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
+                                    "printf 'size=1kB time=1:zz:00.00 bitrate=1k\\r'; "
+                                    "exec sleep 30"}),
+               progress);
+    EXPECT_FALSE(EncoderError.isEmpty());
+    EXPECT_EQ(progress.maxima, QList<int>{10});
+
+    EncoderError.clear();
+    progress.positions.clear();
+    const EncoderOutcome outcome =
+        RunEncoder(Spec(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
+                                        "printf 'size=N/A time=N/A bitrate=N/A speed=N/A\\r'; "
+                                        "printf 'size=1kB time=00:00:0'"}),
+                   progress);
+    EXPECT_EQ(EncoderError, "");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_TRUE(progress.positions.isEmpty());
+}
+
+TEST_F(EncoderJobTest, NothingStartsWithAnErrorAlreadySet) {
+    EncoderError = "No such file or directory";
+    const EncoderOutcome outcome = RunEncoder(EncoderSpec(s_tone, s_dir + "/o.mp3"), progress);
+    EXPECT_FALSE(outcome.started);
+    EXPECT_FALSE(QFileInfo::exists(LogPath()));
+    EXPECT_EQ(EncoderError, "No such file or directory");
+}
+
+TEST_F(EncoderJobTest, ProgramThatCannotStart) {
+    const QString notExecutable = s_dir + "/not-executable";
+    {
+        QFile f(notExecutable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+    }
+    for (const QString& program : {s_dir + "/bin/no-such-encoder", notExecutable}) {
+        SCOPED_TRACE(program.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        const EncoderOutcome outcome = RunEncoder(Spec(program, {"-version"}), progress);
+        EXPECT_FALSE(outcome.started);
+        // No waiting for a log that will never come.
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(EncoderError, "");
+    }
+}
+
+// Stop, the close command and the end of the application each end a running
+// encoder promptly, without an error of their own.
+TEST_F(EncoderJobTest, EndsOnStopCloseAndTermination) {
+    struct Case {
+        const char* name;
+        bool* flag;
+    };
+    const Case cases[] = {{"stop", &StopRequested},
+                          {"close", &CloseRequested},
+                          {"terminating", &ApplicationTerminating}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StopRequested = CloseRequested = ApplicationTerminating = false;
+        progress.maxima.clear();
+        bool* flag = c.flag;
+        // Once the job has seen the duration, as a user would press Stop.
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (!progress.maxima.isEmpty())
+                *flag = true;
+        });
+        press.start(20);
+        QElapsedTimer clock;
+        clock.start();
+        const EncoderOutcome outcome = RunEncoder(LongSpec(), progress);
+        EXPECT_TRUE(outcome.started);
+        EXPECT_FALSE(outcome.exitedNormally);
+        EXPECT_EQ(progress.maxima, QList<int>{3600});
+        EXPECT_EQ(EncoderError, "");
+        EXPECT_LT(clock.elapsed(), 20000) << "an hour of audio takes far longer to encode";
+        EXPECT_EQ(ProcessesOf(s_encoder), 0);
+    }
+}
+
+// A Stop that comes before the encoder has said anything also ends it.
+TEST_F(EncoderJobTest, StopBeforeTheDuration) {
+    QTimer::singleShot(200, [] { StopRequested = true; });
+    const EncoderOutcome outcome = RunEncoder(Spec(s_sleep, {"30"}), progress);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.exitedNormally);
+    EXPECT_EQ(EncoderError, "");
+    EXPECT_EQ(ProcessesOf(s_sleep), 0);
+}
+
+// The encoder dies with the program: a program killed outright cannot end it,
+// so the system must. The test program plays that program in a child.
+TEST_F(EncoderJobTest, EncoderDiesWithTheProgram) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LOUDMILL_TEST_JOB_PROGRAM", s_sleep);
+    env.insert("LOUDMILL_TEST_JOB_LOG", s_dir + "/child-log.txt");
+    env.insert("TMPDIR", s_dir);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=EncoderJobChild.DISABLED_RunsAJobUntilKilled",
+                 "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(WaitUntil([] { return ProcessesOf(s_sleep) == 1; }, 10000))
+        << "the child never started its encoder";
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished();
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOf(s_sleep) == 0; }, 10000))
+        << "the encoder outlived its program";
+}
+
+// Runs only inside the child of EncoderDiesWithTheProgram.
+TEST(EncoderJobChild, DISABLED_RunsAJobUntilKilled) {
+    const QString program = qEnvironmentVariable("LOUDMILL_TEST_JOB_PROGRAM");
+    if (program.isEmpty())
+        GTEST_SKIP();
+    RecordingProgress progress;
+    RunEncoder(EncoderJobSpec{program, {"60"}, "/", qEnvironmentVariable("LOUDMILL_TEST_JOB_LOG")},
+               progress);
+}
+
+} // namespace

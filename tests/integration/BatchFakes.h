@@ -1,0 +1,59 @@
+#pragma once
+
+// Stand-ins for the window around a conversion run: rows in a vector, a view
+// that records what it is shown, end actions that record their order.
+
+#include "conversion/BatchRun.h"
+
+#include <QFileInfo>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+struct VectorRows : FileRows {
+    struct Row {
+        QString caption, folder, status;
+    };
+    std::vector<Row> rows;
+    std::function<void(int row, const QString& status)> onStatus;
+
+    void add(const QString& path) {
+        const QFileInfo info(path);
+        rows.push_back({info.fileName(), info.path() + "/", "Ready..."});
+    }
+    int rowCount() const override { return int(rows.size()); }
+    QString caption(int r) const override { return rows[size_t(r)].caption; }
+    QString folder(int r) const override { return rows[size_t(r)].folder; }
+    QString status(int r) const override { return rows[size_t(r)].status; }
+    void setStatus(int r, const QString& s) override {
+        rows[size_t(r)].status = s;
+        if (onStatus)
+            onStatus(r, s);
+    }
+};
+
+struct RecordingView : RunView {
+    int maximum = 0, position = 0, highestPosition = 0, maximumsSet = 0;
+    std::vector<RunState> states;
+    QStringList warnings;
+    std::function<void(int)> onPosition;
+
+    void setMaximum(int s) override {
+        maximum = s;
+        ++maximumsSet;
+    }
+    void setPosition(int s) override {
+        position = s;
+        highestPosition = std::max(highestPosition, s);
+        if (onPosition)
+            onPosition(s);
+    }
+    void showRunState(RunState s) override { states.push_back(s); }
+    void showWarning(const QString& text) override { warnings << text; }
+};
+
+struct RecordingEndActions : EndOfRunActions {
+    QStringList calls;
+    void shutdown() override { calls << "shutdown"; }
+    void playSound(const QString& wav) override { calls << "sound:" + QFileInfo(wav).fileName(); }
+};

@@ -1,0 +1,373 @@
+// Whole conversion runs with the real encoder: outputs, levels, truthful
+// error rows, Stop and close, in-place replacement, hostile names, and the
+// program itself being killed mid-file.
+
+#include "BatchFakes.h"
+#include "TestEnvironment.h"
+#include "conversion/EncoderPaths.h"
+#include "conversion/RunFlags.h"
+#include "options/Options.h"
+#include "platform/Processes.h"
+#include "util/uFunctions.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <cmath>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Sha1(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(&f);
+    return h.result();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray RandomBytes(int size) {
+    QByteArray bytes(size, '\0');
+    QRandomGenerator gen(42);
+    for (char& c : bytes)
+        c = char(gen.generate() & 0xff);
+    return bytes;
+}
+
+// Every file in a folder, hidden ones included.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+bool EncoderRunning() {
+    const QString encoder = GetEncoderPath();
+    for (const auto& p : platform::ListProcesses())
+        if (p.executable == encoder)
+            return true;
+    return false;
+}
+
+const QString kCompleted = "Completed!";
+
+} // namespace
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    static QString s_tone;     // 3 s stereo 44.1 kHz WAV
+    static QString s_longWav;  // long enough to be stopped in the middle
+    static double s_toneLevel; // its mean volume
+
+    static void SetUpTestSuite() {
+        const QString media = MakeTestFolder("media");
+        s_tone = media + "/tone.wav";
+        ASSERT_TRUE(MakeTone(s_tone, 3.0));
+        s_toneLevel = MeanVolumeDb(s_tone);
+        s_longWav = media + "/long.wav";
+        ASSERT_TRUE(MakeTone(s_longWav, 600.0));
+    }
+
+    void SetUp() override {
+        const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        in = MakeTestFolder("in-" + name);
+        out = MakeTestFolder("out-" + name);
+        options.outputDir = out + "/";
+        options.playSoundWhenDone = false;
+        StopRequested = CloseRequested = ApplicationTerminating = false;
+    }
+    void TearDown() override { StopRequested = CloseRequested = ApplicationTerminating = false; }
+
+    QString copyIn(const QString& source, const QString& name) {
+        const QString path = in + "/" + name;
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(source, path));
+        return path;
+    }
+    void run() {
+        BatchRun batch(rows, view, options, ends);
+        current = &batch;
+        batch.btnConvertClick();
+        current = nullptr;
+    }
+    QStringList statuses() const {
+        QStringList result;
+        for (const auto& r : rows.rows)
+            result << r.status;
+        return result;
+    }
+
+    QString in, out;
+    OptionValues options;
+    VectorRows rows;
+    RecordingView view;
+    RecordingEndActions ends;
+    BatchRun* current = nullptr;
+};
+
+QString BatchRunTest::s_tone;
+QString BatchRunTest::s_longWav;
+double BatchRunTest::s_toneLevel = 0;
+
+TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
+    ASSERT_FALSE(std::isnan(s_toneLevel));
+    rows.add(copyIn(s_tone, "tone.wav"));
+    const QStringList extensions{"mp3", "wav", "wma", "ogg", "flac", "ac3", "aac"};
+    const double expectedGain = 20 * std::log10(2.5);
+    for (int format = 0; format < extensions.size(); ++format) {
+        SCOPED_TRACE(extensions[format].toStdString());
+        options.format = format;
+        run();
+        ASSERT_EQ(rows.rows[0].status, kCompleted);
+        const QString output = out + "/tone." + extensions[format];
+        const double level = MeanVolumeDb(output);
+        ASSERT_FALSE(std::isnan(level)) << "output does not decode";
+        EXPECT_NEAR(level - s_toneLevel, expectedGain, 0.3);
+        EXPECT_EQ(view.position, 0);
+    }
+    EXPECT_EQ(Entries(out).size(), extensions.size()) << Entries(out).join(", ").toStdString();
+    EXPECT_GE(view.maximumsSet, extensions.size());
+
+    options.format = 0;
+    options.volume = 0; // 100%
+    run();
+    ASSERT_EQ(rows.rows[0].status, kCompleted);
+    EXPECT_NEAR(MeanVolumeDb(out + "/tone.mp3") - s_toneLevel, 0.0, 0.3);
+}
+
+TEST_F(BatchRunTest, BitrateAndSamplingFrequencyReachTheOutput) {
+    rows.add(copyIn(s_tone, "tone.wav"));
+    options.changeBitrate = true;
+    options.bitrate = 7; // 192 Kbit/s
+    options.changeKhz = true;
+    options.rate = 0; // 32 kHz
+    run();
+    ASSERT_EQ(rows.rows[0].status, kCompleted);
+    QString probe;
+    ASSERT_EQ(RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=sample_rate,bit_rate",
+                                  "-of", "default=nw=1", out + "/tone.mp3"},
+                      &probe),
+              0);
+    EXPECT_TRUE(probe.contains("sample_rate=32000")) << probe.toStdString();
+    EXPECT_TRUE(probe.contains("bit_rate=192000")) << probe.toStdString();
+}
+
+TEST_F(BatchRunTest, FailedFilesGetTruthfulStatusesAndLeaveNoOutput) {
+    const QString missing = copyIn(s_tone, "gone.wav");
+    const QString empty = in + "/empty.mp3";
+    WriteBytes(empty, {});
+    const QString noise = in + "/noise.mp3";
+    WriteBytes(noise, RandomBytes(120 * 1024));
+    const QString text = in + "/text.wav";
+    WriteBytes(text, QByteArray("This is not audio at all.\n").repeated(200));
+    const QString good = copyIn(s_tone, "good.wav");
+    for (const QString& p : {missing, empty, noise, text, good})
+        rows.add(p);
+    QFile::remove(missing);
+    const QByteArray noiseHash = Sha1(noise);
+
+    run();
+
+    EXPECT_EQ(statuses(), QStringList({"Error: cannot find the file", "Error: Invalid argument",
+                                       "Error: Could not find codec parameters for stream",
+                                       "Error: Invalid data found when processing input",
+                                       kCompleted}));
+    EXPECT_EQ(Entries(out), QStringList{"good.mp3"});
+    EXPECT_EQ(Sha1(noise), noiseHash);
+    EXPECT_EQ(view.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
+}
+
+TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
+    rows.add(copyIn(s_longWav, "long.wav"));
+    // Something else ends the encoder mid-file (the system, another program):
+    // what it wrote so far must not pass for a finished output.
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, [&] {
+        if (view.position > 0)
+            for (const auto& p : platform::ListProcesses())
+                if (p.executable == GetEncoderPath())
+                    ::kill(p.pid, SIGKILL);
+    });
+    killer.start(50);
+    run();
+    EXPECT_EQ(rows.rows[0].status, "Error: cannot convert this file");
+    EXPECT_TRUE(Entries(out).isEmpty()) << Entries(out).join(", ").toStdString();
+}
+
+TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
+    rows.add(copyIn(s_longWav, "long.wav"));
+    rows.add(copyIn(s_tone, "after.wav"));
+    options.shutdownWhenDone = true;
+    options.playSoundWhenDone = true;
+    view.onPosition = [&](int seconds) {
+        if (seconds > 0 && current && !StopRequested)
+            current->btnStopClick();
+    };
+    run();
+    EXPECT_EQ(statuses(), QStringList({"Stopped", "Ready..."}));
+    EXPECT_TRUE(Entries(out).isEmpty()) << Entries(out).join(", ").toStdString();
+    EXPECT_EQ(view.states,
+              (std::vector<RunState>{RunState::Running, RunState::Stopping, RunState::Idle}));
+    EXPECT_FALSE(EncoderRunning());
+    // The end-of-run actions still run, the power-off first.
+    ASSERT_FALSE(ends.calls.isEmpty());
+    EXPECT_EQ(ends.calls.first(), "shutdown");
+}
+
+TEST_F(BatchRunTest, CloseEndsTheRunAndStillRunsTheEndActions) {
+    rows.add(copyIn(s_longWav, "long.wav"));
+    rows.add(copyIn(s_tone, "after.wav"));
+    options.shutdownWhenDone = true;
+    QTimer::singleShot(600, [] {
+        // What the main window's close command does.
+        CloseRequested = true;
+        ApplicationTerminating = true;
+    });
+    run();
+    EXPECT_NE(rows.rows[0].status, kCompleted);
+    EXPECT_EQ(rows.rows[1].status, "Ready...");
+    EXPECT_TRUE(Entries(out).isEmpty()) << Entries(out).join(", ").toStdString();
+    EXPECT_EQ(ends.calls, QStringList{"shutdown"});
+    EXPECT_FALSE(EncoderRunning());
+}
+
+TEST_F(BatchRunTest, EndActionsFollowTheOptions) {
+    rows.add(copyIn(s_tone, "tone.wav"));
+    run();
+    EXPECT_TRUE(ends.calls.isEmpty());
+    options.shutdownWhenDone = true;
+    options.playSoundWhenDone = true;
+    run();
+    QStringList expected{"shutdown"};
+    if (QFile::exists(GetAppFolder() + "sound/music-box-big-daddy.wav"))
+        expected << "sound:music-box-big-daddy.wav";
+    EXPECT_EQ(ends.calls, expected);
+}
+
+TEST_F(BatchRunTest, StartRefusesAnEmptyListAndAMissingOutputFolder) {
+    run();
+    EXPECT_EQ(view.warnings, QStringList{"There are no files to convert!"});
+    rows.add(copyIn(s_tone, "tone.wav"));
+    options.outputDir = out + "/does-not-exist/";
+    options.sameFolderAsOriginal = true; // the folder is checked even so
+    run();
+    EXPECT_EQ(view.warnings, QStringList({"There are no files to convert!",
+                                          "The destination folder does not exist!"}));
+    EXPECT_TRUE(view.states.empty());
+    EXPECT_EQ(rows.rows[0].status, "Ready...");
+}
+
+TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
+    // Default settings with music kept in the output folder: the output path
+    // names the source itself.
+    const QString mp3 = in + "/song.mp3";
+    ASSERT_TRUE(MakeTone(mp3, 3.0));
+    const double before = MeanVolumeDb(mp3);
+    const QString bad = in + "/bad.mp3";
+    WriteBytes(bad, RandomBytes(64 * 1024));
+    const QByteArray badHash = Sha1(bad);
+    rows.add(mp3);
+    rows.add(bad);
+    options.outputDir = in; // no trailing delimiter: still the same folder
+    run();
+    EXPECT_EQ(statuses(), QStringList({kCompleted, "Error: Could not find codec parameters for stream"}));
+    EXPECT_NEAR(MeanVolumeDb(mp3) - before, 20 * std::log10(2.5), 0.5);
+    EXPECT_EQ(Sha1(bad), badHash);
+    EXPECT_EQ(Entries(in), QStringList({"bad.mp3", "song.mp3"}));
+    // The private copies are gone.
+    EXPECT_FALSE(QFile::exists(GetTempFolder() + "song.mp3"));
+    EXPECT_FALSE(QFile::exists(GetTempFolder() + "bad.mp3"));
+
+    // The same through the "same folder as the source" option.
+    options.outputDir = out;
+    options.sameFolderAsOriginal = true;
+    rows.rows.pop_back();
+    const double once = MeanVolumeDb(mp3);
+    run();
+    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_GT(MeanVolumeDb(mp3), once + 3);
+    EXPECT_TRUE(Entries(out).isEmpty());
+}
+
+TEST_F(BatchRunTest, HostileNamesConvertAndRunNothingElse) {
+    const QStringList names{
+        "a \"b\" $(touch sentinel1); c \xC3\xBC.wav",
+        "`touch sentinel2` & | > < * ? ' ;.wav",
+        "-leading dash.wav",
+        "new\nline.wav",
+        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7.wav",
+        QString(246, QChar('n')) + ".wav",
+    };
+    for (const QString& n : names)
+        rows.add(copyIn(s_tone, n));
+    run();
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(rows.rows[size_t(i)].status, kCompleted) << names[i].toStdString();
+    for (const QString& folder : {in, out, GetEncoderFolder(), QDir::currentPath(), TestHome()})
+        for (const char* sentinel : {"sentinel1", "sentinel2"})
+            EXPECT_FALSE(QFile::exists(folder + "/" + sentinel)) << folder.toStdString();
+    EXPECT_EQ(Entries(out).size(), names.size());
+}
+
+TEST_F(BatchRunTest, NameTemplateIsFilledOncePerFile) {
+    rows.add(copyIn(s_tone, "song.wav"));
+    rows.add(copyIn(s_tone, "%DATE%.wav"));
+    options.outputName = "%filename%-%Date%";
+    const QString date =
+        QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).replace('/', '-');
+    run();
+    EXPECT_EQ(statuses(), QStringList({kCompleted, kCompleted}));
+    EXPECT_TRUE(QFile::exists(out + "/song-" + date + ".mp3")) << Entries(out).join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(out + "/%DATE%-" + date + ".mp3")) << Entries(out).join(", ").toStdString();
+
+    // A second Start converts every row again, completed ones included.
+    rows.rows[0].status = "Completed!";
+    QFile::remove(out + "/song-" + date + ".mp3");
+    run();
+    EXPECT_TRUE(QFile::exists(out + "/song-" + date + ".mp3"));
+}
+
+TEST_F(BatchRunTest, KillingTheProgramMidFileLosesNothing) {
+    const QString source = copyIn(s_longWav, "long.wav");
+    const QByteArray hash = Sha1(source);
+    QProcess driver;
+    driver.start(GetAppFolder() + "batch_driver", {out, "0", "3", source});
+    ASSERT_TRUE(driver.waitForStarted());
+    // Wait until the encoder is writing, then kill the program outright.
+    bool writing = false;
+    for (int i = 0; i < 200 && !writing; ++i) {
+        driver.waitForReadyRead(50);
+        for (const QString& e : Entries(out))
+            if (e.startsWith('.') && QFileInfo(out + "/" + e).size() > 0)
+                writing = true;
+    }
+    ASSERT_TRUE(writing);
+    ::kill(driver.processId(), SIGKILL);
+    driver.waitForFinished();
+
+    EXPECT_EQ(Sha1(source), hash);
+    EXPECT_FALSE(QFile::exists(out + "/long.mp3"));
+    // The encoder does not outlive the program.
+    for (int i = 0; i < 40 && EncoderRunning(); ++i)
+        usleep(50000);
+    EXPECT_FALSE(EncoderRunning());
+
+    // The next run of the same output leaves no stray partial file behind.
+    QDir().mkpath(in + "/short");
+    rows.add(copyIn(s_tone, "short/long.wav"));
+    run();
+    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_EQ(Entries(out), QStringList{"long.mp3"});
+}

@@ -1,0 +1,171 @@
+// The text lookup against real language files in a temporary folder: the INI
+// rules that translations rely on, the encodings they are saved in, and the
+// cases where no file can be read.
+
+#include "TestEnvironment.h"
+
+#include "texts/LanguageText.h"
+#include "texts/Messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <ostream>
+
+#include <sys/stat.h>
+
+// Failures show texts as text rather than as arrays of code units.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QByteArray Utf16(const QString& text, bool bigEndian) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xff);
+        bytes.append(bigEndian ? hi : lo);
+        bytes.append(bigEndian ? lo : hi);
+    }
+    return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class TextLookup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = MakeTestFolder("langs");
+        LanguageFile.clear();
+    }
+    void TearDown() override { LanguageFile.clear(); }
+    QString folder;
+};
+
+struct LookupCase {
+    const char* what;
+    QByteArray file;
+    const char* key;
+    QString expected; // the default is always "DEFAULT"
+};
+
+const QString kUnicode = QString::fromUtf8("Größe – 音量 😀");
+
+const LookupCase kLookupCases[] = {
+    {"plain key", "[Language]\nsMex1=Konvertiere...\n", "sMex1", "Konvertiere..."},
+    {"key in other case", "[Language]\nSMEX3=Fertig!\n", "sMex3", "Fertig!"},
+    {"section in capitals", "[LANGUAGE]\nsMex3=Fertig!\n", "sMex3", "Fertig!"},
+    {"blanks inside the brackets", "[  Language\t]\nsMex3=Fertig!\n", "sMex3", "Fertig!"},
+    {"present but empty value", "[Language]\nsMex5=\nsMex1=x\n", "sMex5", ""},
+    {"empty value with blanks", "[Language]\nsMex5=   \n", "sMex5", ""},
+    {"missing key", "[Language]\nsMex1=x\n", "sError1", "DEFAULT"},
+    {"key only in another section", "[Other]\nsMex1=x\n[Language]\nsMex2=y\n", "sMex1", "DEFAULT"},
+    {"no Language section", "[Sprache]\nsMex1=x\n", "sMex1", "DEFAULT"},
+    {"key before any section", "sMex1=x\n[Language]\n", "sMex1", "DEFAULT"},
+    {"blanks around key and value", "[Language]\n  sMex1 \t=  a  b \t\n", "sMex1", "a  b"},
+    {"split at the first equals sign", "[Language]\nsMex1=a=b = c\n", "sMex1", "a=b = c"},
+    {"first occurrence wins", "[Language]\nsMex1=first\nsMex1=second\n", "sMex1", "first"},
+    {"repeated section continues", "[Language]\na=1\n[Other]\nsMex1=x\n[language]\nsMex1=y\n",
+     "sMex1", "y"},
+    {"semicolon comment", "[Language]\n;sMex1=commented\n", "sMex1", "DEFAULT"},
+    {"hash comment", "[Language]\n  # sMex1=commented\n", "sMex1", "DEFAULT"},
+    {"no inline comments", "[Language]\nsMex1=a ; b\n", "sMex1", "a ; b"},
+    {"CRLF line ends", "[Language]\r\nsMex1=crlf\r\nsMex2=two\r\n", "sMex1", "crlf"},
+    {"CR line ends", "[Language]\rsMex1=cr\rsMex2=two\r", "sMex2", "two"},
+    {"last line without line end", "[Language]\nsMex1=end", "sMex1", "end"},
+    {"double quotes around value", "[Language]\nsMex1=\"  kept  \"\n", "sMex1", "  kept  "},
+    {"single quotes around value", "[Language]\nsMex1='x'\n", "sMex1", "x"},
+    {"unmatched quote kept", "[Language]\nsMex1=\"open\n", "sMex1", "\"open"},
+    {"inner quotes kept", "[Language]\nsMex1=say \"hi\"\n", "sMex1", "say \"hi\""},
+    {"escapes not interpreted", "[Language]\nsMex1=a\\nb %s\n", "sMex1", "a\\nb %s"},
+    {"no-break space is text", "[Language]\nsMex1=a\xC2\xA0\n", "sMex1",
+     QString::fromUtf8("a\u00A0")},
+    {"header without closing bracket is ignored", "[Other]\n[Language\nsMex1=x\n", "sMex1",
+     "DEFAULT"},
+    {"UTF-8 without BOM", "[Language]\nsMex1=" + kUnicode.toUtf8() + "\n", "sMex1", kUnicode},
+    {"UTF-8 with BOM", "\xEF\xBB\xBF[Language]\nsMex1=" + kUnicode.toUtf8() + "\n", "sMex1",
+     kUnicode},
+    {"UTF-16LE with BOM", Utf16("[Language]\r\nsMex1=" + kUnicode + "\r\n", false), "sMex1",
+     kUnicode},
+    {"UTF-16BE with BOM", Utf16("[Language]\r\nsMex1=" + kUnicode + "\r\n", true), "sMex1",
+     kUnicode},
+    {"8-bit file that is not UTF-8",
+     "[Language]\nsMex1=Gr\xF6\xDF"
+     "e\n",
+     "sMex1", QString::fromUtf8("Größe")},
+    {"empty file", "", "sMex1", "DEFAULT"},
+};
+
+TEST_F(TextLookup, FollowsTheIniRules) {
+    const QString path = folder + "/Test.ini";
+    for (const LookupCase& c : kLookupCases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, c.file);
+        LanguageFile = path;
+        EXPECT_EQ(SetLanguageVar(QString::fromLatin1(c.key), "DEFAULT"), c.expected);
+    }
+}
+
+TEST_F(TextLookup, NoLanguageFileGivesTheDefault) {
+    LanguageFile.clear();
+    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+    // What the language change makes of an empty language list.
+    LanguageFile = folder + "/.ini";
+    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+    LanguageFile = folder + "/Missing.ini";
+    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+}
+
+TEST_F(TextLookup, UnreadableFileGivesTheDefault) {
+    const QString dir = folder + "/Dir.ini";
+    ASSERT_TRUE(QDir().mkdir(dir));
+    LanguageFile = dir;
+    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+
+    // A pipe has no writer: opening it for reading must not wait for one.
+    const QString fifo = folder + "/Fifo.ini";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    LanguageFile = fifo;
+    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+}
+
+TEST_F(TextLookup, SeesEditsWithoutALanguageChange) {
+    const QString path = folder + "/Deutsch.ini";
+    WriteFile(path, "[Language]\nsMex3=Fertig!\n");
+    LanguageFile = path;
+    EXPECT_EQ(Text(Msg::sMex3), "Fertig!");
+    WriteFile(path, "[Language]\nsMex3=Erledigt\n");
+    EXPECT_EQ(Text(Msg::sMex3), "Erledigt");
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(Text(Msg::sMex3), "Completed!");
+}
+
+TEST_F(TextLookup, MessagesUseTheirKeysAndDefaults) {
+    EXPECT_EQ(Text(Msg::sError1), "There are no files to convert!");
+    EXPECT_EQ(Text(Msg::sMex5), "Ready...");
+    const QString path = folder + "/Fr.ini";
+    WriteFile(path, "[Language]\nsmex5=Prêt...\nsError5=Erreur :\n");
+    LanguageFile = path;
+    EXPECT_EQ(Text(Msg::sMex5), QString::fromUtf8("Prêt..."));
+    EXPECT_EQ(Text(Msg::sError5), "Erreur :");
+    EXPECT_EQ(Text(Msg::sError1), "There are no files to convert!");
+}
+
+// The list takes "*.ini" in any letter case; the chosen path always ends in
+// ".ini", so a file spelt otherwise must still be read.
+TEST_F(TextLookup, ExtensionInOtherLetterCaseIsFound) {
+    WriteFile(folder + "/Polski.INI", "[Language]\nsMex2=Zatrzymano\n");
+    LanguageFile = folder + "/Polski.ini";
+    EXPECT_EQ(Text(Msg::sMex2), "Zatrzymano");
+    // The name itself keeps its letter case.
+    LanguageFile = folder + "/polski.ini";
+    EXPECT_EQ(Text(Msg::sMex2), "Stopped");
+}
+
+} // namespace
