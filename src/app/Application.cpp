@@ -36,4 +36,6 @@ void LoudmillApplication::ShowError(const QString& text) {
     box.exec();
 }
 
-void LoudmillApplication::SetErrorSink(ErrorSink sink) { g_errorSink = sink; }
+void LoudmillApplication::SetErrorSink(ErrorSink sink) {
+    g_errorSink = sink;
+}

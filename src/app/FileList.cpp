@@ -10,7 +10,9 @@
 FileListModel::FileListModel(QObject* parent)
     : QAbstractTableModel(parent), m_headers{"File", "Path", "Size", "Status"} {}
 
-bool FileListModel::contains(const QString& fullPath) const { return m_paths.contains(fullPath); }
+bool FileListModel::contains(const QString& fullPath) const {
+    return m_paths.contains(fullPath);
+}
 
 int FileListModel::addFiles(const QStringList& paths) {
     // Paths are compared as the file system compares them: on Linux two names
@@ -99,10 +101,14 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     const FileRow& row = m_rows[size_t(index.row())];
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
-        case ColFile: return row.caption;
-        case ColPath: return row.path;
-        case ColSize: return row.size;
-        case ColStatus: return row.status;
+        case ColFile:
+            return row.caption;
+        case ColPath:
+            return row.path;
+        case ColSize:
+            return row.size;
+        case ColStatus:
+            return row.status;
         }
     } else if (role == Qt::DecorationRole && index.column() == ColFile && row.imageIndex >= 0 &&
                row.imageIndex < m_imageList.size()) {

@@ -19,6 +19,12 @@
 
 TForm1* Form1 = nullptr;
 
+// The pictures live in this library's resources; a static library's
+// resources have to be registered by hand.
+static void InitResources() {
+    Q_INIT_RESOURCE(loudmill);
+}
+
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
@@ -36,15 +42,18 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 
 // The bar shows nothing rather than a busy animation while the duration is
 // not known yet (a maximum of 0).
-void SetBarRange(QProgressBar* bar, int maximum) { bar->setRange(0, maximum > 0 ? maximum : 1); }
+void SetBarRange(QProgressBar* bar, int maximum) {
+    bar->setRange(0, maximum > 0 ? maximum : 1);
+}
 
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
+    InitResources();
     setObjectName("Form1");
-    setWindowTitle(QString("%1 v%2 [ %3 ]")
-                       .arg(ProductInfo::ProductName, ProductInfo::Version,
-                            ProductInfo::WebsiteHost));
+    setWindowTitle(
+        QString("%1 v%2 [ %3 ]")
+            .arg(ProductInfo::ProductName, ProductInfo::Version, ProductInfo::WebsiteHost));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);
@@ -136,8 +145,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
     btnClearAll->setEnabled(false);
 
     // Tab order as laid out: the list first, then the bar and the buttons.
-    QWidget* order[] = {Lv, ProgressBar1, btnConvert, btnStop, btnSettings,
-                        btnAddFiles, btnRemove, btnClearAll};
+    QWidget* order[] = {Lv,          ProgressBar1, btnConvert, btnStop,
+                        btnSettings, btnAddFiles,  btnRemove,  btnClearAll};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -161,8 +170,8 @@ TForm1::~TForm1() {
 
 void TForm1::setOptions(const Options* options) {
     m_options = options;
-    m_run = options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_endActions)
-                    : nullptr;
+    m_run =
+        options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_endActions) : nullptr;
 }
 
 void TForm1::setEndOfRunActions(EndOfRunActions* actions) {
@@ -232,9 +241,13 @@ void TForm1::btnSettingsClick() {
     FrmSettings->exec();
 }
 
-void TForm1::Image2Click() { OpenUrl(ProductInfo::SocialPageUrl); }
+void TForm1::Image2Click() {
+    OpenUrl(ProductInfo::SocialPageUrl);
+}
 
-void TForm1::lblVisitOurWebsiteClick() { OpenUrl(ProductInfo::WebsiteUrl); }
+void TForm1::lblVisitOurWebsiteClick() {
+    OpenUrl(ProductInfo::WebsiteUrl);
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     CloseRequested = true;
@@ -246,7 +259,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
         QCoreApplication::quit();
 }
 
-void TForm1::setMaximum(int seconds) { SetBarRange(ProgressBar1, seconds); }
+void TForm1::setMaximum(int seconds) {
+    SetBarRange(ProgressBar1, seconds);
+}
 
 void TForm1::setPosition(int seconds) {
     if (seconds > ProgressBar1->maximum())
@@ -265,7 +280,9 @@ void TForm1::showRunState(RunState state) {
     }
 }
 
-void TForm1::setWarningSink(WarningSink sink) { m_warn = std::move(sink); }
+void TForm1::setWarningSink(WarningSink sink) {
+    m_warn = std::move(sink);
+}
 
 void TForm1::showWarning(const QString& text) {
     if (m_warn) {

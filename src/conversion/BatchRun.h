@@ -39,7 +39,7 @@ public:
 class EndOfRunActions {
 public:
     virtual ~EndOfRunActions() = default;
-    virtual void shutdown();                       // asks the system to power off
+    virtual void shutdown();                        // asks the system to power off
     virtual void playSound(const QString& wavPath); // returns when the sound has ended
 };
 

@@ -11,9 +11,11 @@ class Options;
 // Extension of the selected format without a dot; empty for no format.
 QString GetOutputExtension(const Options& options);
 
-// The argument string as one text, exactly as it is shown and documented:
+// The argument string as one text, for showing and logging:
 //   -y -strict experimental -i "<in>" <volume> <codec> <bitrate> <rate> "<out>"
-// with empty pieces leaving their separating blanks in place.
+// with empty pieces leaving their separating blanks in place. The paths stand
+// as they are, unescaped; nothing inside them is replaced. Formats whose
+// files cannot keep a cover picture add "-vn" to their codec piece.
 QString BuildEncoderParams(const Options& options, const QString& inputPath,
                            const QString& outputPath);
 

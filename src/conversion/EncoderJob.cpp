@@ -84,9 +84,9 @@ public:
             waitForEncoderStart();
             supervise();
         } catch (const platform::Error& error) {
-            EncoderError = error.text();
+            failWith(error.text());
         } catch (const std::exception& error) {
-            EncoderError = QString::fromLocal8Bit(error.what());
+            failWith(QString::fromLocal8Bit(error.what()));
         }
         endEncoderQuietly();
         outcome.exitedNormally = m_process.exitStatus() == QProcess::NormalExit;
@@ -113,6 +113,13 @@ private:
         });
         m_process.start();
         return m_process.waitForStarted(-1);
+    }
+
+    // The first error found names the file's failure; a later one raised
+    // while the encoder was being ended for it would only hide it.
+    static void failWith(const QString& text) {
+        if (EncoderError.isEmpty())
+            EncoderError = text;
     }
 
     bool running() const { return m_process.state() != QProcess::NotRunning; }

@@ -18,10 +18,14 @@ public:
 };
 
 struct EncoderJobSpec {
-    QString program;       // the encoder executable
+    // The encoder executable. Ending the encoder ends every process started
+    // from this file, so it must be the program's own copy of the encoder.
+    QString program;
     QStringList arguments; // BuildEncoderArguments(...)
     QString workingFolder; // the encoder's folder
-    QString logPath;       // stdout and stderr both go here; stdin is /dev/null
+    // Receives stdout and stderr both, emptied first (stdin is /dev/null).
+    // Its folder must exist, or the encoder cannot be started.
+    QString logPath;
 };
 
 struct EncoderOutcome {

@@ -226,7 +226,7 @@ void TFrmSettings::BuildLayout() {
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setWordWrap(false);
-    ListView1->setFrameShape(QFrame::Box);
+    ListView1->setFrameShape(QFrame::StyledPanel);
     ListView1->setFrameShadow(QFrame::Plain);
     ListView1->verticalHeader()->hide();
     ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -21,13 +21,16 @@ bool isPrivateFolder(const QByteArray& path) {
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-// The folder above ours may be shared with our other programs' data, but no
-// one else may be able to swap our folder out from under us.
+// The folder above ours holds only our own things, but whoever can write to it
+// could swap our folder out from under us. One of ours left group-writable
+// (a umask of 002) is closed again rather than refused.
 bool isSafeParent(const QByteArray& path) {
     struct stat st;
-    if (::lstat(path.constData(), &st) != 0)
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
+    if ((st.st_mode & 022) == 0)
+        return true;
+    return ::chmod(path.constData(), st.st_mode & 07755) == 0;
 }
 
 QString cacheHome() {

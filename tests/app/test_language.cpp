@@ -171,7 +171,8 @@ private slots:
     }
 
     void storedNameInOtherCaseShowsDefaults() {
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", "english");
+        QVERIFY(QFileInfo::exists(ShippedLanguageFolder() + "/Deutsch.ini"));
+        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", "deutsch");
         TFrmSettings* w = start();
         QCOMPARE(w->cbLang->currentIndex(), -1);
         QVERIFY(RegValueExists(HKEY_CURRENT_USER, OptionsKey, "cbLang"));

@@ -84,8 +84,8 @@ private slots:
         form.show();
         QTest::mouseClick(form.Image2, Qt::LeftButton);
         QTest::mouseClick(form.lblVisitOurWebsite, Qt::LeftButton);
-        QCOMPARE(g_openedUrls,
-                 QStringList() << ProductInfo::SocialPageUrl << ProductInfo::WebsiteUrl);
+        QCOMPARE(g_openedUrls, QStringList()
+                                   << ProductInfo::SocialPageUrl << ProductInfo::WebsiteUrl);
     }
 
     void minimizeLeavesCloseRequestedAlone() {
@@ -112,7 +112,8 @@ private slots:
 
     void escapedErrorIsShownAndTheProgramGoesOn() {
         g_errors.clear();
-        QTimer::singleShot(0, [] { throw std::runtime_error("Invalid data type for 'ComboBox4'"); });
+        QTimer::singleShot(0,
+                           [] { throw std::runtime_error("Invalid data type for 'ComboBox4'"); });
         int after = 0;
         QTimer::singleShot(10, [&after] { ++after; });
         QTRY_COMPARE(after, 1);

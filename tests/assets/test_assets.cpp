@@ -3,6 +3,7 @@
 // sizes the windows are laid out for, and the completion sound is a short
 // plain WAV.
 
+#include "QStringPrinter.h"
 #include "platform/IniFile.h"
 
 #include <QByteArray>
@@ -24,10 +25,6 @@
 #include <vector>
 
 // Readable failure messages and parameter listings.
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 struct TextKey {

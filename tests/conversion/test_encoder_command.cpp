@@ -1,6 +1,7 @@
 // The encoder's command line: the shown argument string, the argument list
 // actually started, the output extension, and the encoder's place.
 
+#include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
@@ -237,8 +238,10 @@ TEST(EncoderArguments, RealEncoderMakesEveryFormat) {
             0);
         const QStringList lines = streams.split('\n', Qt::SkipEmptyParts);
         EXPECT_TRUE(lines.contains("audio,0")) << streams.toStdString();
-        for (const QString& line : lines)
-            if (line.startsWith("video"))
+        for (const QString& line : lines) {
+            if (line.startsWith("video")) {
                 EXPECT_EQ(line, "video,1") << "a cover became a video stream";
+            }
+        }
     }
 }

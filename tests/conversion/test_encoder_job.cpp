@@ -5,6 +5,7 @@
 // then they can neither end nor be ended by another test program's encoder
 // running at the same time.
 
+#include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderJob.h"
@@ -76,6 +77,8 @@ protected:
         s_sleep = CopyProgram("/usr/bin/sleep", s_dir + "/bin/slow-encoder");
         s_tone = s_dir + "/tone.wav";
         MakeTone(s_tone, 3.0);
+        s_longTone = s_dir + "/long tone.wav";
+        MakeTone(s_longTone, 30.0);
     }
 
     void SetUp() override {
@@ -83,6 +86,7 @@ protected:
         ASSERT_FALSE(s_shell.isEmpty());
         ASSERT_FALSE(s_sleep.isEmpty());
         ASSERT_TRUE(QFileInfo::exists(s_tone));
+        ASSERT_TRUE(QFileInfo::exists(s_longTone));
         StopRequested = CloseRequested = ApplicationTerminating = false;
         EncoderError.clear();
         DurationText.clear();
@@ -102,19 +106,18 @@ protected:
         return Spec(s_encoder, BuildEncoderArguments(mp3At250, in, out));
     }
 
-    // A generated input long enough that only an ending can stop it early.
+    // Read at its own pace (-re), so that only an ending can stop it early.
     static EncoderJobSpec LongSpec() {
-        return Spec(s_encoder, {"-y", "-f", "lavfi", "-i",
-                                "sine=frequency=440:sample_rate=44100:duration=3600", "-acodec",
-                                "libmp3lame", s_dir + "/long.mp3"});
+        return Spec(s_encoder,
+                    {"-y", "-re", "-i", s_longTone, "-acodec", "libmp3lame", s_dir + "/long.mp3"});
     }
 
-    static QString s_dir, s_encoder, s_shell, s_sleep, s_tone;
+    static QString s_dir, s_encoder, s_shell, s_sleep, s_tone, s_longTone;
     RecordingProgress progress;
 };
 
 QString EncoderJobTest::s_dir, EncoderJobTest::s_encoder, EncoderJobTest::s_shell,
-    EncoderJobTest::s_sleep, EncoderJobTest::s_tone;
+    EncoderJobTest::s_sleep, EncoderJobTest::s_tone, EncoderJobTest::s_longTone;
 
 TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     const QString out = s_dir + "/tone.mp3";
@@ -129,7 +132,12 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     EXPECT_EQ(progress.maxima, QList<int>{3});
     ASSERT_FALSE(progress.positions.isEmpty());
     EXPECT_EQ(progress.positions.last(), 3);
-    EXPECT_NEAR(MeanVolumeDb(out) - MeanVolumeDb(s_tone), 7.96, 0.3);
+    // Against the same encoding at 100%, so that only the gain differs.
+    OptionValues mp3At100;
+    mp3At100.volume = 0;
+    const QString plain = s_dir + "/tone-100.mp3";
+    RunEncoder(Spec(s_encoder, BuildEncoderArguments(mp3At100, s_tone, plain)), progress);
+    EXPECT_NEAR(MeanVolumeDb(out) - MeanVolumeDb(plain), 7.96, 0.3);
     // The encoder writes only to its error channel: the log holding its
     // banner and duration shows that channel really lands in the log.
     const QString log = ReadEncoderLog(LogPath());
@@ -138,8 +146,14 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
 }
 
 TEST_F(EncoderJobTest, ConsoleGoesToTheLogAndNothingComesIn) {
-    // Both channels, in the order written; input at its end at once (a read
-    // that waited would hang the job); the encoder's folder as working folder.
+    // Both channels, in the order written, over what an earlier job left;
+    // input at its end at once (a read that waited would hang the job); the
+    // encoder's folder as working folder.
+    {
+        QFile old(LogPath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'x'));
+    }
     const EncoderOutcome outcome = RunEncoder(
         Spec(s_shell, {"-c", "echo out; echo err >&2; read x; echo read=$?; pwd; exit 3"}),
         progress);
@@ -255,6 +269,11 @@ TEST_F(EncoderJobTest, ProgramThatCannotStart) {
         EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_EQ(EncoderError, "");
     }
+
+    EncoderJobSpec noLogFolder = EncoderSpec(s_tone, s_dir + "/o.mp3");
+    noLogFolder.logPath = s_dir + "/no/such/folder/log.txt";
+    EXPECT_FALSE(RunEncoder(noLogFolder, progress).started);
+    EXPECT_EQ(ProcessesOf(s_encoder), 0);
 }
 
 // Stop, the close command and the end of the application each end a running
@@ -284,9 +303,9 @@ TEST_F(EncoderJobTest, EndsOnStopCloseAndTermination) {
         const EncoderOutcome outcome = RunEncoder(LongSpec(), progress);
         EXPECT_TRUE(outcome.started);
         EXPECT_FALSE(outcome.exitedNormally);
-        EXPECT_EQ(progress.maxima, QList<int>{3600});
+        EXPECT_EQ(progress.maxima, QList<int>{30});
         EXPECT_EQ(EncoderError, "");
-        EXPECT_LT(clock.elapsed(), 20000) << "an hour of audio takes far longer to encode";
+        EXPECT_LT(clock.elapsed(), 20000) << "ran its 30 seconds instead of ending";
         EXPECT_EQ(ProcessesOf(s_encoder), 0);
     }
 }

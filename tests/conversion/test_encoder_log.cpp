@@ -1,6 +1,7 @@
 // Reading the encoder's console log: the error phrases, the duration and the
 // progress times, on made-up lines and on logs the real encoder wrote.
 
+#include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderLog.h"
 #include "util/uFunctions.h"

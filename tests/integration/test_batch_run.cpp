@@ -3,6 +3,7 @@
 // program itself being killed mid-file.
 
 #include "BatchFakes.h"
+#include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "conversion/RunFlags.h"
@@ -129,22 +130,24 @@ TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
     for (int format = 0; format < extensions.size(); ++format) {
         SCOPED_TRACE(extensions[format].toStdString());
         options.format = format;
+        const QString output = out + "/tone." + extensions[format];
+        // Lossy encoders shift the level a little by themselves: compare
+        // 250 % with the same format at 100 %.
+        options.volume = 0; // 100%
         run();
         ASSERT_EQ(rows.rows[0].status, kCompleted);
-        const QString output = out + "/tone." + extensions[format];
-        const double level = MeanVolumeDb(output);
-        ASSERT_FALSE(std::isnan(level)) << "output does not decode";
-        EXPECT_NEAR(level - s_toneLevel, expectedGain, 0.3);
+        const double unchanged = MeanVolumeDb(output);
+        ASSERT_FALSE(std::isnan(unchanged)) << "output does not decode";
+        EXPECT_NEAR(unchanged, s_toneLevel, 0.5);
+
+        options.volume = 3; // 250%
+        run();
+        ASSERT_EQ(rows.rows[0].status, kCompleted);
+        EXPECT_NEAR(MeanVolumeDb(output) - unchanged, expectedGain, 0.3);
         EXPECT_EQ(view.position, 0);
     }
     EXPECT_EQ(Entries(out).size(), extensions.size()) << Entries(out).join(", ").toStdString();
     EXPECT_GE(view.maximumsSet, extensions.size());
-
-    options.format = 0;
-    options.volume = 0; // 100%
-    run();
-    ASSERT_EQ(rows.rows[0].status, kCompleted);
-    EXPECT_NEAR(MeanVolumeDb(out + "/tone.mp3") - s_toneLevel, 0.0, 0.3);
 }
 
 TEST_F(BatchRunTest, BitrateAndSamplingFrequencyReachTheOutput) {
@@ -156,8 +159,9 @@ TEST_F(BatchRunTest, BitrateAndSamplingFrequencyReachTheOutput) {
     run();
     ASSERT_EQ(rows.rows[0].status, kCompleted);
     QString probe;
-    ASSERT_EQ(RunTool("ffprobe", {"-v", "error", "-show_entries", "stream=sample_rate,bit_rate",
-                                  "-of", "default=nw=1", out + "/tone.mp3"},
+    ASSERT_EQ(RunTool("ffprobe",
+                      {"-v", "error", "-show_entries", "stream=sample_rate,bit_rate", "-of",
+                       "default=nw=1", out + "/tone.mp3"},
                       &probe),
               0);
     EXPECT_TRUE(probe.contains("sample_rate=32000")) << probe.toStdString();
@@ -180,10 +184,10 @@ TEST_F(BatchRunTest, FailedFilesGetTruthfulStatusesAndLeaveNoOutput) {
 
     run();
 
-    EXPECT_EQ(statuses(), QStringList({"Error: cannot find the file", "Error: Invalid argument",
-                                       "Error: Could not find codec parameters for stream",
-                                       "Error: Invalid data found when processing input",
-                                       kCompleted}));
+    EXPECT_EQ(statuses(),
+              QStringList({"Error: cannot find the file", "Error: Invalid argument",
+                           "Error: DURATION_UNKNOWN",
+                           "Error: Invalid data found when processing input", kCompleted}));
     EXPECT_EQ(Entries(out), QStringList{"good.mp3"});
     EXPECT_EQ(Sha1(noise), noiseHash);
     EXPECT_EQ(view.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
@@ -276,13 +280,13 @@ TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
     ASSERT_TRUE(MakeTone(mp3, 3.0));
     const double before = MeanVolumeDb(mp3);
     const QString bad = in + "/bad.mp3";
-    WriteBytes(bad, RandomBytes(64 * 1024));
+    WriteBytes(bad, RandomBytes(120 * 1024));
     const QByteArray badHash = Sha1(bad);
     rows.add(mp3);
     rows.add(bad);
     options.outputDir = in; // no trailing delimiter: still the same folder
     run();
-    EXPECT_EQ(statuses(), QStringList({kCompleted, "Error: Could not find codec parameters for stream"}));
+    EXPECT_EQ(statuses(), QStringList({kCompleted, "Error: DURATION_UNKNOWN"}));
     EXPECT_NEAR(MeanVolumeDb(mp3) - before, 20 * std::log10(2.5), 0.5);
     EXPECT_EQ(Sha1(bad), badHash);
     EXPECT_EQ(Entries(in), QStringList({"bad.mp3", "song.mp3"}));
@@ -329,8 +333,10 @@ TEST_F(BatchRunTest, NameTemplateIsFilledOncePerFile) {
         QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).replace('/', '-');
     run();
     EXPECT_EQ(statuses(), QStringList({kCompleted, kCompleted}));
-    EXPECT_TRUE(QFile::exists(out + "/song-" + date + ".mp3")) << Entries(out).join(", ").toStdString();
-    EXPECT_TRUE(QFile::exists(out + "/%DATE%-" + date + ".mp3")) << Entries(out).join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(out + "/song-" + date + ".mp3"))
+        << Entries(out).join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(out + "/%DATE%-" + date + ".mp3"))
+        << Entries(out).join(", ").toStdString();
 
     // A second Start converts every row again, completed ones included.
     rows.rows[0].status = "Completed!";

@@ -2,6 +2,7 @@
 // config folder: defaults, the type and size rules of the reads, and what the
 // writes leave behind.
 
+#include "QStringPrinter.h"
 #include "TestEnvironment.h"
 
 #include "options/uRegistryFunctions.h"
@@ -16,10 +17,6 @@
 #include <optional>
 #include <ostream>
 
-// Failures show texts as text rather than as arrays of code units.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

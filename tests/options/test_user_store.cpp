@@ -2,6 +2,7 @@
 // happens to a file that does not parse or is not a plain file, and two
 // programs writing at the same moment.
 
+#include "QStringPrinter.h"
 #include "TestEnvironment.h"
 
 #include "options/uRegistryFunctions.h"
@@ -14,10 +15,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-// Failures show texts as text rather than as arrays of code units.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

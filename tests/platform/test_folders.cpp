@@ -69,6 +69,14 @@ TEST_F(PrivateTempFolderTest, RefusesALinkEvenToAPrivateFolder) {
     EXPECT_EQ(platform::PrivateTempFolder(), QString());
 }
 
+TEST_F(PrivateTempFolderTest, OwnParentLeftGroupWritableIsClosedAgain) {
+    const QString parent = TestHome() + "/.cache/Loudmill";
+    ASSERT_TRUE(QDir().mkpath(parent));
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 0775), 0);
+    EXPECT_EQ(platform::PrivateTempFolder(), expected);
+    EXPECT_EQ(modeOf(parent), 0755u);
+}
+
 TEST_F(PrivateTempFolderTest, RefusesAFolderOwnedBySomeoneElse) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can give a folder away";

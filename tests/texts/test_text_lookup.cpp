@@ -2,6 +2,7 @@
 // rules that translations rely on, the encodings they are saved in, and the
 // cases where no file can be read.
 
+#include "QStringPrinter.h"
 #include "TestEnvironment.h"
 
 #include "texts/LanguageText.h"
@@ -14,10 +15,6 @@
 
 #include <sys/stat.h>
 
-// Failures show texts as text rather than as arrays of code units.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

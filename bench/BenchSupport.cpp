@@ -1,0 +1,239 @@
+#include "BenchSupport.h"
+
+#include "platform/PowerOff.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace bench {
+
+namespace {
+
+QTemporaryDir* g_home = nullptr;
+int g_powerOffRequests = 0;
+
+class RecordingPowerOff : public platform::PowerOff {
+public:
+    bool requestPowerOff() override {
+        ++g_powerOffRequests;
+        return true;
+    }
+};
+
+RecordingPowerOff g_fakePowerOff;
+
+void SetEnv(const char* name, const QString& value) {
+    qputenv(name, QFile::encodeName(value));
+}
+
+double CpuOf(const rusage& usage) {
+    return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
+           double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+}
+
+long StatusFieldKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+QString SetUpBenchEnvironment() {
+    if (g_home)
+        return g_home->path();
+    g_home = new QTemporaryDir(QDir::tempPath() + "/loudmill-bench-XXXXXX");
+    g_home->setAutoRemove(true);
+    std::atexit([] {
+        delete g_home;
+        g_home = nullptr;
+    });
+    const QString home = g_home->path();
+    for (const char* sub : {".config", ".cache", ".local/share", ".local/state", "run", "Music"})
+        QDir(home).mkpath(sub);
+    QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetEnv("HOME", home);
+    SetEnv("XDG_CONFIG_HOME", home + "/.config");
+    SetEnv("XDG_CACHE_HOME", home + "/.cache");
+    SetEnv("XDG_DATA_HOME", home + "/.local/share");
+    SetEnv("XDG_STATE_HOME", home + "/.local/state");
+    SetEnv("XDG_RUNTIME_DIR", home + "/run");
+    SetEnv("XDG_MUSIC_DIR", home + "/Music");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing here may reach the user's session bus or sound server.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("PULSE_SERVER");
+    platform::SetPowerOff(&g_fakePowerOff);
+    return home;
+}
+
+int PowerOffRequests() {
+    return g_powerOffRequests;
+}
+
+double NowSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double SelfCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuOf(usage);
+}
+
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return CpuOf(usage);
+}
+
+long PeakResidentKiB() {
+    return StatusFieldKiB("VmHWM");
+}
+
+long CurrentResidentKiB() {
+    return StatusFieldKiB("VmRSS");
+}
+
+bool ResetPeakResident() {
+    // "5" resets the peak resident size to the current one (Linux 4.0 on).
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearRefs.open(QIODevice::WriteOnly))
+        return false;
+    return clearRefs.write("5") == 1;
+}
+
+long LifetimePeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double SecondsSinceProcessStart() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // The command name may hold blanks and parentheses: count from its end.
+    const int close = text.lastIndexOf(')');
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // Field 22 (starttime) is the 20th after the name.
+    const double startTicks = fields.value(19).toDouble();
+    timespec boot{};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    const double now = double(boot.tv_sec) + double(boot.tv_nsec) / 1e9;
+    return now - startTicks / double(sysconf(_SC_CLK_TCK));
+}
+
+SpawnResult SpawnAndWait(const QString& program, const QStringList& arguments,
+                         const QString& logPath, const QString& workingFolder) {
+    SpawnResult result;
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& item : storage)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+
+    const QByteArray log = QFile::encodeName(logPath);
+    const QByteArray folder = QFile::encodeName(workingFolder);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return result;
+    result.started = true;
+
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.cpuSeconds = CpuOf(usage);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+QString SystemFfmpeg() {
+    return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+}
+
+bool MakeNoiseWav(const QString& path, double seconds, const QString& logPath) {
+    const QString source =
+        QString("anoisesrc=color=pink:amplitude=0.1:sample_rate=44100:duration=%1")
+            .arg(seconds, 0, 'f', 3);
+    const QStringList arguments{"-hide_banner", "-nostdin",  "-y",
+                                "-f",           "lavfi",     "-i",
+                                source,         "-af",       "aformat=channel_layouts=stereo",
+                                "-c:a",         "pcm_s16le", path};
+    const SpawnResult run = SpawnAndWait(SystemFfmpeg(), arguments, logPath);
+    return run.exitCode == 0 && QFileInfo(path).size() > 0;
+}
+
+QString Seconds(double s) {
+    if (s < 1)
+        return QString::number(s * 1000, 'f', 1) + " ms";
+    return QString::number(s, 'f', 3) + " s";
+}
+
+QString Percent(double fraction) {
+    return QString::number(fraction * 100, 'f', 2) + " %";
+}
+
+QString MB(long kib) {
+    if (kib < 0)
+        return QStringLiteral("n/a");
+    return QString::number(double(kib) * 1024 / 1e6, 'f', 1) + " MB";
+}
+
+QString LoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("n/a");
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return QString::fromLatin1(fields.mid(0, 3).join(' '));
+}
+
+} // namespace bench

@@ -1,0 +1,71 @@
+#pragma once
+
+// What the benchmark needs around the program: a throw-away home, the
+// clocks and counters it reads, and a plain way to run a program and wait.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace bench {
+
+// Puts HOME and every XDG folder into a fresh temporary folder (removed at
+// exit), selects Qt's offscreen platform and replaces the power-off with a
+// recording fake, so that a benchmark run never reads or writes the real
+// user's settings and never powers the machine off. Call before the
+// application object exists. Returns the folder (no trailing "/").
+QString SetUpBenchEnvironment();
+
+// How many times the program asked to power off.
+int PowerOffRequests();
+
+// Seconds on a monotonic clock.
+double NowSeconds();
+
+// CPU seconds (user + system) of this process, and of its waited-for
+// children, from getrusage.
+double SelfCpuSeconds();
+double ChildrenCpuSeconds();
+
+// Peak resident memory of this process in KiB (VmHWM), and a reset of that
+// peak to the current resident size; the reset returns false where the
+// kernel refuses it, and the peak then covers the whole process life.
+long PeakResidentKiB();
+long CurrentResidentKiB();
+bool ResetPeakResident();
+// ru_maxrss: the peak over the whole process life, never reset.
+long LifetimePeakKiB();
+
+// Seconds since this process was started by the kernel (10 ms steps).
+double SecondsSinceProcessStart();
+
+struct SpawnResult {
+    bool started = false;
+    int exitCode = -1;     // -1 unless it exited normally
+    double cpuSeconds = 0; // the child's own user + system time (wait4)
+};
+
+// Runs a program from an argument list, no shell: stdin from /dev/null,
+// stdout and stderr both into `logPath` (truncated), in `workingFolder`
+// when given; waits for it.
+SpawnResult SpawnAndWait(const QString& program, const QStringList& arguments,
+                         const QString& logPath, const QString& workingFolder = QString());
+
+double Median(std::vector<double> values);
+
+// The system's ffmpeg (for making inputs; the measured runs use the copy in
+// the program folder). Empty when there is none.
+QString SystemFfmpeg();
+
+// Writes `seconds` of stereo 44.1 kHz pink noise at a moderate level as WAV.
+bool MakeNoiseWav(const QString& path, double seconds, const QString& logPath);
+
+// "1.234 s" style helpers for the table; MB are 10^6 bytes.
+QString Seconds(double s);
+QString Percent(double fraction);
+QString MB(long kib);
+
+// The 1-, 5- and 15-minute load averages, as /proc/loadavg gives them.
+QString LoadAverage();
+
+} // namespace bench
