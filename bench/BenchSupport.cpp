@@ -213,6 +213,8 @@ bool MakeNoiseWav(const QString& path, double seconds, const QString& logPath) {
 }
 
 QString Seconds(double s) {
+    if (s < 0.01)
+        return QString::number(s * 1000, 'f', 3) + " ms";
     if (s < 1)
         return QString::number(s * 1000, 'f', 1) + " ms";
     return QString::number(s, 'f', 3) + " s";

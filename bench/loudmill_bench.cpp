@@ -521,7 +521,7 @@ int CountProcessesOf(const QString& executable) {
     DIR* proc = opendir("/proc");
     if (!proc)
         return 0;
-    char link[64];
+    char link[300];
     char target[4096];
     while (const dirent* entry = readdir(proc)) {
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
@@ -539,10 +539,12 @@ int CountProcessesOf(const QString& executable) {
 // its own, to explain the CPU figure of A.
 struct Parts {
     int processes = 0;
-    double killScanCpu = 0; // one KillProcessByPath over all processes
-    double barPaintCpu = 0; // one repaint of the progress bar
-    double qprocessCpu = 0; // starting and reaping one encoder via QProcess
-    double spawnCpu = 0;    // the same via posix_spawn and wait4
+    double killScanCpu = 0;    // one KillProcessByPath over all processes
+    double leanScanCpu = 0;    // the same look-up with readdir and readlink only
+    double barPaintCpu = 0;    // one repaint of the progress bar
+    double qprocessCpu = 0;    // starting and reaping one encoder via QProcess
+    double spawnCpu = 0;       // the same via posix_spawn and wait4
+    double sleepLoopShare = 0; // share of a core used by a handle-events-sleep-1-ms wait
 };
 
 Parts MeasureParts(Windows& windows, const QString& root) {
@@ -602,6 +604,16 @@ Parts MeasureParts(Windows& windows, const QString& root) {
     for (int i = 0; i < starts; ++i)
         SpawnAndWait(encoder, {"-version"}, log, GetEncoderFolder());
     parts.spawnCpu = (SelfCpuSeconds() - cpu0) / starts;
+
+    // The fixed-wait pacing waited by handling events and sleeping 1 ms in
+    // turn; what such a wait costs in this process, with these windows.
+    const double wall0 = NowSeconds();
+    cpu0 = SelfCpuSeconds();
+    while (NowSeconds() - wall0 < 0.5) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        usleep(1000);
+    }
+    parts.sleepLoopShare = (SelfCpuSeconds() - cpu0) / (NowSeconds() - wall0);
     return parts;
 }
 
@@ -779,6 +791,8 @@ int main(int argc, char** argv) {
     table.push_back({"CPU of one encoder start + reap: QProcess / posix_spawn",
                      QString("%1 / %2").arg(Seconds(parts.qprocessCpu), Seconds(parts.spawnCpu)),
                      "", "-"});
+    table.push_back({"CPU share of a core: events + 1 ms sleep loop (old waits)",
+                     Percent(parts.sleepLoopShare), "", "-"});
     table.push_back({"Whole benchmark process peak (ru_maxrss)", MB(LifetimePeakKiB()), "", "-"});
     PrintTable(table);
 

@@ -94,6 +94,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
     linkFont.setBold(true);
     linkFont.setUnderline(true);
     lblVisitOurWebsite->setFont(linkFont);
+    // Sized to its text, so that the host name is never cut off.
+    lblVisitOurWebsite->adjustSize();
     lblVisitOurWebsite->setStyleSheet("color: rgb(70, 109, 213);");
     lblVisitOurWebsite->setCursor(Qt::PointingHandCursor);
     lblVisitOurWebsite->setToolTip("Visit our website");

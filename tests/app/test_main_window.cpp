@@ -44,7 +44,6 @@ private slots:
         const Expect controls[] = {
             {form.Image1, {0, 0, 731, 73}, true},
             {form.Image2, {333, 25, 61, 24}, true},
-            {form.lblVisitOurWebsite, {432, 29, 126, 13}, true},
             {form.Lv, {16, 135, 697, 212}, true},
             {form.ProgressBar1, {16, 364, 697, 25}, true},
             {form.btnConvert, {15, 403, 121, 26}, true},
@@ -58,6 +57,8 @@ private slots:
             QCOMPARE(c.widget->geometry(), c.geometry);
             QCOMPARE(c.widget->isEnabled(), c.enabled);
         }
+        QCOMPARE(form.lblVisitOurWebsite->pos(), QPoint(432, 29));
+        QVERIFY(form.lblVisitOurWebsite->width() >= form.lblVisitOurWebsite->sizeHint().width());
         QVERIFY(form.btnConvert->font().bold());
         QCOMPARE(form.ProgressBar1->value(), 0);
         QCOMPARE(form.Lv->model()->rowCount(), 0);
