@@ -88,6 +88,11 @@ QString SetUpBenchEnvironment() {
     return home;
 }
 
+void RemoveBenchEnvironment() {
+    delete g_home;
+    g_home = nullptr;
+}
+
 int PowerOffRequests() {
     return g_powerOffRequests;
 }

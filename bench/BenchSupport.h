@@ -16,6 +16,10 @@ namespace bench {
 // application object exists. Returns the folder (no trailing "/").
 QString SetUpBenchEnvironment();
 
+// Removes that folder now, for a process that ends without running its exit
+// handlers.
+void RemoveBenchEnvironment();
+
 // How many times the program asked to power off.
 int PowerOffRequests();
 

@@ -3,7 +3,8 @@
 //   B  the same encoder commands in a plain loop, one after another;
 // and the list with 10,000 rows, Clear, and the time from start to the main
 // window on the screen. A and B alternate over several rounds; the table
-// shows medians.
+// shows medians. The last rows price the parts of one file's handling
+// (progress bar paint, process look-up, encoder start) to explain A's CPU.
 //
 //   loudmill_bench [--rounds N] [--files N] [--short-only]
 //
@@ -177,7 +178,8 @@ int RunStartupChild(int argc, char** argv, double mainEntry) {
     const double sinceExec = SecondsSinceProcessStart();
     if (!painted) {
         Print("STARTUP failed");
-        return 1;
+        RemoveBenchEnvironment();
+        std::_Exit(1);
     }
     const auto fromMain = [&](double at) { return at > 0 ? at - mainEntry - envCost : -1; };
     Print(QString("STARTUP show=%1 expose=%2 paint=%3 exec=%4 cpu=%5 rss=%6")
@@ -189,6 +191,7 @@ int RunStartupChild(int argc, char** argv, double mainEntry) {
               .arg(PeakResidentKiB()));
     std::fflush(stdout);
     // The windows' teardown is not part of the start-up.
+    RemoveBenchEnvironment();
     std::_Exit(0);
 }
 

@@ -202,7 +202,7 @@ void BatchRun::convertRow(int row) {
         ForceDeleteFile(logPath);
     ForceDeleteFile(partialPath);
 
-    EncoderJobSpec job;
+    EncoderRequest job;
     job.program = encoder;
     job.arguments = BuildEncoderArguments(m_options, inputPath, partialPath);
     job.workingFolder = GetEncoderFolder();

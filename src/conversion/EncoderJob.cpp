@@ -70,8 +70,8 @@ QString NewestProgressTime(const QString& lines) {
 
 class EncoderJob {
 public:
-    EncoderJob(const EncoderJobSpec& spec, ProgressView& progress)
-        : m_spec(spec), m_progress(progress) {}
+    EncoderJob(const EncoderRequest& request, ProgressView& progress)
+        : m_request(request), m_progress(progress) {}
 
     ~EncoderJob() { endEncoderQuietly(); }
 
@@ -96,12 +96,12 @@ public:
 
 private:
     bool start() {
-        m_process.setProgram(m_spec.program);
-        m_process.setArguments(m_spec.arguments);
-        m_process.setWorkingDirectory(m_spec.workingFolder);
+        m_process.setProgram(m_request.program);
+        m_process.setArguments(m_request.arguments);
+        m_process.setWorkingDirectory(m_request.workingFolder);
         m_process.setStandardInputFile(QProcess::nullDevice());
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setStandardOutputFile(m_spec.logPath, QIODevice::Truncate);
+        m_process.setStandardOutputFile(m_request.logPath, QIODevice::Truncate);
         // An encoder must not outlive a program that was killed: nothing would
         // be left to end it, and it would go on writing an output nobody judges.
         // The signal follows the starting thread, which is the GUI thread.
@@ -134,7 +134,7 @@ private:
     void waitForEncoderStart() {
         QElapsedTimer clock;
         clock.start();
-        while (!QFileInfo::exists(m_spec.logPath)) {
+        while (!QFileInfo::exists(m_request.logPath)) {
             if (clock.elapsed() >= kLogLimitMs || !running()) {
                 EncoderError = kCannotStart;
                 return;
@@ -150,7 +150,7 @@ private:
         QElapsedTimer sinceError;
         for (;;) {
             const bool exited = !running(); // before the read, so the read is complete
-            log = ReadEncoderLog(m_spec.logPath);
+            log = ReadEncoderLog(m_request.logPath);
             if (HasDurationLine(log) || exited)
                 break;
             if (!sinceError.isValid() && !FindEncoderError(log).isEmpty())
@@ -168,7 +168,7 @@ private:
             endEncoder();
             return;
         }
-        const QString phrase = FindEncoderError(ReadEncoderLog(m_spec.logPath));
+        const QString phrase = FindEncoderError(ReadEncoderLog(m_request.logPath));
         if (!phrase.isEmpty()) {
             EncoderError = phrase;
             endEncoder();
@@ -203,7 +203,7 @@ private:
             return;
         if (waitFirst)
             waitResponsive(kProgressIntervalMs, kFlagPollMs);
-        const QString lines = LastLines(ReadEncoderLog(m_spec.logPath), 3);
+        const QString lines = LastLines(ReadEncoderLog(m_request.logPath), 3);
         if (lines.isEmpty())
             return;
         const QString time = NewestProgressTime(lines);
@@ -215,7 +215,7 @@ private:
     // before each file, and our own child for certain even if the scan of the
     // running processes missed it.
     void endEncoder() {
-        KillProcessByPath(m_spec.program);
+        KillProcessByPath(m_request.program);
         if (running())
             m_process.kill();
     }
@@ -225,7 +225,7 @@ private:
     void endEncoderQuietly() {
         while (running()) {
             try {
-                KillProcessByPath(m_spec.program);
+                KillProcessByPath(m_request.program);
             } catch (...) {
                 // Our own child is still ended below.
             }
@@ -234,16 +234,16 @@ private:
         }
     }
 
-    const EncoderJobSpec& m_spec;
+    const EncoderRequest& m_request;
     ProgressView& m_progress;
     QProcess m_process;
 };
 
 } // namespace
 
-EncoderOutcome RunEncoder(const EncoderJobSpec& spec, ProgressView& progress) {
+EncoderOutcome RunEncoder(const EncoderRequest& request, ProgressView& progress) {
     if (!EncoderError.isEmpty())
         return EncoderOutcome();
-    EncoderJob job(spec, progress);
+    EncoderJob job(request, progress);
     return job.run();
 }

@@ -17,7 +17,7 @@ public:
     virtual void setPosition(int seconds) = 0;
 };
 
-struct EncoderJobSpec {
+struct EncoderRequest {
     // The encoder executable. Ending the encoder ends every process started
     // from this file, so it must be the program's own copy of the encoder.
     QString program;
@@ -41,4 +41,4 @@ struct EncoderOutcome {
 // EncoderError and DurationText; an error raised while watching (a log that
 // cannot be read, a refused termination, a time that is not a time) becomes
 // EncoderError and ends the encoder instead of escaping.
-EncoderOutcome RunEncoder(const EncoderJobSpec& spec, ProgressView& progress);
+EncoderOutcome RunEncoder(const EncoderRequest& request, ProgressView& progress);

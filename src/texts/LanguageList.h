@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// The file name after the last "/" (or ":"), without its last extension.
+// The file name after the last "/", without its last extension.
 QString FileTitle(const QString& path);
 
 // The language names (FileTitle of each "*.ini" file, hidden ones included,

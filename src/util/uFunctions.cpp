@@ -3,7 +3,7 @@
 #include "platform/Error.h"
 #include "platform/PowerOff.h"
 #include "platform/Processes.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 #include "platform/TempFolder.h"
 
 #include <QAbstractEventDispatcher>

@@ -97,18 +97,18 @@ protected:
 
     static QString LogPath() { return s_dir + "/conversion_output1.txt"; }
 
-    static EncoderJobSpec Spec(const QString& program, const QStringList& arguments) {
-        return EncoderJobSpec{program, arguments, s_dir + "/bin/", LogPath()};
+    static EncoderRequest Request(const QString& program, const QStringList& arguments) {
+        return EncoderRequest{program, arguments, s_dir + "/bin/", LogPath()};
     }
 
-    static EncoderJobSpec EncoderSpec(const QString& in, const QString& out) {
+    static EncoderRequest EncoderSpec(const QString& in, const QString& out) {
         OptionValues mp3At250;
-        return Spec(s_encoder, BuildEncoderArguments(mp3At250, in, out));
+        return Request(s_encoder, BuildEncoderArguments(mp3At250, in, out));
     }
 
     // Read at its own pace (-re), so that only an ending can stop it early.
-    static EncoderJobSpec LongSpec() {
-        return Spec(s_encoder,
+    static EncoderRequest LongSpec() {
+        return Request(s_encoder,
                     {"-y", "-re", "-i", s_longTone, "-acodec", "libmp3lame", s_dir + "/long.mp3"});
     }
 
@@ -136,7 +136,7 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     OptionValues mp3At100;
     mp3At100.volume = 0;
     const QString plain = s_dir + "/tone-100.mp3";
-    RunEncoder(Spec(s_encoder, BuildEncoderArguments(mp3At100, s_tone, plain)), progress);
+    RunEncoder(Request(s_encoder, BuildEncoderArguments(mp3At100, s_tone, plain)), progress);
     EXPECT_NEAR(MeanVolumeDb(out) - MeanVolumeDb(plain), 7.96, 0.3);
     // The encoder writes only to its error channel: the log holding its
     // banner and duration shows that channel really lands in the log.
@@ -155,7 +155,7 @@ TEST_F(EncoderJobTest, ConsoleGoesToTheLogAndNothingComesIn) {
         old.write(QByteArray(10000, 'x'));
     }
     const EncoderOutcome outcome = RunEncoder(
-        Spec(s_shell, {"-c", "echo out; echo err >&2; read x; echo read=$?; pwd; exit 3"}),
+        Request(s_shell, {"-c", "echo out; echo err >&2; read x; echo read=$?; pwd; exit 3"}),
         progress);
     EXPECT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.exitedNormally);
@@ -177,7 +177,7 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
     }
     struct Case {
         const char* name;
-        EncoderJobSpec spec;
+        EncoderRequest request;
         const char* error;
     };
     const Case cases[] = {
@@ -186,17 +186,17 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
         // The log names the stream it could not read just before it says the
         // duration is unknown; the unknown duration is the verdict.
         {"random bytes", EncoderSpec(noise, s_dir + "/o.mp3"), "DURATION_UNKNOWN"},
-        {"bad option", Spec(s_encoder, {"-no-such-option", "-i", s_tone, s_dir + "/o.mp3"}),
+        {"bad option", Request(s_encoder, {"-no-such-option", "-i", s_tone, s_dir + "/o.mp3"}),
          "Error splitting the argument list"},
-        {"exits saying nothing", Spec(s_shell, {"-c", "exit 0"}), "DURATION_EMPTY"},
-        {"duration without its end", Spec(s_shell, {"-c", "echo '  Duration: 00:00:03.00'"}),
+        {"exits saying nothing", Request(s_shell, {"-c", "exit 0"}), "DURATION_EMPTY"},
+        {"duration without its end", Request(s_shell, {"-c", "echo '  Duration: 00:00:03.00'"}),
          "DURATION_EMPTY"},
         {"listed phrase before the duration",
-         Spec(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: 00:00:03.00, s'; "
+         Request(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: 00:00:03.00, s'; "
                               "exec sleep 30"}),
          "Invalid argument"},
         {"unknown duration beats a listed phrase",
-         Spec(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: N/A, bitrate: N/A'; "
+         Request(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: N/A, bitrate: N/A'; "
                               "exec sleep 30"}),
          "DURATION_UNKNOWN"},
     };
@@ -205,7 +205,7 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
         EncoderError.clear();
         QElapsedTimer clock;
         clock.start();
-        const EncoderOutcome outcome = RunEncoder(c.spec, progress);
+        const EncoderOutcome outcome = RunEncoder(c.request, progress);
         EXPECT_TRUE(outcome.started);
         EXPECT_EQ(EncoderError.toStdString(), std::string(c.error));
         // The jobs that would run on (sleep 30) were ended, not waited for.
@@ -218,14 +218,14 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
 // Errors from reading the log's times end the job with that error's text
 // instead of escaping from it. A time that is not yet a time is no error.
 TEST_F(EncoderJobTest, BadTimesInTheLog) {
-    RunEncoder(Spec(s_shell, {"-c", "echo '  Duration: 00:xx:03.00, start: 0'; exec sleep 30"}),
+    RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:xx:03.00, start: 0'; exec sleep 30"}),
                progress);
     EXPECT_FALSE(EncoderError.isEmpty());
     EXPECT_NE(EncoderError, "DURATION_EMPTY");
     EXPECT_TRUE(progress.maxima.isEmpty());
 
     EncoderError.clear();
-    RunEncoder(Spec(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
+    RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
                                     "printf 'size=1kB time=1:zz:00.00 bitrate=1k\\r'; "
                                     "exec sleep 30"}),
                progress);
@@ -235,7 +235,7 @@ TEST_F(EncoderJobTest, BadTimesInTheLog) {
     EncoderError.clear();
     progress.positions.clear();
     const EncoderOutcome outcome =
-        RunEncoder(Spec(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
+        RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
                                         "printf 'size=N/A time=N/A bitrate=N/A speed=N/A\\r'; "
                                         "printf 'size=1kB time=00:00:0'"}),
                    progress);
@@ -263,14 +263,14 @@ TEST_F(EncoderJobTest, ProgramThatCannotStart) {
         SCOPED_TRACE(program.toStdString());
         QElapsedTimer clock;
         clock.start();
-        const EncoderOutcome outcome = RunEncoder(Spec(program, {"-version"}), progress);
+        const EncoderOutcome outcome = RunEncoder(Request(program, {"-version"}), progress);
         EXPECT_FALSE(outcome.started);
         // No waiting for a log that will never come.
         EXPECT_LT(clock.elapsed(), 5000);
         EXPECT_EQ(EncoderError, "");
     }
 
-    EncoderJobSpec noLogFolder = EncoderSpec(s_tone, s_dir + "/o.mp3");
+    EncoderRequest noLogFolder = EncoderSpec(s_tone, s_dir + "/o.mp3");
     noLogFolder.logPath = s_dir + "/no/such/folder/log.txt";
     EXPECT_FALSE(RunEncoder(noLogFolder, progress).started);
     EXPECT_EQ(ProcessesOf(s_encoder), 0);
@@ -313,7 +313,7 @@ TEST_F(EncoderJobTest, EndsOnStopCloseAndTermination) {
 // A Stop that comes before the encoder has said anything also ends it.
 TEST_F(EncoderJobTest, StopBeforeTheDuration) {
     QTimer::singleShot(200, [] { StopRequested = true; });
-    const EncoderOutcome outcome = RunEncoder(Spec(s_sleep, {"30"}), progress);
+    const EncoderOutcome outcome = RunEncoder(Request(s_sleep, {"30"}), progress);
     EXPECT_TRUE(outcome.started);
     EXPECT_FALSE(outcome.exitedNormally);
     EXPECT_EQ(EncoderError, "");
@@ -348,7 +348,7 @@ TEST(EncoderJobChild, DISABLED_RunsAJobUntilKilled) {
     if (program.isEmpty())
         GTEST_SKIP();
     RecordingProgress progress;
-    RunEncoder(EncoderJobSpec{program, {"60"}, "/", qEnvironmentVariable("LOUDMILL_TEST_JOB_LOG")},
+    RunEncoder(EncoderRequest{program, {"60"}, "/", qEnvironmentVariable("LOUDMILL_TEST_JOB_LOG")},
                progress);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 #include "platform/TempFolder.h"
 
 #include "TestEnvironment.h"
