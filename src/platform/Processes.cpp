@@ -1,30 +1,43 @@
 #include "platform/Processes.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <climits>
+#include <unistd.h>
 
 namespace platform {
 
 QList<ProcessEntry> ListProcesses() {
+    // Plain readdir/readlink: this runs before every file of a batch, and a
+    // desktop has hundreds of processes.
     QList<ProcessEntry> result;
-    const QStringList names =
-        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        bool isNumber = false;
-        const long pid = name.toLong(&isNumber);
-        if (!isNumber || pid <= 0)
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return result;
+    char link[64];
+    char target[PATH_MAX];
+    while (const dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || !end || *end != '\0')
             continue;
-        ProcessEntry entry;
-        entry.pid = static_cast<pid_t>(pid);
+        ProcessEntry process;
+        process.pid = static_cast<pid_t>(pid);
         // Unreadable for other users' processes and for zombies: left empty,
         // so that such a process can never match a path.
-        entry.executable = QFile::symLinkTarget(QStringLiteral("/proc/") + name + "/exe");
-        result.append(entry);
+        std::snprintf(link, sizeof link, "/proc/%ld/exe", pid);
+        const ssize_t length = ::readlink(link, target, sizeof target);
+        if (length > 0 && length < ssize_t(sizeof target))
+            process.executable = QFile::decodeName(QByteArray(target, int(length)));
+        result.append(process);
     }
+    ::closedir(proc);
     return result;
 }
 
