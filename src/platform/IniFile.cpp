@@ -1,5 +1,7 @@
 #include "platform/IniFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QStringDecoder>
@@ -34,38 +36,7 @@ namespace {
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 bool readRegularFile(const QString& path, QByteArray* out) {
-    const QByteArray native = QFile::encodeName(path);
-    // O_NONBLOCK: a FIFO at the path must not hang the user interface.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        ::close(fd);
-        return false;
-    }
-    QByteArray data;
-    data.reserve(static_cast<qsizetype>(st.st_size));
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, static_cast<qsizetype>(n));
-        if (data.size() > kMaxFileSize) {
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    *out = data;
-    return true;
+    return ReadRegularFile(path, out, true, kMaxFileSize) == FileRead::Read;
 }
 
 QString decodeUtf16(const QByteArray& bytes, bool bigEndian) {

@@ -1,5 +1,7 @@
 #include "platform/UserStore.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -100,37 +102,11 @@ bool isUsableValueName(const QString& name) {
 
 // ---- reading the file ------------------------------------------------------
 
-enum class FileState { Missing, Read, Unusable };
+using FileState = FileRead;
 
 // Reads the regular file at `path` without following a final symbolic link.
 FileState readStoreFile(const QString& path, QByteArray* out) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd =
-        ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? FileState::Missing : FileState::Unusable;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return FileState::Unusable;
-    }
-    QByteArray data;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return FileState::Unusable;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, static_cast<qsizetype>(n));
-    }
-    ::close(fd);
-    *out = data;
-    return FileState::Read;
+    return ReadRegularFile(path, out, /*followLink=*/false);
 }
 
 int hexDigit(QChar c) {
