@@ -1,12 +1,9 @@
 #include "BenchSupport.h"
 
-#include "platform/PowerOff.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,23 +20,6 @@ extern char** environ;
 namespace bench {
 
 namespace {
-
-QTemporaryDir* g_home = nullptr;
-int g_powerOffRequests = 0;
-
-class RecordingPowerOff : public platform::PowerOff {
-public:
-    bool requestPowerOff() override {
-        ++g_powerOffRequests;
-        return true;
-    }
-};
-
-RecordingPowerOff g_fakePowerOff;
-
-void SetEnv(const char* name, const QString& value) {
-    qputenv(name, QFile::encodeName(value));
-}
 
 double CpuOf(const rusage& usage) {
     return double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 +
@@ -61,40 +41,9 @@ long StatusFieldKiB(const char* field) {
 } // namespace
 
 QString SetUpBenchEnvironment() {
-    if (g_home)
-        return g_home->path();
-    g_home = new QTemporaryDir(QDir::tempPath() + "/loudmill-bench-XXXXXX");
-    g_home->setAutoRemove(true);
-    std::atexit([] {
-        delete g_home;
-        g_home = nullptr;
-    });
-    const QString home = g_home->path();
-    for (const char* sub : {".config", ".cache", ".local/share", ".local/state", "run", "Music"})
-        QDir(home).mkpath(sub);
-    QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    SetEnv("HOME", home);
-    SetEnv("XDG_CONFIG_HOME", home + "/.config");
-    SetEnv("XDG_CACHE_HOME", home + "/.cache");
-    SetEnv("XDG_DATA_HOME", home + "/.local/share");
-    SetEnv("XDG_STATE_HOME", home + "/.local/state");
-    SetEnv("XDG_RUNTIME_DIR", home + "/run");
-    SetEnv("XDG_MUSIC_DIR", home + "/Music");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Nothing here may reach the user's session bus or sound server.
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qunsetenv("PULSE_SERVER");
-    platform::SetPowerOff(&g_fakePowerOff);
+    const QString home = SetUpTestEnvironment(QStringLiteral("loudmill-bench"));
+    QDir(home).mkpath(QStringLiteral("Music"));
     return home;
-}
-
-void RemoveBenchEnvironment() {
-    delete g_home;
-    g_home = nullptr;
-}
-
-int PowerOffRequests() {
-    return g_powerOffRequests;
 }
 
 double NowSeconds() {

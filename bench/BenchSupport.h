@@ -3,25 +3,19 @@
 // What the benchmark needs around the program: a throw-away home, the
 // clocks and counters it reads, and a plain way to run a program and wait.
 
+#include "TestEnvironment.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
 
 namespace bench {
 
-// Puts HOME and every XDG folder into a fresh temporary folder (removed at
-// exit), selects Qt's offscreen platform and replaces the power-off with a
-// recording fake, so that a benchmark run never reads or writes the real
-// user's settings and never powers the machine off. Call before the
-// application object exists. Returns the folder (no trailing "/").
+// A throw-away home with the XDG folders, the offscreen platform and a
+// recording power-off, shared with the tests: a benchmark run never touches
+// the real user's settings and never powers the machine off. Returns the
+// folder (no trailing "/"), with an empty Music folder in it.
 QString SetUpBenchEnvironment();
-
-// Removes that folder now, for a process that ends without running its exit
-// handlers.
-void RemoveBenchEnvironment();
-
-// How many times the program asked to power off.
-int PowerOffRequests();
 
 // Seconds on a monotonic clock.
 double NowSeconds();

@@ -178,7 +178,7 @@ int RunStartupChild(int argc, char** argv, double mainEntry) {
     const double sinceExec = SecondsSinceProcessStart();
     if (!painted) {
         Print("STARTUP failed");
-        RemoveBenchEnvironment();
+        RemoveTestEnvironment();
         std::_Exit(1);
     }
     const auto fromMain = [&](double at) { return at > 0 ? at - mainEntry - envCost : -1; };
@@ -191,7 +191,7 @@ int RunStartupChild(int argc, char** argv, double mainEntry) {
               .arg(PeakResidentKiB()));
     std::fflush(stdout);
     // The windows' teardown is not part of the start-up.
-    RemoveBenchEnvironment();
+    RemoveTestEnvironment();
     std::_Exit(0);
 }
 

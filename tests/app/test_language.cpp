@@ -1,6 +1,7 @@
 // Language packs: listing the language files, choosing one at start-up and
 // by the user, and re-captioning both windows from the chosen file.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "app/Unit1.h"
 #include "options/uFrmSettings.h"
@@ -26,9 +27,7 @@ QString StoredLanguage() {
 }
 
 void WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(content);
+    QVERIFY2(WriteTestFile(path, content), qPrintable(path));
 }
 
 QString ShippedLanguageFolder() {
@@ -43,13 +42,7 @@ class LanguageTest : public QObject {
     std::unique_ptr<TForm1> m_main;
     std::unique_ptr<TFrmSettings> m_win;
 
-    TFrmSettings* start() {
-        m_win.reset();
-        m_main = std::make_unique<TForm1>();
-        Form1 = m_main.get();
-        m_win = std::make_unique<TFrmSettings>();
-        return m_win.get();
-    }
+    TFrmSettings* start() { return StartWindows(m_main, m_win); }
 
     QString columnTitle(int column) const {
         return m_main->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();

@@ -1,6 +1,7 @@
 // The settings window: loading the stored options at start-up, storing each
 // change at once, the enabling rules, the folder browse and the page shown.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "app/Unit1.h"
 #include "options/uFrmSettings.h"
@@ -96,15 +97,7 @@ class SettingsWindowTest : public QObject {
     std::unique_ptr<TForm1> m_main;
     std::unique_ptr<TFrmSettings> m_win;
 
-    // The program's start-up order: the main window first, then the settings
-    // window, which loads the stored options.
-    TFrmSettings* start() {
-        m_win.reset();
-        m_main = std::make_unique<TForm1>();
-        Form1 = m_main.get();
-        m_win = std::make_unique<TFrmSettings>();
-        return m_win.get();
-    }
+    TFrmSettings* start() { return StartWindows(m_main, m_win); }
 
     QString musicFolder() const { return GetSpecialFolder(CSIDL_MYMUSIC); }
 

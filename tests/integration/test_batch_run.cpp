@@ -36,9 +36,7 @@ QByteArray Sha1(const QString& path) {
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(WriteTestFile(path, bytes));
 }
 
 QByteArray RandomBytes(int size) {

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-
 namespace {
 
 using platform::StoredValue;
@@ -30,9 +29,7 @@ QByteArray ReadAll(const QString& path) {
 }
 
 void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(WriteTestFile(path, bytes));
 }
 
 class Store : public ::testing::Test {

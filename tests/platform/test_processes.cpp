@@ -1,5 +1,7 @@
 #include "platform/Processes.h"
 
+#include "TestEnvironment.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -7,19 +9,6 @@
 #include <unistd.h>
 
 using platform::TerminateResult;
-
-namespace {
-
-// A pid above the kernel's limit can never name a process, so asking to end
-// it cannot hit anything by accident (a reaped child's pid could be reused).
-pid_t UnusedPid() {
-    QFile limit("/proc/sys/kernel/pid_max");
-    if (!limit.open(QIODevice::ReadOnly))
-        return 4194304 + 1;
-    return static_cast<pid_t>(limit.readAll().trimmed().toLong() + 1);
-}
-
-} // namespace
 
 TEST(ListProcesses, ShowsOwnProcessWithItsExecutable) {
     const QList<platform::ProcessEntry> processes = platform::ListProcesses();

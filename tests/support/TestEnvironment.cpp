@@ -32,10 +32,10 @@ void setEnv(const char* name, const QString& value) {
 
 } // namespace
 
-void SetUpTestEnvironment() {
+QString SetUpTestEnvironment(const QString& prefix) {
     if (g_home)
-        return;
-    g_home = new QTemporaryDir(QDir::tempPath() + "/loudmill-test-XXXXXX");
+        return g_home->path();
+    g_home = new QTemporaryDir(QDir::tempPath() + "/" + prefix + "-XXXXXX");
     g_home->setAutoRemove(true);
     std::atexit([] {
         delete g_home;
@@ -57,12 +57,37 @@ void SetUpTestEnvironment() {
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("PULSE_SERVER");
     platform::SetPowerOff(&g_fakePowerOff);
+    return home;
 }
 
-QString TestHome() { return g_home ? g_home->path() : QString(); }
+void RemoveTestEnvironment() {
+    delete g_home;
+    g_home = nullptr;
+}
 
-int PowerOffRequests() { return g_powerOffRequests; }
-void ResetPowerOffRequests() { g_powerOffRequests = 0; }
+pid_t UnusedPid() {
+    QFile limit("/proc/sys/kernel/pid_max");
+    if (!limit.open(QIODevice::ReadOnly))
+        return 4194304 + 1;
+    return static_cast<pid_t>(limit.readAll().trimmed().toLong() + 1);
+}
+
+bool WriteTestFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+QString TestHome() {
+    return g_home ? g_home->path() : QString();
+}
+
+int PowerOffRequests() {
+    return g_powerOffRequests;
+}
+void ResetPowerOffRequests() {
+    g_powerOffRequests = 0;
+}
 
 QString MakeTestFolder(const QString& name) {
     QString path = TestHome() + "/" + name;
@@ -89,20 +114,29 @@ int RunTool(const QString& program, const QStringList& arguments, QString* outpu
 }
 
 bool MakeTone(const QString& path, double seconds, int channels, int rate) {
-    const QString source = QString("sine=frequency=440:sample_rate=%1:duration=%2")
-                               .arg(rate)
-                               .arg(seconds, 0, 'f', 3);
-    QStringList args{"-hide_banner", "-nostdin", "-y", "-f", "lavfi", "-i", source,
-                     "-af", QString("volume=0.1,aformat=channel_layouts=%1")
-                                .arg(channels == 1 ? "mono" : channels == 2 ? "stereo" : "5.1"),
+    const QString source =
+        QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds, 0, 'f', 3);
+    QStringList args{"-hide_banner",
+                     "-nostdin",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     source,
+                     "-af",
+                     QString("volume=0.1,aformat=channel_layouts=%1")
+                         .arg(channels == 1   ? "mono"
+                              : channels == 2 ? "stereo"
+                                              : "5.1"),
                      path};
     return RunTool("ffmpeg", args) == 0 && QFileInfo(path).size() > 0;
 }
 
 double MeanVolumeDb(const QString& path) {
     QString out;
-    if (RunTool("ffmpeg", {"-hide_banner", "-nostdin", "-i", path, "-af", "volumedetect", "-vn",
-                           "-f", "null", "-"},
+    if (RunTool("ffmpeg",
+                {"-hide_banner", "-nostdin", "-i", path, "-af", "volumedetect", "-vn", "-f", "null",
+                 "-"},
                 &out) != 0)
         return std::numeric_limits<double>::quiet_NaN();
     const auto m = QRegularExpression("mean_volume: (-?[0-9.]+) dB").match(out);

@@ -3,11 +3,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 // Puts HOME and every XDG folder into a fresh temporary folder, so that no
-// test ever reads or writes the real user's settings, music or caches, and
-// replaces the power-off with a recording fake. Call before the application
-// object is created; the folder is removed at exit.
-void SetUpTestEnvironment();
+// test (or benchmark) ever reads or writes the real user's settings, music or
+// caches, selects Qt's offscreen platform and replaces the power-off with a
+// recording fake. Call before the application object is created; the folder
+// is removed at exit. Returns the folder (no trailing "/").
+QString SetUpTestEnvironment(const QString& prefix = QStringLiteral("loudmill-test"));
+
+// Removes that folder now, for a process that ends without its exit handlers.
+void RemoveTestEnvironment();
 
 // The temporary home folder of this test program (no trailing "/").
 QString TestHome();
@@ -15,6 +21,13 @@ QString TestHome();
 // How many times the program asked to power off since the last reset.
 int PowerOffRequests();
 void ResetPowerOffRequests();
+
+// A process id above the kernel's limit: it can never name a process, so
+// asking to end it cannot hit anything by accident.
+pid_t UnusedPid();
+
+// Writes the bytes to a new or truncated file; false when that failed.
+bool WriteTestFile(const QString& path, const QByteArray& bytes);
 
 // Makes a fresh empty folder under the test home (no trailing "/").
 QString MakeTestFolder(const QString& name);

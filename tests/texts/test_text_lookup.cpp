@@ -15,7 +15,6 @@
 
 #include <sys/stat.h>
 
-
 namespace {
 
 QByteArray Utf16(const QString& text, bool bigEndian) {
@@ -30,9 +29,7 @@ QByteArray Utf16(const QString& text, bool bigEndian) {
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(WriteTestFile(path, bytes));
 }
 
 class TextLookup : public ::testing::Test {

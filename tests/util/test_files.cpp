@@ -14,11 +14,7 @@
 namespace {
 
 QString WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(bytes);
-    return path;
+    return WriteTestFile(path, bytes) ? path : QString();
 }
 
 void SetMode(const QString& path, mode_t mode) {

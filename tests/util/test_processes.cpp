@@ -53,13 +53,6 @@ QString UpperAscii(QString text) {
     return text;
 }
 
-pid_t UnusedPid() {
-    QFile limit("/proc/sys/kernel/pid_max");
-    if (!limit.open(QIODevice::ReadOnly))
-        return 4194304 + 1;
-    return static_cast<pid_t>(limit.readAll().trimmed().toLong() + 1);
-}
-
 } // namespace
 
 TEST(KillProcessByPath, EndsEveryProcessOfThatFileAndNoOther) {
