@@ -32,6 +32,11 @@ bool Exists(const QString& path) {
     return QFileInfo::exists(path);
 }
 
+bool IsRegularFile(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Whether two paths name the same file or folder on disk (device and inode),
 // whatever their spelling.
 bool SameFile(const QString& a, const QString& b) {
@@ -158,6 +163,11 @@ void BatchRun::convertRow(int row) {
         m_rows.setStatus(row, Text(Msg::sError3));
         return;
     }
+    // A pipe or a device would block the copy or the encoder for ever.
+    if (!IsRegularFile(sourcePath)) {
+        m_rows.setStatus(row, Text(Msg::sError4));
+        return;
+    }
 
     // The source is read from a private copy when the output goes into its
     // own folder. A source that already lies in the temporary folder is its
@@ -207,13 +217,15 @@ void BatchRun::convertRow(int row) {
     job.arguments = BuildEncoderArguments(m_options, inputPath, partialPath);
     job.workingFolder = GetEncoderFolder();
     job.logPath = logPath;
+    job.quotedPaths = QStringList{inputPath, partialPath};
     const EncoderOutcome outcome = RunEncoder(job, m_view);
 
     if (!sourceIsStagingPath && Exists(stagingPath))
         ForceDeleteFile(stagingPath);
 
     if (EncoderError.isEmpty() && outcome.started)
-        EncoderError = FindEncoderError(ReadEncoderLog(logPath));
+        EncoderError =
+            FindEncoderError(WithoutQuotedText(ReadEncoderLog(logPath), job.quotedPaths));
 
     const bool failedExit = !outcome.exitedNormally || outcome.exitCode != 0;
     QString status;

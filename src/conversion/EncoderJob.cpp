@@ -124,6 +124,10 @@ private:
 
     bool running() const { return m_process.state() != QProcess::NotRunning; }
 
+    QString readLog() const {
+        return WithoutQuotedText(ReadEncoderLog(m_request.logPath), m_request.quotedPaths);
+    }
+
     // Waits up to `ms` with the window responsive; ends early when the
     // encoder has exited or the user has asked to stop or close.
     void waitResponsive(int ms, int pollMs) {
@@ -150,7 +154,7 @@ private:
         QElapsedTimer sinceError;
         for (;;) {
             const bool exited = !running(); // before the read, so the read is complete
-            log = ReadEncoderLog(m_request.logPath);
+            log = readLog();
             if (HasDurationLine(log) || exited)
                 break;
             if (!sinceError.isValid() && !FindEncoderError(log).isEmpty())
@@ -168,7 +172,7 @@ private:
             endEncoder();
             return;
         }
-        const QString phrase = FindEncoderError(ReadEncoderLog(m_request.logPath));
+        const QString phrase = FindEncoderError(readLog());
         if (!phrase.isEmpty()) {
             EncoderError = phrase;
             endEncoder();
@@ -203,7 +207,7 @@ private:
             return;
         if (waitFirst)
             waitResponsive(kProgressIntervalMs, kFlagPollMs);
-        const QString lines = LastLines(ReadEncoderLog(m_request.logPath), 3);
+        const QString lines = LastLines(readLog(), 3);
         if (lines.isEmpty())
             return;
         const QString time = NewestProgressTime(lines);

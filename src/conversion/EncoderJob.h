@@ -26,6 +26,9 @@ struct EncoderRequest {
     // Receives stdout and stderr both, emptied first (stdin is /dev/null).
     // Its folder must exist, or the encoder cannot be started.
     QString logPath;
+    // The input and output paths: the log repeats them, and they are taken
+    // out before the log is read for errors or the duration.
+    QStringList quotedPaths;
 };
 
 struct EncoderOutcome {

@@ -33,6 +33,36 @@ QString ReadEncoderLog(const QString& logPath) {
     return QString::fromLocal8Bit(ReadFileBytes(logPath));
 }
 
+QString WithoutQuotedText(const QString& logText, const QStringList& paths) {
+    QString text = logText;
+    for (const QString& path : paths) {
+        if (!path.isEmpty())
+            text.replace(path, QStringLiteral("<file>"));
+    }
+
+    QString result;
+    result.reserve(text.size());
+    int metadataIndent = -1; // indentation of the "Metadata:" line being skipped under
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        int indent = 0;
+        while (indent < line.size() && line[indent] == QLatin1Char(' '))
+            ++indent;
+        if (metadataIndent >= 0) {
+            if (indent > metadataIndent && indent < line.size())
+                continue; // a tag, or the continuation of a tag's value
+            metadataIndent = -1;
+        }
+        if (QStringView(line).trimmed() == QLatin1String("Metadata:"))
+            metadataIndent = indent;
+        result += line;
+        if (i + 1 < lines.size())
+            result += QLatin1Char('\n');
+    }
+    return result;
+}
+
 QString FindEncoderError(const QString& logText) {
     for (const char* phrase : kErrorPhrases) {
         const QString text = QString::fromLatin1(phrase);

@@ -4,10 +4,17 @@
 // the error phrases it is known to print.
 
 #include <QString>
+#include <QStringList>
 
 // The whole log as text (8-bit, widened with the locale's encoding); empty
 // when there is none. Throws platform::Error when it exists but cannot be read.
 QString ReadEncoderLog(const QString& logPath);
+
+// The log without what the encoder merely repeats from outside: every
+// occurrence of the given paths (a file may be named like an error phrase or
+// a duration line) and the files' own tags (the lines indented under a
+// "Metadata:" line), so that neither can decide a file's outcome.
+QString WithoutQuotedText(const QString& logText, const QStringList& paths);
 
 // The display text of the first listed error phrase found in the log
 // (list order decides, case-sensitive), or empty.

@@ -91,13 +91,15 @@ bool hasControlCharacter(const QString& text) {
 }
 
 // A key path that could not be written as one section header line, or that
-// would be read back as another key.
+// would be read back as another key. The file is UTF-8: a name holding a lone
+// surrogate would be written as "?" and land on another key or value.
 bool isUsableKeyPath(const QString& path) {
-    return !path.isEmpty() && !hasControlCharacter(path) && !path.contains(QLatin1String("\\\\"));
+    return !path.isEmpty() && path.isValidUtf16() && !hasControlCharacter(path) &&
+           !path.contains(QLatin1String("\\\\"));
 }
 
 bool isUsableValueName(const QString& name) {
-    return !hasControlCharacter(name);
+    return name.isValidUtf16() && !hasControlCharacter(name);
 }
 
 // ---- reading the file ------------------------------------------------------

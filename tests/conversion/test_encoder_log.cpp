@@ -200,3 +200,33 @@ TEST(EncoderLog, ReadsBytesAsLocalText) {
     EXPECT_TRUE(text.startsWith(QString::fromUtf8("/m/\u00e9t\u00e9.mp3")));
     EXPECT_EQ(FindEncoderError(text), "No such file or directory");
 }
+
+// What the encoder only repeats (the file names it was given, the files' own
+// tags) must not read as its verdict.
+TEST(EncoderLog, QuotedTextIsTakenOutBeforeReading) {
+    const QString in = "/m/Duration: 99:00:00.00, x: No such file or directory.wav";
+    const QString out = "/o/.loudmill-partial-0123.mp3";
+    const QString log = "Input #0, wav, from '" + in +
+                        "':\n"
+                        "  Metadata:\n"
+                        "    title           : Live: Invalid data found when processing input\n"
+                        "    comment         : Duration: 12:00:00.00, tour\n"
+                        "                    : Unknown encoder\n"
+                        "  Duration: 00:00:03.00, bitrate: 1411 kb/s\n"
+                        "  Stream #0:0: Audio: pcm_s16le, 44100 Hz, stereo\n"
+                        "    Metadata:\n"
+                        "      handler_name    : Assertion i>=0 failed\n"
+                        "Output #0, mp3, to '" +
+                        out + "':\n" + out +
+                        ": Operation not permitted\n"
+                        "size=  48kB time=00:00:03.00 bitrate= 128.0kbits/s\r\n";
+    const QString plain = WithoutQuotedText(log, {in, out});
+    EXPECT_EQ(ReadDurationText(plain), "00:00:03");
+    EXPECT_EQ(FindEncoderError(plain), "Operation not permitted"); // the encoder's own line
+    EXPECT_FALSE(plain.contains("Live:"));
+    EXPECT_FALSE(plain.contains("Unknown encoder"));
+    EXPECT_FALSE(plain.contains("Assertion"));
+    EXPECT_TRUE(plain.contains("Stream #0:0"));
+    EXPECT_EQ(ExtractProgressTime(LastLines(plain, 1)), "00:00:03.00");
+    EXPECT_TRUE(WithoutQuotedText(log, {}).contains(in)); // only the paths named are taken out
+}

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang, ASan + UBSan) and runs each for the
+# given number of minutes, one after the other, on one core.
+#
+#   scripts/fuzz.sh [minutes-per-target] [target...]
+#
+# Targets: fuzz_language_file fuzz_user_store fuzz_encoder_log (all by
+# default). The build goes to $LOUDMILL_FUZZ_BUILD (default build-fuzz/ in the
+# source tree); each target's growing corpus stays in <build>/fuzz/corpus/ so
+# that later runs start where earlier ones ended, and findings (crash-*,
+# leak-*, timeout-*) land in <build>/fuzz/findings/<target>/. Exits non-zero
+# when any target found something.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${LOUDMILL_FUZZ_BUILD:-$root/build-fuzz}"
+minutes="${1:-10}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_language_file fuzz_user_store fuzz_encoder_log)
+
+case "$minutes" in
+  ''|*[!0-9]*) echo "minutes must be a whole number: $minutes" >&2; exit 2 ;;
+esac
+
+command -v clang++ >/dev/null || { echo "clang++ is needed (apt-get install clang)" >&2; exit 2; }
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOUDMILL_SANITIZE=ON -DLOUDMILL_FUZZ=ON
+fi
+cmake --build "$build" -j "${LOUDMILL_BUILD_JOBS:-2}" --target "${targets[@]}"
+
+# Seeds: small real examples; the shipped language files for the reader.
+seeds_of() {
+  seeds=("$root/tests/fuzz/seeds/${1#fuzz_}")
+  [ "$1" != fuzz_language_file ] || seeds+=("$root/Langs")
+}
+
+max_len_of() {
+  case "$1" in
+    fuzz_encoder_log) echo 8192 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+# Leaks are findings too; UBSan stops at its first report so that libFuzzer
+# keeps the input.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+status=0
+for target in "${targets[@]}"; do
+  name="${target#fuzz_}"
+  corpus="$build/fuzz/corpus/$name"
+  findings="$build/fuzz/findings/$name"
+  work="$build/fuzz/work/$name"
+  mkdir -p "$corpus" "$findings" "$work"
+  seeds_of "$target"
+  echo "== $target: $minutes min"
+  # -jobs=1 runs the fuzzer in one child whose output goes to fuzz-0.log in
+  # the working folder; the parent waits for it.
+  (cd "$work" && rm -f fuzz-0.log &&
+    "$build/fuzz/$target" -jobs=1 -workers=1 -max_total_time=$((minutes * 60)) \
+      -max_len="$(max_len_of "$target")" -timeout=10 -rss_limit_mb=2048 \
+      -dict="$root/tests/fuzz/$name.dict" -artifact_prefix="$findings/" -print_final_stats=1 \
+      "$corpus" "${seeds[@]}" >/dev/null 2>&1) || true
+  log="$work/fuzz-0.log"
+  grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | tail -n 2 || true
+  grep -E '^stat::' "$log" || true
+  echo "corpus: $(find "$corpus" -type f | wc -l) files"
+  if compgen -G "$findings/*" >/dev/null; then
+    echo "FINDINGS in $findings:"
+    ls -l "$findings"
+    grep -m1 -E 'ERROR: |FUZZ_CHECK|runtime error' "$log" || true
+    status=1
+  fi
+done
+exit $status

@@ -1,0 +1,892 @@
+// Things going wrong around a conversion run: sources and the output folder
+// vanishing mid-batch, unreadable sources, a full disk, the program killed
+// while a staged copy exists, Stop at every stage of a file, and names and
+// paths that try to be more than names. Whatever happens, every row gets a
+// truthful status, the run goes on, no source is lost or changed, nothing
+// half-written is left under an output's name and nothing else runs.
+
+#include "BatchFakes.h"
+#include "QStringPrinter.h"
+#include "TestEnvironment.h"
+#include "conversion/EncoderPaths.h"
+#include "conversion/RunFlags.h"
+#include "options/Options.h"
+#include "platform/Processes.h"
+#include "util/uFunctions.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kCompleted = "Completed!";
+const QString kStopped = "Stopped";
+const QString kNotFound = "Error: cannot find the file";
+const QString kCannotConvert = "Error: cannot convert this file";
+const QString kCannotCopy = "Error: cannot copy file to temp folder";
+const QString kNoSuchFile = "Error: No such file or directory";
+
+QByteArray Sha1(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(&f);
+    return h.result();
+}
+
+// Every entry of a folder, hidden ones and folders included.
+QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString Listing(const QString& folder) {
+    return Entries(folder).join(" | ");
+}
+
+bool EncoderRunning() {
+    const QString encoder = GetEncoderPath();
+    for (const auto& p : platform::ListProcesses())
+        if (p.executable == encoder)
+            return true;
+    return false;
+}
+
+// Whether a hidden partial output in the folder has been written to.
+bool PartialBeingWritten(const QString& folder) {
+    for (const QString& e : Entries(folder))
+        if (e.startsWith(".loudmill-partial-") && QFileInfo(folder + "/" + e).size() > 0)
+            return true;
+    return false;
+}
+
+double DurationSeconds(const QString& path) {
+    QString text;
+    if (RunTool("ffprobe",
+                {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path},
+                &text) != 0)
+        return NAN;
+    bool ok = false;
+    const double seconds = text.trimmed().toDouble(&ok);
+    return ok ? seconds : NAN;
+}
+
+// The last status of each row printed by a batch_driver run.
+struct DriverRun {
+    bool hung = false; // still running after the limit, and ended here
+    int exitCode = -1;
+    QMap<int, QString> statuses;
+    QString errors;
+};
+
+// The limit only tells a hang from a run: the runs here take a second or so.
+DriverRun
+RunDriver(const QStringList& arguments,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+          int hangLimitMs = 60000) {
+    DriverRun result;
+    QProcess driver;
+    driver.setProcessEnvironment(environment);
+    driver.start(GetAppFolder() + "batch_driver", arguments);
+    if (!driver.waitForStarted())
+        return result;
+    if (!driver.waitForFinished(hangLimitMs)) {
+        result.hung = true;
+        driver.kill();
+        driver.waitForFinished();
+        // Its encoder follows it out, a moment later.
+        for (int i = 0; i < 40 && EncoderRunning(); ++i)
+            usleep(50000);
+    } else if (driver.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = driver.exitCode();
+    }
+    for (const QString& line : QString::fromUtf8(driver.readAllStandardOutput()).split('\n')) {
+        const int tab = line.indexOf('\t');
+        if (tab > 0)
+            result.statuses[line.left(tab).toInt()] = line.mid(tab + 1);
+    }
+    result.errors = QString::fromUtf8(driver.readAllStandardError());
+    return result;
+}
+
+// A view that also keeps every progress maximum a run sets (0 excluded).
+struct MaximaView : RecordingView {
+    std::vector<int> maxima;
+    void setMaximum(int seconds) override {
+        RecordingView::setMaximum(seconds);
+        if (seconds > 0)
+            maxima.push_back(seconds);
+    }
+};
+
+} // namespace
+
+class FaultsTest : public ::testing::Test {
+protected:
+    static QString s_tone;   // 3 s stereo WAV
+    static QString s_medium; // 60 s: about 10 MB as WAV, under a second to convert
+    static QString s_long;   // 300 s: seconds to convert to MP3, time to act mid-file
+
+    static void SetUpTestSuite() {
+        const QString media = MakeTestFolder("media");
+        s_tone = media + "/tone.wav";
+        s_medium = media + "/medium.wav";
+        s_long = media + "/long.wav";
+        ASSERT_TRUE(MakeTone(s_tone, 3.0));
+        ASSERT_TRUE(MakeTone(s_medium, 60.0));
+        ASSERT_TRUE(MakeTone(s_long, 300.0));
+    }
+
+    void SetUp() override {
+        QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        name.replace('/', '-');
+        in = MakeTestFolder("in-" + name);
+        out = MakeTestFolder("out-" + name);
+        options.outputDir = out + "/";
+        options.playSoundWhenDone = false;
+        StopRequested = CloseRequested = ApplicationTerminating = false;
+        // A killed run elsewhere may have left copies here; each test starts clean.
+        for (const QString& e : Entries(GetTempFolder()))
+            QFile::remove(GetTempFolder() + e);
+    }
+    void TearDown() override {
+        StopRequested = CloseRequested = ApplicationTerminating = false;
+        EXPECT_FALSE(EncoderRunning());
+    }
+
+    QString copyIn(const QString& source, const QString& name, const QString& folder = {}) {
+        const QString path = (folder.isEmpty() ? in : folder) + "/" + name;
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(source, path)) << path.toStdString();
+        return path;
+    }
+    void run() {
+        BatchRun batch(rows, view, options, ends);
+        current = &batch;
+        batch.btnConvertClick();
+        current = nullptr;
+    }
+    QStringList statuses() const {
+        QStringList result;
+        for (const auto& r : rows.rows)
+            result << r.status;
+        return result;
+    }
+    // Staged copies still in the private temporary folder (the log aside).
+    QStringList strayCopies() const {
+        QStringList result = Entries(GetTempFolder());
+        result.removeAll("conversion_output1.txt");
+        return result;
+    }
+
+    QString in, out;
+    OptionValues options;
+    VectorRows rows;
+    MaximaView view;
+    RecordingEndActions ends;
+    BatchRun* current = nullptr;
+};
+
+QString FaultsTest::s_tone;
+QString FaultsTest::s_medium;
+QString FaultsTest::s_long;
+
+// ---------------------------------------------------------------------------
+// Sources that vanish or cannot be read
+
+struct VanishingSource {
+    const char* name;
+    bool sameFolder; // staged: the encoder reads a private copy
+    int victim;      // row whose source is deleted when row 0 shows "Converting..."
+    QStringList expected;
+};
+void PrintTo(const VanishingSource& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SourceDeletedMidBatch : public FaultsTest,
+                              public ::testing::WithParamInterface<VanishingSource> {};
+
+TEST_P(SourceDeletedMidBatch, GetsTheTruthfulStatusAndTheRunGoesOn) {
+    const VanishingSource& c = GetParam();
+    options.sameFolderAsOriginal = c.sameFolder;
+    const QStringList names{"a.wav", "b.wav", "c.wav"};
+    for (const QString& n : names)
+        rows.add(copyIn(s_tone, n));
+    const QByteArray hash = Sha1(in + "/c.wav");
+    const QString victim = in + "/" + names[c.victim];
+    rows.onStatus = [&](int row, const QString& status) {
+        if (row == 0 && status == "Converting...") {
+            ASSERT_TRUE(QFile::remove(victim));
+        }
+    };
+    run();
+    EXPECT_EQ(statuses(), c.expected);
+    EXPECT_EQ(Sha1(in + "/c.wav"), hash);
+    const QString outputs = c.sameFolder ? in : out;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString output = outputs + "/" + FileNameWithoutExt(names[i]) + ".mp3";
+        EXPECT_EQ(QFile::exists(output), c.expected[i] == kCompleted)
+            << Listing(outputs).toStdString();
+    }
+    EXPECT_FALSE(Listing(outputs).contains(".loudmill-partial")) << Listing(outputs).toStdString();
+    EXPECT_TRUE(strayCopies().isEmpty()) << strayCopies().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SourceDeletedMidBatch,
+    ::testing::Values(
+        // A later row: its check finds nothing.
+        VanishingSource{"LaterRowReadInPlace", false, 1, {kCompleted, kNotFound, kCompleted}},
+        VanishingSource{"LaterRowStaged", true, 1, {kCompleted, kNotFound, kCompleted}},
+        // The row's own source, after its check and before the encoder opens it:
+        // read in place, the encoder finds nothing; staged, the private copy
+        // was made before and is converted (truthful: the data was read).
+        VanishingSource{"OwnSourceReadInPlace", false, 0, {kNoSuchFile, kCompleted, kCompleted}},
+        VanishingSource{"OwnSourceStaged", true, 0, {kCompleted, kCompleted, kCompleted}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// chmod 000 stops nobody who runs as root; as root the run is made by the
+// driver under the unprivileged user "nobody" (65534), without touching the
+// system's users.
+class UnreadableSource : public FaultsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnreadableSource, FailsTruthfullyAndTheRunGoesOn) {
+    const bool sameFolder = GetParam();
+    const bool asRoot = ::geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+
+    // As root, everything the other user touches lies in a folder it may
+    // use; the test home is closed to it.
+    QTemporaryDir shared(QDir::tempPath() + "/loudmill-faults-XXXXXX");
+    ASSERT_TRUE(shared.isValid());
+    const QString base = asRoot ? shared.path() : in;
+    const QString sources = base + "/sources";
+    const QString outputs = base + "/outputs";
+    ASSERT_TRUE(QDir().mkpath(sources) && QDir().mkpath(outputs));
+    const QString locked = copyIn(s_tone, "locked.wav", sources);
+    const QString open = copyIn(s_tone, "open.wav", sources);
+    const QByteArray lockedHash = Sha1(locked);
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QStringList arguments;
+    if (sameFolder)
+        arguments << "--same-folder";
+    if (asRoot) {
+        // The folders become the other user's; the sources stay root's.
+        for (const QString& folder : {base, sources, outputs})
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+        environment.insert("HOME", base);
+        environment.insert("XDG_CACHE_HOME", base + "/cache");
+        environment.insert("XDG_RUNTIME_DIR", base);
+        arguments << "--uid" << QString::number(kNobody);
+    }
+    arguments << outputs << "0"
+              << "3" << locked << open;
+
+    const DriverRun result = RunDriver(arguments, environment);
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    // Staged, the copy fails. Read in place, the encoder is refused: its
+    // "Permission denied" is none of the known phrases, and it ends before
+    // it prints any duration (surprising but truthful: a failure).
+    EXPECT_EQ(result.statuses.value(0), sameFolder ? kCannotCopy : "Error: DURATION_EMPTY");
+    EXPECT_EQ(result.statuses.value(1), kCompleted) << result.errors.toStdString();
+    ::chmod(QFile::encodeName(locked).constData(), 0644);
+    EXPECT_EQ(Sha1(locked), lockedHash);
+    const QString outputFolder = sameFolder ? sources : outputs;
+    QStringList expected{"open.mp3"};
+    if (sameFolder)
+        expected = QStringList{"locked.wav", "open.mp3", "open.wav"};
+    EXPECT_EQ(Entries(outputFolder), expected);
+    if (asRoot) {
+        EXPECT_EQ(Entries(base + "/cache/Loudmill/tmp"), QStringList{"conversion_output1.txt"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableSource, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Staged" : "ReadInPlace"; });
+
+// FAULT (reported): a named pipe under an audio name (left by some tool, or
+// put there on purpose) blocks whoever opens it for reading until a writer
+// comes, which may be never. Read in place, the encoder waits and the run
+// waits for its duration line without limit; staged, the copy itself blocks
+// the run's thread, so that not even Stop or the close box can end it. It must
+// fail like any other unreadable source, and the run go on.
+class PipeAsSource : public FaultsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PipeAsSource, FailsWithoutHangingTheRun) {
+    const bool sameFolder = GetParam();
+    const QString pipe = in + "/pipe.wav";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString tone = copyIn(s_tone, "tone.wav");
+    QStringList arguments;
+    if (sameFolder)
+        arguments << "--same-folder";
+    arguments << out << "0"
+              << "3" << pipe << tone;
+    const DriverRun result = RunDriver(arguments, QProcessEnvironment::systemEnvironment(), 10000);
+    ASSERT_FALSE(result.hung) << "statuses so far: "
+                              << QStringList(result.statuses.values()).join(", ").toStdString();
+    EXPECT_NE(result.statuses.value(0), kCompleted);
+    EXPECT_TRUE(result.statuses.value(0).startsWith("Error: "))
+        << result.statuses.value(0).toStdString();
+    EXPECT_EQ(result.statuses.value(1), kCompleted);
+    QFileInfo info(pipe);
+    EXPECT_FALSE(info.isFile()); // still the pipe, not replaced by anything
+    EXPECT_TRUE(info.exists());
+    EXPECT_TRUE(strayCopies().isEmpty()) << strayCopies().join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PipeAsSource, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Staged" : "ReadInPlace"; });
+
+// ---------------------------------------------------------------------------
+// The output folder removed mid-batch
+
+struct RemovedOutputFolder {
+    const char* name;
+    bool whileWriting; // else as soon as row 0 shows "Converting..."
+    QStringList expected;
+};
+void PrintTo(const RemovedOutputFolder& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OutputFolderRemoved : public FaultsTest,
+                            public ::testing::WithParamInterface<RemovedOutputFolder> {};
+
+TEST_P(OutputFolderRemoved, EveryLaterRowFailsAndNothingIsCreatedElsewhere) {
+    const RemovedOutputFolder& c = GetParam();
+    rows.add(copyIn(s_medium, "first.wav"));
+    rows.add(copyIn(s_tone, "second.wav"));
+    const QByteArray hash = Sha1(in + "/first.wav");
+    const QString parent = QFileInfo(out).path();
+    bool removed = false;
+    auto remove = [&] {
+        if (!removed)
+            removed = QDir(out).removeRecursively();
+    };
+    rows.onStatus = [&](int row, const QString& status) {
+        if (!c.whileWriting && row == 0 && status == "Converting...")
+            remove();
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (c.whileWriting && PartialBeingWritten(out))
+            remove();
+    });
+    poll.start(5);
+    QStringList parentBefore = Entries(parent);
+    parentBefore.removeAll(QFileInfo(out).fileName());
+    run();
+    ASSERT_TRUE(removed);
+    // Removed while writing: the encoder finishes into a file that has no
+    // name any more, and its output cannot be given the output's name.
+    EXPECT_EQ(statuses(), c.expected);
+    EXPECT_FALSE(QFileInfo::exists(out));
+    EXPECT_EQ(Entries(parent), parentBefore);
+    EXPECT_EQ(Entries(in), QStringList({"first.wav", "second.wav"}));
+    EXPECT_EQ(Sha1(in + "/first.wav"), hash);
+    EXPECT_TRUE(strayCopies().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputFolderRemoved,
+    ::testing::Values(
+        RemovedOutputFolder{"BeforeTheEncoderStarts", false, {kNoSuchFile, kNoSuchFile}},
+        RemovedOutputFolder{"WhileTheEncoderWrites", true, {kCannotConvert, kNoSuchFile}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A full disk
+
+// The driver's writers may not grow a file past 2 MB: the 10 MB output of the
+// first row cannot be written (and, staged, not even its private copy), the
+// half-megabyte one of the second can.
+TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        bool sameFolder;
+        QString limit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"encoder output too big", false, "2000000", kCannotConvert},
+        {"private copy too big", true, "2000000", kCannotCopy},
+        // Even the encoder's log stops after a few hundred bytes: its
+        // duration line never comes.
+        {"log too big", false, "600", "Error: DURATION_EMPTY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = MakeTestFolder(QString("limit-%1").arg(&c - cases));
+        const QString big = copyIn(s_medium, "big.wav", folder);
+        const QString small = copyIn(s_tone, "small.wav", folder);
+        const QByteArray bigHash = Sha1(big);
+        const QByteArray smallHash = Sha1(small);
+        QStringList arguments{"--file-size-limit", c.limit};
+        if (c.sameFolder)
+            arguments << "--same-folder";
+        // WAV output: as big as the source, and written in a blink.
+        arguments << out << "1"
+                  << "0" << big << small;
+        const DriverRun result = RunDriver(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.statuses.value(0), c.expected);
+        EXPECT_EQ(Sha1(big), bigHash);
+        if (c.limit.toLongLong() > QFileInfo(small).size()) {
+            EXPECT_EQ(result.statuses.value(1), kCompleted);
+            // At 100 % volume the output of a WAV is a WAV of the same size; in
+            // its own folder it has replaced the source.
+            const QString output = (c.sameFolder ? folder : out) + "/small.wav";
+            EXPECT_NEAR(DurationSeconds(output), 3.0, 0.05);
+            if (!c.sameFolder) {
+                EXPECT_EQ(Sha1(small), smallHash);
+            }
+        } else {
+            EXPECT_NE(result.statuses.value(1), kCompleted);
+            EXPECT_EQ(Sha1(small), smallHash);
+        }
+        const QStringList expected = c.sameFolder ? QStringList({"big.wav", "small.wav"})
+                                     : result.statuses.value(1) == kCompleted
+                                         ? QStringList{"small.wav"}
+                                         : QStringList{};
+        EXPECT_EQ(Entries(c.sameFolder ? folder : out), expected);
+        EXPECT_TRUE(strayCopies().isEmpty()) << strayCopies().join(", ").toStdString();
+        for (const QString& e : Entries(out))
+            QFile::remove(out + "/" + e);
+    }
+}
+
+// A real full disk where the system lets us mount a small one.
+TEST_F(FaultsTest, AFullDiskFailsTheBigFileAndFreesItsSpace) {
+    if (RunTool("mount", {"-t", "tmpfs", "-o", "size=2m", "loudmill-test", out}) != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        QString at;
+        ~Unmount() { RunTool("umount", {at}); }
+    } unmount{out};
+    rows.add(copyIn(s_medium, "big.wav"));
+    rows.add(copyIn(s_tone, "small.wav"));
+    rows.add(copyIn(s_tone, "again.wav"));
+    const QByteArray hash = Sha1(in + "/big.wav");
+    options.format = 1; // WAV
+    run();
+    // The second and third fit only if the first one's partial is gone.
+    EXPECT_EQ(statuses(), QStringList({kCannotConvert, kCompleted, kCompleted}));
+    EXPECT_EQ(Entries(out), QStringList({"again.wav", "small.wav"}));
+    EXPECT_EQ(Sha1(in + "/big.wav"), hash);
+}
+
+// ---------------------------------------------------------------------------
+// The program killed while its private copy exists
+
+TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartCleansUp) {
+    // WAV data under an .mp3 name: the encoder goes by the content, and with
+    // outputs beside their sources the output path names the source itself,
+    // so the staged copy is the only other copy while the encoder runs.
+    const QString source = copyIn(s_long, "song.mp3");
+    const QByteArray hash = Sha1(source);
+    QProcess driver;
+    driver.start(GetAppFolder() + "batch_driver", {"--same-folder", out, "0", "3", source});
+    ASSERT_TRUE(driver.waitForStarted());
+    bool writing = false;
+    for (int i = 0; i < 400 && !writing; ++i) {
+        driver.waitForReadyRead(25);
+        writing = PartialBeingWritten(in);
+    }
+    ASSERT_TRUE(writing);
+    ASSERT_TRUE(QFile::exists(GetTempFolder() + "song.mp3"));
+    ::kill(driver.processId(), SIGKILL);
+    driver.waitForFinished();
+    for (int i = 0; i < 40 && EncoderRunning(); ++i)
+        usleep(50000);
+    ASSERT_FALSE(EncoderRunning());
+
+    EXPECT_EQ(Sha1(source), hash);
+    // What a kill leaves: the private copy and the hidden partial. Neither
+    // is under a name the user would take for a result.
+    EXPECT_EQ(strayCopies(), QStringList{"song.mp3"});
+    EXPECT_EQ(Entries(in).size(), 2) << Listing(in).toStdString();
+
+    // Started again on the same row (made short, to keep this quick), the run
+    // replaces both leftovers and ends with neither.
+    ASSERT_TRUE(QFile::remove(source));
+    ASSERT_TRUE(MakeTone(source, 3.0));
+    const double before = MeanVolumeDb(source);
+    rows.add(source);
+    options.sameFolderAsOriginal = true;
+    run();
+    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_EQ(Entries(in), QStringList{"song.mp3"});
+    EXPECT_TRUE(strayCopies().isEmpty()) << strayCopies().join(", ").toStdString();
+    EXPECT_NEAR(MeanVolumeDb(source) - before, 20 * std::log10(2.5), 0.5);
+}
+
+// ---------------------------------------------------------------------------
+// Stop at every stage of a file
+
+// Stop before the encoder has printed the input's duration: the first
+// "Converting..." comes before the encoder is even started.
+TEST_F(FaultsTest, StopBeforeTheDurationIsReadLeavesNothing) {
+    for (const bool sameFolder : {false, true}) {
+        SCOPED_TRACE(sameFolder ? "staged" : "read in place");
+        rows = VectorRows();
+        view = MaximaView();
+        options.sameFolderAsOriginal = sameFolder;
+        rows.add(copyIn(s_tone, "first.wav"));
+        rows.add(copyIn(s_tone, "second.wav"));
+        const QByteArray hash = Sha1(in + "/first.wav");
+        rows.onStatus = [&](int row, const QString& status) {
+            if (row == 0 && status == "Converting..." && current)
+                current->btnStopClick();
+        };
+        run();
+        EXPECT_EQ(statuses(), QStringList({kStopped, "Ready..."}));
+        EXPECT_EQ(view.states,
+                  (std::vector<RunState>{RunState::Running, RunState::Stopping, RunState::Idle}));
+        EXPECT_EQ(Entries(out), QStringList{});
+        EXPECT_EQ(Entries(in), QStringList({"first.wav", "second.wav"}));
+        EXPECT_EQ(Sha1(in + "/first.wav"), hash);
+        EXPECT_TRUE(strayCopies().isEmpty());
+        EXPECT_FALSE(EncoderRunning());
+    }
+}
+
+// Stop in the middle of the middle row of a run that replaces its sources,
+// and Start clicked again while that file is still being ended (the button
+// is enabled again by then), both directly and through the event queue.
+TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnored) {
+    const QString first = in + "/first.mp3";
+    ASSERT_TRUE(MakeTone(first, 3.0));
+    const QString middle = copyIn(s_long, "middle.mp3"); // WAV data, see above
+    const QString last = in + "/last.mp3";
+    ASSERT_TRUE(MakeTone(last, 3.0));
+    const QByteArray firstHash = Sha1(first), middleHash = Sha1(middle), lastHash = Sha1(last);
+    for (const QString& p : {first, middle, last})
+        rows.add(p);
+    options.outputDir = in;
+    options.shutdownWhenDone = true;
+    int converting = 0;
+    int convertingRow = -1;
+    rows.onStatus = [&](int row, const QString& status) {
+        if (status == "Converting...") {
+            ++converting;
+            convertingRow = row;
+        }
+    };
+    view.onPosition = [&](int seconds) {
+        if (convertingRow != 1 || seconds <= 0 || !current || StopRequested)
+            return;
+        current->btnStopClick();
+        current->btnConvertClick();
+        QTimer::singleShot(0, [this] {
+            if (current)
+                current->btnConvertClick();
+        });
+    };
+    run();
+    EXPECT_EQ(statuses(), QStringList({kCompleted, kStopped, "Ready..."}));
+    EXPECT_EQ(converting, 2);
+    EXPECT_TRUE(view.warnings.isEmpty());
+    EXPECT_EQ(view.states,
+              (std::vector<RunState>{RunState::Running, RunState::Stopping, RunState::Idle}));
+    EXPECT_EQ(ends.calls, QStringList{"shutdown"});
+    EXPECT_NE(Sha1(first), firstHash);
+    EXPECT_EQ(Sha1(middle), middleHash);
+    EXPECT_EQ(Sha1(last), lastHash);
+    EXPECT_EQ(Entries(in), QStringList({"first.mp3", "last.mp3", "middle.mp3"}));
+    EXPECT_TRUE(strayCopies().isEmpty()) << strayCopies().join(", ").toStdString();
+
+    // A Stop clicked while idle does not carry over into the next run.
+    rows.rows.resize(1);
+    view.onPosition = nullptr;
+    BatchRun idle(rows, view, options, ends);
+    idle.btnStopClick();
+    run();
+    EXPECT_EQ(statuses(), QStringList{kCompleted});
+}
+
+// Stop racing the end of a short file: whichever wins, the row and the disk
+// agree. Never "Stopped" with an output left, never "Completed!" with a bad one.
+TEST_F(FaultsTest, StopRacingTheEndOfAFileNeverLeavesAnUntruthfulRow) {
+    rows.add(copyIn(s_tone, "tone.wav"));
+    const QString output = out + "/tone.mp3";
+    QStringList seen;
+    for (int delay = 0; delay <= 360; delay += 30) {
+        SCOPED_TRACE(delay);
+        QFile::remove(output);
+        QTimer stop;
+        stop.setSingleShot(true);
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (current)
+                current->btnStopClick();
+        });
+        rows.onStatus = [&](int, const QString& status) {
+            if (status == "Converting...")
+                stop.start(delay);
+        };
+        run();
+        const QString status = rows.rows[0].status;
+        seen << status;
+        if (status == kStopped) {
+            EXPECT_EQ(Entries(out), QStringList{});
+        } else {
+            ASSERT_EQ(status, kCompleted);
+            EXPECT_EQ(Entries(out), QStringList{"tone.mp3"});
+            EXPECT_NEAR(DurationSeconds(output), 3.0, 0.1);
+        }
+        EXPECT_FALSE(EncoderRunning());
+    }
+    rows.onStatus = nullptr;
+    // Both outcomes happen on an ordinary machine; neither is required.
+    std::printf("outcomes by delay: %s\n", qPrintable(seen.join(", ")));
+}
+
+// ---------------------------------------------------------------------------
+// Names and paths
+
+namespace {
+
+// The file names a command could hide in. Checked wherever a shell or the
+// encoder would have run it: the test's folders, the encoder's folder (its
+// working folder) and the current one.
+const QStringList kSentinels{"sentinel-a", "sentinel-b", "sentinel-c"};
+
+void ExpectNoSentinel(const QStringList& folders) {
+    for (const QString& folder : folders)
+        for (const QString& sentinel : kSentinels)
+            EXPECT_FALSE(QFile::exists(folder + "/" + sentinel)) << folder.toStdString();
+}
+
+QString Repeat(const QString& text, int times) {
+    QString result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+} // namespace
+
+struct OddName {
+    const char* what;
+    QString source; // file name in the source folder
+    QString output; // expected output name, empty when none
+    QString status;
+};
+
+// Names that test_batch_run's hostile names do not already cover.
+TEST_F(FaultsTest, OddSourceNamesConvertOrFailTruthfully) {
+    const QString n251 = QString(251, QChar('n'));
+    const QString umlauts = Repeat("\xC3\xBC", 125) + "n";
+    const std::vector<OddName> cases{
+        {"printf-like", "100% %d %s %n %x %%.wav", "100% %d %s %n %x %%.mp3", kCompleted},
+        {"protocol-like", "pipe:0.wav", "pipe:0.mp3", kCompleted},
+        {"protocol-like 2", "concat:a|b.wav", "concat:a|b.mp3", kCompleted},
+        {"tab, trailing blank", "\ttab .wav", "\ttab .mp3", kCompleted},
+        {"hidden", ".hidden.wav", ".hidden.mp3", kCompleted},
+        {"no extension", "no extension", "no extension.mp3", kCompleted},
+        {"two dots", "two.dots.wav", "two.dots.mp3", kCompleted},
+        {"back slash", "back\\slash.wav", "back\\slash.mp3", kCompleted},
+        {"4-byte letters, joiners", "\xF0\x9F\x8E\xB5\xE2\x80\x8D\xF0\x9F\x8E\xB6 e\xCC\x81.wav",
+         "\xF0\x9F\x8E\xB5\xE2\x80\x8D\xF0\x9F\x8E\xB6 e\xCC\x81.mp3", kCompleted},
+        {"right-to-left override", "evil\xE2\x80\xAEvaw.mp3.wav", "evil\xE2\x80\xAEvaw.mp3.mp3",
+         kCompleted},
+        {"command in a name", "$(touch sentinel-a);`touch sentinel-b`.wav",
+         "$(touch sentinel-a);`touch sentinel-b`.mp3", kCompleted},
+        {"255 bytes", n251 + ".wav", n251 + ".mp3", kCompleted},
+        {"255 bytes in 2-byte letters", umlauts + ".wav", umlauts + ".mp3", kCompleted},
+        // The output's name would be 259 bytes: the system cannot hold it.
+        {"output name too long", QString(255, QChar('x')), QString(), kCannotConvert},
+        // Only the last lines of the log are read for progress; the name is
+        // far above them.
+        {"progress in the name", "time=00:59:00.00 bitrate=1.wav", "time=00:59:00.00 bitrate=1.mp3",
+         kCompleted},
+    };
+    for (const OddName& c : cases)
+        rows.add(copyIn(s_tone, c.source));
+    run();
+    QStringList expectedOutputs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const OddName& c = cases[i];
+        EXPECT_EQ(rows.rows[i].status, c.status) << c.what;
+        if (!c.output.isEmpty()) {
+            expectedOutputs << c.output;
+            EXPECT_TRUE(QFile::exists(out + "/" + c.output)) << c.what;
+        }
+    }
+    expectedOutputs.sort();
+    QStringList outputs = Entries(out);
+    outputs.sort();
+    EXPECT_EQ(outputs, expectedOutputs);
+    // Every source here is 3 s long.
+    for (const int maximum : view.maxima)
+        EXPECT_EQ(maximum, 3);
+    ExpectNoSentinel({in, out, GetEncoderFolder(), QDir::currentPath(), TestHome()});
+}
+
+struct LogText {
+    const char* what;
+    QString name;     // source file name; the output is the same with ".mp3"
+    QStringList tags; // "key=value" written into the source
+};
+
+// FAULT (reported): the whole encoder log is searched for the known error
+// phrases and for the first "Duration: ", and the encoder echoes outside text
+// into that log: the input's path ("Input #0, wav, from '<path>':") and the
+// source's own tags ("    title           : <value>"). Such text turns a good
+// conversion into an error row, or sets the progress maximum from a time that
+// is not the input's (or is not a time at all, which becomes the row's error).
+TEST_F(FaultsTest, TextFromTheSourceDoesNotDecideItsStatus) {
+    const std::vector<LogText> cases{
+        {"error phrase in the name", "x: No such file or directory.wav", {}},
+        {"error phrase in the name 2", "Could not find codec parameters for stream.wav", {}},
+        {"not a time in the name", "Duration: abc, .wav", {}},
+        {"a time in the name", "Duration: 99:00:00.00, x.wav", {}},
+        {"a duration line in the name", "x\n  Duration: 12:00:00.00, .wav", {}},
+        {"error phrase in a tag",
+         "tagged.wav",
+         {"title=Live: Invalid data found when processing input"}},
+        {"duration in a tag", "tagged2.wav", {"comment=Duration: 12:00:00.00, tour"}},
+    };
+    for (const LogText& c : cases) {
+        const QString path = in + "/" + c.name;
+        QStringList args{"-v", "error", "-y", "-i", s_tone};
+        for (const QString& tag : c.tags)
+            args << "-metadata" << tag;
+        args << "-c"
+             << "copy" << path;
+        ASSERT_EQ(RunTool("ffmpeg", args), 0) << c.what;
+        rows.add(path);
+    }
+    run();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(rows.rows[i].status, kCompleted) << cases[i].what;
+        EXPECT_TRUE(QFile::exists(out + "/" + FileNameWithoutExt(rows.rows[i].caption) + ".mp3"))
+            << cases[i].what;
+    }
+    // Every source is 3 s long.
+    EXPECT_EQ(view.maxima, std::vector<int>(cases.size(), 3));
+}
+
+// A name Qt cannot hold: bytes that are not UTF-8. The list can only name it
+// approximately, so the file is not found; nothing else is touched.
+TEST_F(FaultsTest, ANameThatIsNotUtf8IsNotFoundTruthfully) {
+    const QByteArray raw = QFile::encodeName(in) + "/bad\xE9name.wav";
+    ASSERT_TRUE(QFile::copy(s_tone, in + "/tmp.wav"));
+    ASSERT_EQ(::rename(QFile::encodeName(in + "/tmp.wav").constData(), raw.constData()), 0);
+    rows.add(QFile::decodeName(raw));
+    rows.add(copyIn(s_tone, "good.wav"));
+    run();
+    EXPECT_EQ(statuses(), QStringList({kNotFound, kCompleted}));
+    EXPECT_EQ(Entries(out), QStringList{"good.mp3"});
+    struct stat st {};
+    EXPECT_EQ(::stat(raw.constData(), &st), 0);
+    EXPECT_EQ(st.st_size, QFileInfo(s_tone).size());
+    // Qt cannot name it either, so the test home's removal would miss it.
+    ::unlink(raw.constData());
+}
+
+// About 3,000 characters of nested folders (each name under 255 bytes), for
+// the source, the output folder, and outputs beside the source (staged).
+TEST_F(FaultsTest, AVeryLongPathConverts) {
+    auto deepFolder = [](const QString& root, const QString& flavour) {
+        QString path = root;
+        for (int level = 0; path.size() < 3000; ++level)
+            path += QString("/%1 %2 $(touch sentinel-c) \xC3\xA9 ").arg(level).arg(flavour) +
+                    QString(180, QChar('d'));
+        EXPECT_TRUE(QDir().mkpath(path)) << path.size();
+        return path;
+    };
+    const QString sourceFolder = deepFolder(in, "source");
+    const QString outputFolder = deepFolder(out, "output");
+    ASSERT_GE(sourceFolder.size(), 3000);
+    ASSERT_LT(QFile::encodeName(sourceFolder + "/x").size(), 4000);
+    const QString source = copyIn(s_tone, "deep tone.wav", sourceFolder);
+    const QByteArray hash = Sha1(source);
+    rows.add(source);
+    options.outputDir = outputFolder;
+    run();
+    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_EQ(Entries(outputFolder), QStringList{"deep tone.mp3"});
+
+    options.sameFolderAsOriginal = true;
+    run();
+    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_EQ(Entries(sourceFolder), QStringList({"deep tone.mp3", "deep tone.wav"}));
+    EXPECT_EQ(Sha1(source), hash);
+    EXPECT_TRUE(strayCopies().isEmpty());
+    ExpectNoSentinel(
+        {in, out, sourceFolder, outputFolder, GetEncoderFolder(), QDir::currentPath(), TestHome()});
+}
+
+struct OddTemplate {
+    const char* what;
+    QString nameTemplate;
+    QString output; // expected path relative to the output folder, empty when none
+    QString status;
+};
+
+// The template is used as typed: whatever it makes is the output's name.
+TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
+    const std::vector<OddTemplate> cases{
+        // Surprising but truthful: an empty template gives a hidden ".mp3".
+        {"empty", "", ".mp3", kCompleted},
+        {"twice", "%FILENAME%%filename%", "tonetone.mp3", kCompleted},
+        {"leading dash", "-%FILENAME%", "-tone.mp3", kCompleted},
+        {"newline", "%FILENAME%\nline", "tone\nline.mp3", kCompleted},
+        {"unclosed", "%FILENAME", "%FILENAME.mp3", kCompleted},
+        {"commands", "$(touch sentinel-a) `touch sentinel-b`; %FILENAME% | x",
+         "$(touch sentinel-a) `touch sentinel-b`; tone | x.mp3", kCompleted},
+        // A folder in the template that does not exist: the encoder says so.
+        {"missing subfolder", "sub/%FILENAME%", QString(), kNoSuchFile},
+        // Surprising but truthful: ".." leaves the output folder.
+        {"parent folder", "../%FILENAME%-up", "../tone-up.mp3", kCompleted},
+        // Longer than a name may be: converted under the hidden name, then
+        // the rename is refused.
+        {"too long", QString(300, QChar('t')), QString(), kCannotConvert},
+    };
+    const QString source = copyIn(s_tone, "tone.wav");
+    const QString parent = QFileInfo(out).path();
+    const QStringList parentBefore = Entries(parent);
+    for (const OddTemplate& c : cases) {
+        SCOPED_TRACE(c.what);
+        rows = VectorRows();
+        rows.add(source);
+        options.outputName = c.nameTemplate;
+        run();
+        EXPECT_EQ(statuses(), QStringList{c.status});
+        QStringList expected;
+        if (!c.output.isEmpty() && !c.output.startsWith("../"))
+            expected << c.output;
+        EXPECT_EQ(Entries(out), expected);
+        if (c.output.startsWith("../")) {
+            EXPECT_TRUE(QFile::remove(out + "/" + c.output));
+        }
+        EXPECT_EQ(Entries(parent), parentBefore);
+        for (const QString& e : Entries(out))
+            QFile::remove(out + "/" + e);
+    }
+    // Two rows, one fixed name: the second output replaces the first.
+    rows = VectorRows();
+    rows.add(source);
+    rows.add(copyIn(s_medium, "medium.wav"));
+    options.outputName = "fixed";
+    run();
+    EXPECT_EQ(statuses(), QStringList({kCompleted, kCompleted}));
+    EXPECT_EQ(Entries(out), QStringList{"fixed.mp3"});
+    EXPECT_NEAR(DurationSeconds(out + "/fixed.mp3"), 60.0, 0.2);
+    ExpectNoSentinel({in, out, parent, GetEncoderFolder(), QDir::currentPath(), TestHome()});
+}
