@@ -19,8 +19,9 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_language_file fuzz_user_store fuzz_encoder_log)
 
+# libFuzzer reads a time limit of 0 as none.
 case "$minutes" in
-  ''|*[!0-9]*) echo "minutes must be a whole number: $minutes" >&2; exit 2 ;;
+  ''|*[!0-9]*|0) echo "minutes must be a whole number from 1: $minutes" >&2; exit 2 ;;
 esac
 
 command -v clang++ >/dev/null || { echo "clang++ is needed (apt-get install clang)" >&2; exit 2; }
@@ -45,9 +46,18 @@ max_len_of() {
 }
 
 # Leaks are findings too; UBSan stops at its first report so that libFuzzer
-# keeps the input.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# keeps the input. ASan's default 256 MB quarantine of freed memory makes the
+# resident size grow to about 1 GB in ten minutes (no leak: it stays flat
+# without the quarantine); a smaller one still catches a use after free within
+# one input and keeps long runs under the memory limit.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1:quarantine_size_mb=32${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+# The targets' scratch files, on a memory file system when there is one.
+scratch_base=/dev/shm
+[ -d "$scratch_base" ] || scratch_base="${TMPDIR:-/tmp}"
+export LOUDMILL_FUZZ_SCRATCH="$scratch_base/loudmill-fuzz-$$"
+trap 'rm -rf "$LOUDMILL_FUZZ_SCRATCH"' EXIT
 
 status=0
 for target in "${targets[@]}"; do
@@ -68,7 +78,16 @@ for target in "${targets[@]}"; do
   log="$work/fuzz-0.log"
   grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)' "$log" | tail -n 2 || true
   grep -E '^stat::' "$log" || true
-  echo "corpus: $(find "$corpus" -type f | wc -l) files"
+  # Keep only the inputs that add coverage, so the corpus does not pile up.
+  merged="$corpus.merged"
+  rm -rf "$merged" && mkdir -p "$merged"
+  if "$build/fuzz/$target" -merge=1 -max_len="$(max_len_of "$target")" "$merged" "$corpus" \
+    >"$work/merge.log" 2>&1; then
+    rm -rf "$corpus" && mv "$merged" "$corpus"
+  else
+    rm -rf "$merged"
+  fi
+  echo "corpus: $(find "$corpus" -type f | wc -l) files, $(du -sk "$corpus" | cut -f1) KB"
   if compgen -G "$findings/*" >/dev/null; then
     echo "FINDINGS in $findings:"
     ls -l "$findings"

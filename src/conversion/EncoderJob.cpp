@@ -49,25 +49,6 @@ bool HasDurationLine(const QString& log) {
     return log.indexOf(QLatin1Char('\n'), at) >= 0 || log.indexOf(QLatin1Char('\r'), at) >= 0;
 }
 
-// The newest progress time among the lines (newest first). Each line is read
-// on its own: the newest may be half-written, and a time taken across a line
-// end would be garbage. "N/A" is what the encoder prints before its first
-// output, which is no position yet.
-QString NewestProgressTime(const QString& lines) {
-    const QStringList split = lines.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    for (const QString& line : split) {
-        QString time = ExtractProgressTime(line).trimmed();
-        if (time.isEmpty() || time == QLatin1String("N/A"))
-            continue;
-        const int dot = time.indexOf(QLatin1Char('.'));
-        if (dot >= 0)
-            time.truncate(dot);
-        if (!time.isEmpty())
-            return time;
-    }
-    return QString();
-}
-
 class EncoderJob {
 public:
     EncoderJob(const EncoderRequest& request, ProgressView& progress)

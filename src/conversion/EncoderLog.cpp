@@ -94,3 +94,19 @@ QString ReadDurationText(const QString& logText) {
         duration.truncate(dot);
     return duration;
 }
+
+QString NewestProgressTime(const QString& lines) {
+    // Each line is read on its own: the newest may be half-written, and a time
+    // taken across a line end would be garbage. "N/A" is what the encoder
+    // prints before its first output, which is no position yet.
+    const QStringList split = lines.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (const QString& line : split) {
+        QString time = ExtractProgressTime(line).trimmed();
+        const int dot = time.indexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            time.truncate(dot);
+        if (!time.isEmpty() && time != QLatin1String("N/A"))
+            return time;
+    }
+    return QString();
+}

@@ -28,3 +28,7 @@ QString ExtractProgressTime(const QString& text);
 
 // TextBetween(log, "Duration: ", ", ") cut before its first "."; "N/A" as is.
 QString ReadDurationText(const QString& logText);
+
+// The newest progress time, without its fraction, among lines given newest
+// first as LastLines gives them; empty when none holds one.
+QString NewestProgressTime(const QString& lines);

@@ -98,18 +98,18 @@ protected:
     static QString LogPath() { return s_dir + "/conversion_output1.txt"; }
 
     static EncoderRequest Request(const QString& program, const QStringList& arguments) {
-        return EncoderRequest{program, arguments, s_dir + "/bin/", LogPath()};
+        return EncoderRequest{program, arguments, s_dir + "/bin/", LogPath(), {}};
     }
 
-    static EncoderRequest EncoderSpec(const QString& in, const QString& out) {
+    static EncoderRequest Mp3Request(const QString& in, const QString& out) {
         OptionValues mp3At250;
         return Request(s_encoder, BuildEncoderArguments(mp3At250, in, out));
     }
 
     // Read at its own pace (-re), so that only an ending can stop it early.
     static EncoderRequest LongSpec() {
-        return Request(s_encoder,
-                    {"-y", "-re", "-i", s_longTone, "-acodec", "libmp3lame", s_dir + "/long.mp3"});
+        return Request(s_encoder, {"-y", "-re", "-i", s_longTone, "-acodec", "libmp3lame",
+                                   s_dir + "/long.mp3"});
     }
 
     static QString s_dir, s_encoder, s_shell, s_sleep, s_tone, s_longTone;
@@ -122,7 +122,7 @@ QString EncoderJobTest::s_dir, EncoderJobTest::s_encoder, EncoderJobTest::s_shel
 TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     const QString out = s_dir + "/tone.mp3";
     QFile::remove(out);
-    const EncoderOutcome outcome = RunEncoder(EncoderSpec(s_tone, out), progress);
+    const EncoderOutcome outcome = RunEncoder(Mp3Request(s_tone, out), progress);
 
     EXPECT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.exitedNormally);
@@ -181,11 +181,11 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
         const char* error;
     };
     const Case cases[] = {
-        {"missing input", EncoderSpec(s_dir + "/missing.wav", s_dir + "/o.mp3"),
+        {"missing input", Mp3Request(s_dir + "/missing.wav", s_dir + "/o.mp3"),
          "No such file or directory"},
         // The log names the stream it could not read just before it says the
         // duration is unknown; the unknown duration is the verdict.
-        {"random bytes", EncoderSpec(noise, s_dir + "/o.mp3"), "DURATION_UNKNOWN"},
+        {"random bytes", Mp3Request(noise, s_dir + "/o.mp3"), "DURATION_UNKNOWN"},
         {"bad option", Request(s_encoder, {"-no-such-option", "-i", s_tone, s_dir + "/o.mp3"}),
          "Error splitting the argument list"},
         {"exits saying nothing", Request(s_shell, {"-c", "exit 0"}), "DURATION_EMPTY"},
@@ -193,11 +193,12 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
          "DURATION_EMPTY"},
         {"listed phrase before the duration",
          Request(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: 00:00:03.00, s'; "
-                              "exec sleep 30"}),
+                                 "exec sleep 30"}),
          "Invalid argument"},
         {"unknown duration beats a listed phrase",
-         Request(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: N/A, bitrate: N/A'; "
-                              "exec sleep 30"}),
+         Request(s_shell,
+                 {"-c", "echo 'x: Invalid argument'; echo '  Duration: N/A, bitrate: N/A'; "
+                        "exec sleep 30"}),
          "DURATION_UNKNOWN"},
     };
     for (const Case& c : cases) {
@@ -226,8 +227,8 @@ TEST_F(EncoderJobTest, BadTimesInTheLog) {
 
     EncoderError.clear();
     RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
-                                    "printf 'size=1kB time=1:zz:00.00 bitrate=1k\\r'; "
-                                    "exec sleep 30"}),
+                                       "printf 'size=1kB time=1:zz:00.00 bitrate=1k\\r'; "
+                                       "exec sleep 30"}),
                progress);
     EXPECT_FALSE(EncoderError.isEmpty());
     EXPECT_EQ(progress.maxima, QList<int>{10});
@@ -236,8 +237,8 @@ TEST_F(EncoderJobTest, BadTimesInTheLog) {
     progress.positions.clear();
     const EncoderOutcome outcome =
         RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
-                                        "printf 'size=N/A time=N/A bitrate=N/A speed=N/A\\r'; "
-                                        "printf 'size=1kB time=00:00:0'"}),
+                                           "printf 'size=N/A time=N/A bitrate=N/A speed=N/A\\r'; "
+                                           "printf 'size=1kB time=00:00:0'"}),
                    progress);
     EXPECT_EQ(EncoderError, "");
     EXPECT_EQ(outcome.exitCode, 0);
@@ -246,7 +247,7 @@ TEST_F(EncoderJobTest, BadTimesInTheLog) {
 
 TEST_F(EncoderJobTest, NothingStartsWithAnErrorAlreadySet) {
     EncoderError = "No such file or directory";
-    const EncoderOutcome outcome = RunEncoder(EncoderSpec(s_tone, s_dir + "/o.mp3"), progress);
+    const EncoderOutcome outcome = RunEncoder(Mp3Request(s_tone, s_dir + "/o.mp3"), progress);
     EXPECT_FALSE(outcome.started);
     EXPECT_FALSE(QFileInfo::exists(LogPath()));
     EXPECT_EQ(EncoderError, "No such file or directory");
@@ -270,7 +271,7 @@ TEST_F(EncoderJobTest, ProgramThatCannotStart) {
         EXPECT_EQ(EncoderError, "");
     }
 
-    EncoderRequest noLogFolder = EncoderSpec(s_tone, s_dir + "/o.mp3");
+    EncoderRequest noLogFolder = Mp3Request(s_tone, s_dir + "/o.mp3");
     noLogFolder.logPath = s_dir + "/no/such/folder/log.txt";
     EXPECT_FALSE(RunEncoder(noLogFolder, progress).started);
     EXPECT_EQ(ProcessesOf(s_encoder), 0);
@@ -348,8 +349,9 @@ TEST(EncoderJobChild, DISABLED_RunsAJobUntilKilled) {
     if (program.isEmpty())
         GTEST_SKIP();
     RecordingProgress progress;
-    RunEncoder(EncoderRequest{program, {"60"}, "/", qEnvironmentVariable("LOUDMILL_TEST_JOB_LOG")},
-               progress);
+    RunEncoder(
+        EncoderRequest{program, {"60"}, "/", qEnvironmentVariable("LOUDMILL_TEST_JOB_LOG"), {}},
+        progress);
 }
 
 } // namespace

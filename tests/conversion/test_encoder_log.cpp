@@ -230,3 +230,11 @@ TEST(EncoderLog, QuotedTextIsTakenOutBeforeReading) {
     EXPECT_EQ(ExtractProgressTime(LastLines(plain, 1)), "00:00:03.00");
     EXPECT_TRUE(WithoutQuotedText(log, {}).contains(in)); // only the paths named are taken out
 }
+
+TEST(EncoderLog, NewestProgressTimeSkipsLinesWithoutOne) {
+    const QString newestFirst = "size=N/A time=N/A.01 bitrate=N/A speed=N/A\r\n"
+                                "[mp3 @ 0x1] half a li\r\n"
+                                "size=  48kB time=00:00:02.50 bitrate= 128.0kbits/s\r\n";
+    EXPECT_EQ(NewestProgressTime(newestFirst), "00:00:02");
+    EXPECT_EQ(NewestProgressTime("size=N/A time=N/A bitrate=N/A\r\n"), "");
+}

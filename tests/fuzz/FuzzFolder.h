@@ -1,8 +1,8 @@
 #pragma once
 
 // A scratch folder for one fuzz process: on /dev/shm when there is one, so
-// that the store's fsync calls cost nothing, and removed when the process
-// ends. The fuzzer runs millions of inputs; nothing may pile up between them.
+// that the store's fsync calls cost nothing. The fuzzer runs millions of
+// inputs; nothing may pile up between them.
 
 #include <QByteArray>
 #include <QDir>
@@ -16,9 +16,16 @@
 namespace fuzz {
 
 inline const QString& ScratchFolder() {
-    static const QString base =
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    // A static, so that the exit() that ends a fuzz run removes it too.
+    // libFuzzer ends with _Exit(), on a finding and often at its time limit,
+    // so the folder's own removal cannot be relied on: scripts/fuzz.sh names
+    // a parent folder here and removes it when the target is done.
+    static const QString base = [] {
+        const QString given = qEnvironmentVariable("LOUDMILL_FUZZ_SCRATCH");
+        if (!given.isEmpty() && QDir().mkpath(given))
+            return given;
+        return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
+                                                         : QDir::tempPath();
+    }();
     static QTemporaryDir dir(base + QStringLiteral("/loudmill-fuzz-XXXXXX"));
     static const QString path = [] {
         if (!dir.isValid()) {

@@ -5,10 +5,6 @@
 // Input: the log's bytes. An input starting with byte 01 instead checks the
 // time text conversion against numbers: "01" h(4 bytes) m s cs.
 
-// The progress reading is file-local; compiling the job's source here reaches
-// it as it is, with no copy to drift from the original.
-#include "conversion/EncoderJob.cpp"
-
 #include "FuzzFolder.h"
 
 #include "conversion/EncoderLog.h"
@@ -129,7 +125,6 @@ void CheckLog(const QString& raw) {
     FUZZ_CHECK(anyPhrase || error.isEmpty(), "error '%s' without a phrase", qPrintable(error));
 
     // The start of a run: the duration, then the maximum of the progress bar.
-    (void)HasDurationLine(log);
     const QString duration = ReadDurationText(log);
     FUZZ_CHECK(!duration.contains(u'.'), "duration keeps its fraction: %s", qPrintable(duration));
     if (!duration.isEmpty() && duration != QLatin1String("N/A"))
@@ -140,10 +135,9 @@ void CheckLog(const QString& raw) {
         CheckLastLines(log, count);
     }
     const QString time = NewestProgressTime(LastLines(log, 3));
-    // Not checked: "time=N/A.01" gives "N/A" (the N/A test comes before the
-    // fraction is cut); FFmpeg prints no such line, and tags are taken out.
-    FUZZ_CHECK(!time.contains(u'.') && !time.contains(QStringLiteral("\r\n")), "progress time '%s'",
-               qPrintable(time));
+    FUZZ_CHECK(!time.contains(u'.') && !time.contains(QStringLiteral("\r\n")) &&
+                   time != QLatin1String("N/A"),
+               "progress time '%s'", qPrintable(time));
     if (!time.isEmpty())
         (void)Seconds(time);
 
