@@ -6,6 +6,7 @@
 // running at the same time.
 
 #include "QStringPrinter.h"
+#include "RecordingProgress.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderJob.h"
@@ -30,14 +31,6 @@
 #include <random>
 
 namespace {
-
-class RecordingProgress : public ProgressView {
-public:
-    QList<int> maxima;
-    QList<int> positions;
-    void setMaximum(int seconds) override { maxima << seconds; }
-    void setPosition(int seconds) override { positions << seconds; }
-};
 
 QString CopyProgram(const QString& from, const QString& to) {
     QFile::remove(to);

@@ -289,15 +289,6 @@ QString MakeCorpus(const QString& folder) {
     return QString();
 }
 
-QByteArray Sha1(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(&f);
-    return h.result().toHex();
-}
-
 double DecodedSeconds(const QString& path) {
     QString output;
     const int code = RunTool(

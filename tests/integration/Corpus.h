@@ -21,8 +21,6 @@ inline const QString kTwoHours = QStringLiteral("two-hours-8k.mp3");
 // the tool's own output.
 QString MakeCorpus(const QString& folder);
 
-QByteArray Sha1(const QString& path);
-
 // How many seconds of audio the system's ffmpeg decodes from the file to the
 // end without an error exit; NaN when it fails. The decoded length, not the
 // header's claim: a truncated file reports its full length.

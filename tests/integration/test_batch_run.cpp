@@ -2,7 +2,7 @@
 // error rows, Stop and close, in-place replacement, hostile names, and the
 // program itself being killed mid-file.
 
-#include "BatchFakes.h"
+#include "BatchFixture.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
@@ -26,15 +26,6 @@
 
 namespace {
 
-QByteArray Sha1(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(&f);
-    return h.result();
-}
-
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(WriteTestFile(path, bytes));
 }
@@ -47,24 +38,11 @@ QByteArray RandomBytes(int size) {
     return bytes;
 }
 
-// Every file in a folder, hidden ones included.
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-bool EncoderRunning() {
-    const QString encoder = GetEncoderPath();
-    for (const auto& p : platform::ListProcesses())
-        if (p.executable == encoder)
-            return true;
-    return false;
-}
-
 const QString kCompleted = "Completed!";
 
 } // namespace
 
-class BatchRunTest : public ::testing::Test {
+class BatchRunTest : public BatchTest<> {
 protected:
     static QString s_tone;     // 3 s stereo 44.1 kHz WAV
     static QString s_longWav;  // long enough to be stopped in the middle
@@ -78,42 +56,6 @@ protected:
         s_longWav = media + "/long.wav";
         ASSERT_TRUE(MakeTone(s_longWav, 600.0));
     }
-
-    void SetUp() override {
-        const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        in = MakeTestFolder("in-" + name);
-        out = MakeTestFolder("out-" + name);
-        options.outputDir = out + "/";
-        options.playSoundWhenDone = false;
-        StopRequested = CloseRequested = ApplicationTerminating = false;
-    }
-    void TearDown() override { StopRequested = CloseRequested = ApplicationTerminating = false; }
-
-    QString copyIn(const QString& source, const QString& name) {
-        const QString path = in + "/" + name;
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(source, path));
-        return path;
-    }
-    void run() {
-        BatchRun batch(rows, view, options, ends);
-        current = &batch;
-        batch.btnConvertClick();
-        current = nullptr;
-    }
-    QStringList statuses() const {
-        QStringList result;
-        for (const auto& r : rows.rows)
-            result << r.status;
-        return result;
-    }
-
-    QString in, out;
-    OptionValues options;
-    VectorRows rows;
-    RecordingView view;
-    RecordingEndActions ends;
-    BatchRun* current = nullptr;
 };
 
 QString BatchRunTest::s_tone;
@@ -178,7 +120,7 @@ TEST_F(BatchRunTest, FailedFilesGetTruthfulStatusesAndLeaveNoOutput) {
     for (const QString& p : {missing, empty, noise, text, good})
         rows.add(p);
     QFile::remove(missing);
-    const QByteArray noiseHash = Sha1(noise);
+    const QByteArray noiseHash = Sha1Of(noise);
 
     run();
 
@@ -187,7 +129,7 @@ TEST_F(BatchRunTest, FailedFilesGetTruthfulStatusesAndLeaveNoOutput) {
                            "Error: DURATION_UNKNOWN",
                            "Error: Invalid data found when processing input", kCompleted}));
     EXPECT_EQ(Entries(out), QStringList{"good.mp3"});
-    EXPECT_EQ(Sha1(noise), noiseHash);
+    EXPECT_EQ(Sha1Of(noise), noiseHash);
     EXPECT_EQ(view.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
 }
 
@@ -279,14 +221,14 @@ TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
     const double before = MeanVolumeDb(mp3);
     const QString bad = in + "/bad.mp3";
     WriteBytes(bad, RandomBytes(120 * 1024));
-    const QByteArray badHash = Sha1(bad);
+    const QByteArray badHash = Sha1Of(bad);
     rows.add(mp3);
     rows.add(bad);
     options.outputDir = in; // no trailing delimiter: still the same folder
     run();
     EXPECT_EQ(statuses(), QStringList({kCompleted, "Error: DURATION_UNKNOWN"}));
     EXPECT_NEAR(MeanVolumeDb(mp3) - before, 20 * std::log10(2.5), 0.5);
-    EXPECT_EQ(Sha1(bad), badHash);
+    EXPECT_EQ(Sha1Of(bad), badHash);
     EXPECT_EQ(Entries(in), QStringList({"bad.mp3", "song.mp3"}));
     // The private copies are gone.
     EXPECT_FALSE(QFile::exists(GetTempFolder() + "song.mp3"));
@@ -345,7 +287,7 @@ TEST_F(BatchRunTest, NameTemplateIsFilledOncePerFile) {
 
 TEST_F(BatchRunTest, KillingTheProgramMidFileLosesNothing) {
     const QString source = copyIn(s_longWav, "long.wav");
-    const QByteArray hash = Sha1(source);
+    const QByteArray hash = Sha1Of(source);
     QProcess driver;
     driver.start(GetAppFolder() + "batch_driver", {out, "0", "3", source});
     ASSERT_TRUE(driver.waitForStarted());
@@ -361,7 +303,7 @@ TEST_F(BatchRunTest, KillingTheProgramMidFileLosesNothing) {
     ::kill(driver.processId(), SIGKILL);
     driver.waitForFinished();
 
-    EXPECT_EQ(Sha1(source), hash);
+    EXPECT_EQ(Sha1Of(source), hash);
     EXPECT_FALSE(QFile::exists(out + "/long.mp3"));
     // The encoder does not outlive the program.
     for (int i = 0; i < 40 && EncoderRunning(); ++i)

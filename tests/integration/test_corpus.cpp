@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         s_corpusEntries = Entries(s_corpus);
         for (const QString& name : corpus::FileNames()) {
-            s_sha1[name] = corpus::Sha1(s_corpus + "/" + name);
+            s_sha1[name] = Sha1Of(s_corpus + "/" + name);
             s_seconds[name] = corpus::DecodedSeconds(s_corpus + "/" + name);
         }
     }
@@ -172,7 +172,7 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
         const QString output = out + "/" + QFileInfo(file).completeBaseName() + "." + extension;
         SCOPED_TRACE(file.toStdString() + " -> " + extension.toStdString());
         EXPECT_EQ(status, QString::fromUtf8(expected[r]->status[size_t(format)]));
-        EXPECT_EQ(corpus::Sha1(s_corpus + "/" + file), s_sha1[file]) << "the source changed";
+        EXPECT_EQ(Sha1Of(s_corpus + "/" + file), s_sha1[file]) << "the source changed";
         if (status != OK) {
             EXPECT_FALSE(QFile::exists(output)) << "a failed row left an output";
             continue;
@@ -187,8 +187,9 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
         // cut-off output is short by far more.
         const double source = s_seconds[file];
         EXPECT_NEAR(seconds, source, 0.25 + source * 0.01) << "the output is not the whole source";
-        if (source >= 3600) // hours in the length line reach the progress bar
+        if (source >= 3600) { // hours in the length line reach the progress bar
             EXPECT_NEAR(maximum[r], source, source * 0.01);
+        }
     }
 
     // Nothing but the completed outputs: no partial under its hidden name,

@@ -5,7 +5,7 @@
 // truthful status, the run goes on, no source is lost or changed, nothing
 // half-written is left under an output's name and nothing else runs.
 
-#include "BatchFakes.h"
+#include "BatchFixture.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
@@ -36,31 +36,8 @@ const QString kCannotConvert = "Error: cannot convert this file";
 const QString kCannotCopy = "Error: cannot copy file to temp folder";
 const QString kNoSuchFile = "Error: No such file or directory";
 
-QByteArray Sha1(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(&f);
-    return h.result();
-}
-
-// Every entry of a folder, hidden ones and folders included.
-QStringList Entries(const QString& folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QString Listing(const QString& folder) {
     return Entries(folder).join(" | ");
-}
-
-bool EncoderRunning() {
-    const QString encoder = GetEncoderPath();
-    for (const auto& p : platform::ListProcesses())
-        if (p.executable == encoder)
-            return true;
-    return false;
 }
 
 // Whether a hidden partial output in the folder has been written to.
@@ -132,7 +109,7 @@ struct MaximaView : RecordingView {
 
 } // namespace
 
-class FaultsTest : public ::testing::Test {
+class FaultsTest : public BatchTest<MaximaView> {
 protected:
     static QString s_tone;   // 3 s stereo WAV
     static QString s_medium; // 60 s: about 10 MB as WAV, under a second to convert
@@ -149,53 +126,22 @@ protected:
     }
 
     void SetUp() override {
-        QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        name.replace('/', '-');
-        in = MakeTestFolder("in-" + name);
-        out = MakeTestFolder("out-" + name);
-        options.outputDir = out + "/";
-        options.playSoundWhenDone = false;
-        StopRequested = CloseRequested = ApplicationTerminating = false;
+        BatchTest::SetUp();
         // A killed run elsewhere may have left copies here; each test starts clean.
         for (const QString& e : Entries(GetTempFolder()))
             QFile::remove(GetTempFolder() + e);
     }
     void TearDown() override {
-        StopRequested = CloseRequested = ApplicationTerminating = false;
+        BatchTest::TearDown();
         EXPECT_FALSE(EncoderRunning());
     }
 
-    QString copyIn(const QString& source, const QString& name, const QString& folder = {}) {
-        const QString path = (folder.isEmpty() ? in : folder) + "/" + name;
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(source, path)) << path.toStdString();
-        return path;
-    }
-    void run() {
-        BatchRun batch(rows, view, options, ends);
-        current = &batch;
-        batch.btnConvertClick();
-        current = nullptr;
-    }
-    QStringList statuses() const {
-        QStringList result;
-        for (const auto& r : rows.rows)
-            result << r.status;
-        return result;
-    }
     // Staged copies still in the private temporary folder (the log aside).
     QStringList strayCopies() const {
         QStringList result = Entries(GetTempFolder());
         result.removeAll("conversion_output1.txt");
         return result;
     }
-
-    QString in, out;
-    OptionValues options;
-    VectorRows rows;
-    MaximaView view;
-    RecordingEndActions ends;
-    BatchRun* current = nullptr;
 };
 
 QString FaultsTest::s_tone;
@@ -224,7 +170,7 @@ TEST_P(SourceDeletedMidBatch, GetsTheTruthfulStatusAndTheRunGoesOn) {
     const QStringList names{"a.wav", "b.wav", "c.wav"};
     for (const QString& n : names)
         rows.add(copyIn(s_tone, n));
-    const QByteArray hash = Sha1(in + "/c.wav");
+    const QByteArray hash = Sha1Of(in + "/c.wav");
     const QString victim = in + "/" + names[c.victim];
     rows.onStatus = [&](int row, const QString& status) {
         if (row == 0 && status == "Converting...") {
@@ -233,7 +179,7 @@ TEST_P(SourceDeletedMidBatch, GetsTheTruthfulStatusAndTheRunGoesOn) {
     };
     run();
     EXPECT_EQ(statuses(), c.expected);
-    EXPECT_EQ(Sha1(in + "/c.wav"), hash);
+    EXPECT_EQ(Sha1Of(in + "/c.wav"), hash);
     const QString outputs = c.sameFolder ? in : out;
     for (int i = 0; i < names.size(); ++i) {
         const QString output = outputs + "/" + FileNameWithoutExt(names[i]) + ".mp3";
@@ -277,7 +223,7 @@ TEST_P(UnreadableSource, FailsTruthfullyAndTheRunGoesOn) {
     ASSERT_TRUE(QDir().mkpath(sources) && QDir().mkpath(outputs));
     const QString locked = copyIn(s_tone, "locked.wav", sources);
     const QString open = copyIn(s_tone, "open.wav", sources);
-    const QByteArray lockedHash = Sha1(locked);
+    const QByteArray lockedHash = Sha1Of(locked);
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -304,7 +250,7 @@ TEST_P(UnreadableSource, FailsTruthfullyAndTheRunGoesOn) {
     EXPECT_EQ(result.statuses.value(0), sameFolder ? kCannotCopy : "Error: DURATION_EMPTY");
     EXPECT_EQ(result.statuses.value(1), kCompleted) << result.errors.toStdString();
     ::chmod(QFile::encodeName(locked).constData(), 0644);
-    EXPECT_EQ(Sha1(locked), lockedHash);
+    EXPECT_EQ(Sha1Of(locked), lockedHash);
     const QString outputFolder = sameFolder ? sources : outputs;
     QStringList expected{"open.mp3"};
     if (sameFolder)
@@ -371,7 +317,7 @@ TEST_P(OutputFolderRemoved, EveryLaterRowFailsAndNothingIsCreatedElsewhere) {
     const RemovedOutputFolder& c = GetParam();
     rows.add(copyIn(s_medium, "first.wav"));
     rows.add(copyIn(s_tone, "second.wav"));
-    const QByteArray hash = Sha1(in + "/first.wav");
+    const QByteArray hash = Sha1Of(in + "/first.wav");
     const QString parent = QFileInfo(out).path();
     bool removed = false;
     auto remove = [&] {
@@ -398,7 +344,7 @@ TEST_P(OutputFolderRemoved, EveryLaterRowFailsAndNothingIsCreatedElsewhere) {
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_EQ(Entries(parent), parentBefore);
     EXPECT_EQ(Entries(in), QStringList({"first.wav", "second.wav"}));
-    EXPECT_EQ(Sha1(in + "/first.wav"), hash);
+    EXPECT_EQ(Sha1Of(in + "/first.wav"), hash);
     EXPECT_TRUE(strayCopies().isEmpty());
 }
 
@@ -434,8 +380,8 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
         const QString folder = MakeTestFolder(QString("limit-%1").arg(&c - cases));
         const QString big = copyIn(s_medium, "big.wav", folder);
         const QString small = copyIn(s_tone, "small.wav", folder);
-        const QByteArray bigHash = Sha1(big);
-        const QByteArray smallHash = Sha1(small);
+        const QByteArray bigHash = Sha1Of(big);
+        const QByteArray smallHash = Sha1Of(small);
         QStringList arguments{"--file-size-limit", c.limit};
         if (c.sameFolder)
             arguments << "--same-folder";
@@ -445,7 +391,7 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
         const DriverRun result = RunDriver(arguments);
         ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
         EXPECT_EQ(result.statuses.value(0), c.expected);
-        EXPECT_EQ(Sha1(big), bigHash);
+        EXPECT_EQ(Sha1Of(big), bigHash);
         if (c.limit.toLongLong() > QFileInfo(small).size()) {
             EXPECT_EQ(result.statuses.value(1), kCompleted);
             // At 100 % volume the output of a WAV is a WAV of the same size; in
@@ -453,11 +399,11 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
             const QString output = (c.sameFolder ? folder : out) + "/small.wav";
             EXPECT_NEAR(DurationSeconds(output), 3.0, 0.05);
             if (!c.sameFolder) {
-                EXPECT_EQ(Sha1(small), smallHash);
+                EXPECT_EQ(Sha1Of(small), smallHash);
             }
         } else {
             EXPECT_NE(result.statuses.value(1), kCompleted);
-            EXPECT_EQ(Sha1(small), smallHash);
+            EXPECT_EQ(Sha1Of(small), smallHash);
         }
         const QStringList expected = c.sameFolder ? QStringList({"big.wav", "small.wav"})
                                      : result.statuses.value(1) == kCompleted
@@ -481,13 +427,13 @@ TEST_F(FaultsTest, AFullDiskFailsTheBigFileAndFreesItsSpace) {
     rows.add(copyIn(s_medium, "big.wav"));
     rows.add(copyIn(s_tone, "small.wav"));
     rows.add(copyIn(s_tone, "again.wav"));
-    const QByteArray hash = Sha1(in + "/big.wav");
+    const QByteArray hash = Sha1Of(in + "/big.wav");
     options.format = 1; // WAV
     run();
     // The second and third fit only if the first one's partial is gone.
     EXPECT_EQ(statuses(), QStringList({kCannotConvert, kCompleted, kCompleted}));
     EXPECT_EQ(Entries(out), QStringList({"again.wav", "small.wav"}));
-    EXPECT_EQ(Sha1(in + "/big.wav"), hash);
+    EXPECT_EQ(Sha1Of(in + "/big.wav"), hash);
 }
 
 // ---------------------------------------------------------------------------
@@ -498,7 +444,7 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
     // outputs beside their sources the output path names the source itself,
     // so the staged copy is the only other copy while the encoder runs.
     const QString source = copyIn(s_long, "song.mp3");
-    const QByteArray hash = Sha1(source);
+    const QByteArray hash = Sha1Of(source);
     QProcess driver;
     driver.start(GetAppFolder() + "batch_driver", {"--same-folder", out, "0", "3", source});
     ASSERT_TRUE(driver.waitForStarted());
@@ -515,7 +461,7 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
         usleep(50000);
     ASSERT_FALSE(EncoderRunning());
 
-    EXPECT_EQ(Sha1(source), hash);
+    EXPECT_EQ(Sha1Of(source), hash);
     // What a kill leaves: the private copy and the hidden partial. Neither
     // is under a name the user would take for a result.
     EXPECT_EQ(strayCopies(), QStringList{"song.mp3"});
@@ -548,7 +494,7 @@ TEST_F(FaultsTest, StopBeforeTheDurationIsReadLeavesNothing) {
         options.sameFolderAsOriginal = sameFolder;
         rows.add(copyIn(s_tone, "first.wav"));
         rows.add(copyIn(s_tone, "second.wav"));
-        const QByteArray hash = Sha1(in + "/first.wav");
+        const QByteArray hash = Sha1Of(in + "/first.wav");
         rows.onStatus = [&](int row, const QString& status) {
             if (row == 0 && status == "Converting..." && current)
                 current->btnStopClick();
@@ -559,7 +505,7 @@ TEST_F(FaultsTest, StopBeforeTheDurationIsReadLeavesNothing) {
                   (std::vector<RunState>{RunState::Running, RunState::Stopping, RunState::Idle}));
         EXPECT_EQ(Entries(out), QStringList{});
         EXPECT_EQ(Entries(in), QStringList({"first.wav", "second.wav"}));
-        EXPECT_EQ(Sha1(in + "/first.wav"), hash);
+        EXPECT_EQ(Sha1Of(in + "/first.wav"), hash);
         EXPECT_TRUE(strayCopies().isEmpty());
         EXPECT_FALSE(EncoderRunning());
     }
@@ -574,7 +520,8 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     const QString middle = copyIn(s_long, "middle.mp3"); // WAV data, see above
     const QString last = in + "/last.mp3";
     ASSERT_TRUE(MakeTone(last, 3.0));
-    const QByteArray firstHash = Sha1(first), middleHash = Sha1(middle), lastHash = Sha1(last);
+    const QByteArray firstHash = Sha1Of(first), middleHash = Sha1Of(middle),
+                     lastHash = Sha1Of(last);
     for (const QString& p : {first, middle, last})
         rows.add(p);
     options.outputDir = in;
@@ -604,9 +551,9 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     EXPECT_EQ(view.states,
               (std::vector<RunState>{RunState::Running, RunState::Stopping, RunState::Idle}));
     EXPECT_EQ(ends.calls, QStringList{"shutdown"});
-    EXPECT_NE(Sha1(first), firstHash);
-    EXPECT_EQ(Sha1(middle), middleHash);
-    EXPECT_EQ(Sha1(last), lastHash);
+    EXPECT_NE(Sha1Of(first), firstHash);
+    EXPECT_EQ(Sha1Of(middle), middleHash);
+    EXPECT_EQ(Sha1Of(last), lastHash);
     EXPECT_EQ(Entries(in), QStringList({"first.mp3", "last.mp3", "middle.mp3"}));
     EXPECT_TRUE(strayCopies().isEmpty()) << strayCopies().join(", ").toStdString();
 
@@ -815,7 +762,7 @@ TEST_F(FaultsTest, AVeryLongPathConverts) {
     ASSERT_GE(sourceFolder.size(), 3000);
     ASSERT_LT(QFile::encodeName(sourceFolder + "/x").size(), 4000);
     const QString source = copyIn(s_tone, "deep tone.wav", sourceFolder);
-    const QByteArray hash = Sha1(source);
+    const QByteArray hash = Sha1Of(source);
     rows.add(source);
     options.outputDir = outputFolder;
     run();
@@ -826,7 +773,7 @@ TEST_F(FaultsTest, AVeryLongPathConverts) {
     run();
     EXPECT_EQ(statuses(), QStringList{kCompleted});
     EXPECT_EQ(Entries(sourceFolder), QStringList({"deep tone.mp3", "deep tone.wav"}));
-    EXPECT_EQ(Sha1(source), hash);
+    EXPECT_EQ(Sha1Of(source), hash);
     EXPECT_TRUE(strayCopies().isEmpty());
     ExpectNoSentinel(
         {in, out, sourceFolder, outputFolder, GetEncoderFolder(), QDir::currentPath(), TestHome()});

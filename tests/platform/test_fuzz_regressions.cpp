@@ -3,6 +3,7 @@
 // stays fixed. scripts/fuzz.sh runs the fuzzers themselves.
 
 #include "QStringPrinter.h"
+#include "RecordingProgress.h"
 #include "TestEnvironment.h"
 
 #include "conversion/EncoderJob.h"
@@ -27,14 +28,6 @@ StoredValue Dword(quint32 n) {
         data[i] = char((n >> (8 * i)) & 0xff);
     return StoredValue{4, data};
 }
-
-class RecordingProgress : public ProgressView {
-public:
-    QList<int> maxima;
-    QList<int> positions;
-    void setMaximum(int seconds) override { maxima << seconds; }
-    void setPosition(int seconds) override { positions << seconds; }
-};
 
 class StoreNames : public ::testing::Test {
 protected:

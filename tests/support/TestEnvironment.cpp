@@ -2,6 +2,7 @@
 
 #include "platform/PowerOff.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -70,6 +71,15 @@ pid_t UnusedPid() {
     if (!limit.open(QIODevice::ReadOnly))
         return 4194304 + 1;
     return static_cast<pid_t>(limit.readAll().trimmed().toLong() + 1);
+}
+
+QByteArray Sha1Of(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(&f);
+    return h.result().toHex();
 }
 
 bool WriteTestFile(const QString& path, const QByteArray& bytes) {

@@ -26,6 +26,9 @@ void ResetPowerOffRequests();
 // asking to end it cannot hit anything by accident.
 pid_t UnusedPid();
 
+// The file's SHA-1 as hex text; empty when it cannot be read.
+QByteArray Sha1Of(const QString& path);
+
 // Writes the bytes to a new or truncated file; false when that failed.
 bool WriteTestFile(const QString& path, const QByteArray& bytes);
 

@@ -1,0 +1,73 @@
+#pragma once
+
+// What the whole-run tests share: a fresh input and output folder per test,
+// default options with the sound off, the window's stand-ins, and a run of
+// BatchRun over them.
+
+#include "BatchFakes.h"
+#include "TestEnvironment.h"
+#include "conversion/EncoderPaths.h"
+#include "conversion/RunFlags.h"
+#include "options/Options.h"
+#include "platform/Processes.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+// Every entry of a folder, hidden ones and folders included.
+inline QStringList Entries(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Whether an encoder started from the program folder's encoder still runs.
+inline bool EncoderRunning() {
+    const QString encoder = GetEncoderPath();
+    for (const auto& p : platform::ListProcesses())
+        if (p.executable == encoder)
+            return true;
+    return false;
+}
+
+template <class View = RecordingView> class BatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        name.replace('/', '-');
+        in = MakeTestFolder("in-" + name);
+        out = MakeTestFolder("out-" + name);
+        options.outputDir = out + "/";
+        options.playSoundWhenDone = false;
+        StopRequested = CloseRequested = ApplicationTerminating = false;
+    }
+    void TearDown() override { StopRequested = CloseRequested = ApplicationTerminating = false; }
+
+    // Copies a generated file into the input folder (or `folder`) as `name`.
+    QString copyIn(const QString& source, const QString& name, const QString& folder = {}) {
+        const QString path = (folder.isEmpty() ? in : folder) + "/" + name;
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(source, path)) << path.toStdString();
+        return path;
+    }
+    // Presses Start; `current` lets handlers running inside press Stop.
+    void run() {
+        BatchRun batch(rows, view, options, ends);
+        current = &batch;
+        batch.btnConvertClick();
+        current = nullptr;
+    }
+    QStringList statuses() const {
+        QStringList result;
+        for (const auto& r : rows.rows)
+            result << r.status;
+        return result;
+    }
+
+    QString in, out;
+    OptionValues options;
+    VectorRows rows;
+    View view;
+    RecordingEndActions ends;
+    BatchRun* current = nullptr;
+};
