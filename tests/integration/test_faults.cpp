@@ -208,10 +208,32 @@ INSTANTIATE_TEST_SUITE_P(
 // system's users.
 class UnreadableSource : public FaultsTest, public ::testing::WithParamInterface<bool> {};
 
+// Whether users other than the owner may run the file: every folder on the
+// way must let them through, and the file itself let them execute it.
+bool OthersCanRun(const QString& path) {
+    struct stat st {};
+    QString at = QFileInfo(path).absoluteFilePath();
+    for (bool file = true;; file = false) {
+        if (::stat(QFile::encodeName(at).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (!file && at == "/")
+            return true;
+        at = QFileInfo(at).path();
+    }
+}
+
 TEST_P(UnreadableSource, FailsTruthfullyAndTheRunGoesOn) {
     const bool sameFolder = GetParam();
     const bool asRoot = ::geteuid() == 0;
     constexpr uid_t kNobody = 65534;
+    if (asRoot) {
+        // A checkout in a folder closed to others (mktemp -d makes one) keeps
+        // the other user from the driver and the encoder themselves.
+        for (const QString& program : {GetAppFolder() + "batch_driver", GetEncoderPath()}) {
+            if (!OthersCanRun(program))
+                GTEST_SKIP() << "other users may not run " << program.toStdString();
+        }
+    }
 
     // As root, everything the other user touches lies in a folder it may
     // use; the test home is closed to it.
