@@ -5,7 +5,7 @@
 #include "TestEnvironment.h"
 #include "app/Unit1.h"
 #include "options/uFrmSettings.h"
-#include "options/uRegistryFunctions.h"
+#include "options/OptionStore.h"
 #include "platform/UserStore.h"
 #include "texts/LanguageText.h"
 #include "util/uFunctions.h"

@@ -1,4 +1,4 @@
-#include "options/uRegistryFunctions.h"
+#include "options/OptionStore.h"
 
 #include "platform/Error.h"
 #include "platform/UserStore.h"
