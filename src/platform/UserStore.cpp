@@ -72,17 +72,6 @@ Entry* findEntry(Key& key, const QString& name) {
     return nullptr;
 }
 
-// Outer backslashes carry no meaning ("\Software\X\" is "Software\X").
-QString normalizeKeyPath(const QString& keyPath) {
-    qsizetype begin = 0;
-    qsizetype end = keyPath.size();
-    while (begin < end && keyPath[begin] == u'\\')
-        ++begin;
-    while (end > begin && keyPath[end - 1] == u'\\')
-        --end;
-    return keyPath.mid(begin, end - begin);
-}
-
 bool hasControlCharacter(const QString& text) {
     for (QChar c : text)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -151,18 +140,6 @@ bool parseHexBytes(QStringView text, QByteArray* out) {
     return true;
 }
 
-QByteArray toUtf16Le(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xff));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    bytes.append('\0');
-    bytes.append('\0');
-    return bytes;
-}
-
 // A quoted text: `text` starts at the opening quote. Only \\ and \" are
 // escapes; any other backslash is kept as written, as regedit does, so a
 // hand-typed path survives. Returns the position after the closing quote.
@@ -191,7 +168,7 @@ bool parseData(QStringView data, StoredValue* value) {
         if (end < 0 || !data.mid(end).trimmed().isEmpty())
             return false;
         value->type = quint32(ValueType::String);
-        value->data = toUtf16Le(text);
+        value->data = TextToData(text);
         return true;
     }
     if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
@@ -199,9 +176,7 @@ bool parseData(QStringView data, StoredValue* value) {
         if (!parseHexNumber(data.mid(6).trimmed(), 8, &number))
             return false;
         value->type = quint32(ValueType::Dword);
-        value->data = QByteArray(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            value->data[i] = char((number >> (8 * i)) & 0xff);
+        value->data = DwordToData(number);
         return true;
     }
     if (data.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive)) {
@@ -251,7 +226,7 @@ bool parseHive(const QByteArray& bytes, Hive* hive) {
         if (line.startsWith(u'[')) {
             if (!line.endsWith(u']'))
                 return false;
-            const QString path = normalizeKeyPath(line.mid(1, line.size() - 2));
+            const QString path = TrimKeyPath(line.mid(1, line.size() - 2));
             if (!isUsableKeyPath(path))
                 return false;
             current = hive->findKey(path);
@@ -311,19 +286,15 @@ QString escapeQuoted(const QString& text) {
 
 // The text of REG_SZ data when the quoted form gives back the same bytes.
 bool quotableText(const QByteArray& data, QString* text) {
-    if (data.size() < 2 || data.size() % 2 != 0)
+    if (data.size() < 2 || data.size() % 2 != 0 || !data.endsWith(QByteArray(2, '\0')))
         return false;
-    const auto* p = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype units = data.size() / 2 - 1;
-    if (p[2 * units] != 0 || p[2 * units + 1] != 0)
+    *text = TextFromData(data);
+    // A null before the terminating one would be lost.
+    if (text->size() != data.size() / 2 - 1)
         return false;
-    text->clear();
-    for (qsizetype i = 0; i < units; ++i) {
-        const char16_t u = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
-        if ((u < 0x20 && u != u'\t') || u == 0x7f)
+    for (QChar c : *text)
+        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f)
             return false;
-        text->append(QChar(u));
-    }
     // A lone surrogate would not survive UTF-8.
     return QString::fromUtf8(text->toUtf8()) == *text;
 }
@@ -346,10 +317,7 @@ QString formatData(const StoredValue& value) {
             return escapeQuoted(text);
     }
     if (value.type == quint32(ValueType::Dword) && value.data.size() == 4) {
-        const auto* p = reinterpret_cast<const uchar*>(value.data.constData());
-        const quint32 number =
-            quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-        return QStringLiteral("dword:%1").arg(number, 8, 16, QLatin1Char('0'));
+        return QStringLiteral("dword:%1").arg(DwordFromData(value.data), 8, 16, QLatin1Char('0'));
     }
     if (value.type == quint32(ValueType::Binary))
         return QStringLiteral("hex:") + hexBytes(value.data);
@@ -533,7 +501,7 @@ QString UserStore::defaultPath() {
 UserStore::UserStore(QString path) : m_path(std::move(path)) {}
 
 bool UserStore::openKey(const QString& keyPath) {
-    const QString key = normalizeKeyPath(keyPath);
+    const QString key = TrimKeyPath(keyPath);
     if (!isUsableKeyPath(key))
         return false;
     const QString folder = QFileInfo(m_path).absolutePath();
@@ -554,7 +522,7 @@ std::optional<StoredValue> UserStore::value(const QString& keyPath, const QStrin
     Hive hive;
     if (!readHive(m_path, &hive))
         return std::nullopt;
-    Key* key = hive.findKey(normalizeKeyPath(keyPath));
+    Key* key = hive.findKey(TrimKeyPath(keyPath));
     if (!key)
         return std::nullopt;
     if (const Entry* entry = findEntry(*key, name))
@@ -563,7 +531,7 @@ std::optional<StoredValue> UserStore::value(const QString& keyPath, const QStrin
 }
 
 bool UserStore::setValue(const QString& keyPath, const QString& name, const StoredValue& value) {
-    const QString key = normalizeKeyPath(keyPath);
+    const QString key = TrimKeyPath(keyPath);
     if (!isUsableKeyPath(key) || !isUsableValueName(name))
         return false;
     return changeStore(m_path, [&](Hive& hive) {
