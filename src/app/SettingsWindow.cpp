@@ -2,7 +2,7 @@
 
 #include "app/Application.h"
 #include "app/DesktopShell.h"
-#include "options/uRegistryFunctions.h"
+#include "options/OptionStore.h"
 #include "platform/Error.h"
 #include "texts/LanguageList.h"
 #include "texts/LanguageText.h"

@@ -5,7 +5,7 @@
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
-#include "options/uRegistryFunctions.h"
+#include "options/OptionStore.h"
 #include "platform/UserStore.h"
 #include "texts/LanguageText.h"
 #include "util/Folders.h"
