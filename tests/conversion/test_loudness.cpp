@@ -76,9 +76,9 @@ TEST(LoudnessArguments, LetClipIsTodaysVolumeOption) {
     const int percents[] = {100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650};
     for (int index = 0; index < 12; ++index) {
         OptionValues o;
-        o.changeVolume = true;
+        o.changeVolumeFlag = true;
         o.volume = index;
-        o.changeBitrate = o.changeKhz = false;
+        o.changeBitrateFlag = o.changeRateFlag = false;
         const QStringList today = BuildEncoderArguments(o, "/in.wav", "/out.mp3");
         const int at = today.indexOf("-vol");
         ASSERT_GE(at, 0);
