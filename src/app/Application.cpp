@@ -11,7 +11,8 @@ LoudmillApplication::ErrorSink g_errorSink = nullptr;
 
 LoudmillApplication::LoudmillApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(ProductInfo::ApplicationTitle);
-    setApplicationDisplayName(ProductInfo::ApplicationTitle);
+    // No display name: Qt would append it to every window's title, and each
+    // window's title is exactly its own.
     setApplicationVersion("1.3.0.0");
     setDesktopFileName("loudmill");
 }

@@ -3,7 +3,6 @@
 #include "app/DesktopShell.h"
 #include "app/ProductInfo.h"
 #include "app/SettingsWindow.h"
-#include "conversion/RunFlags.h"
 #include "texts/LanguageText.h"
 
 #include <QApplication>
@@ -201,6 +200,13 @@ void TForm1::setOptions(const Options* options) {
     m_options = options;
     m_run =
         options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_endActions) : nullptr;
+    if (m_run) {
+        connect(m_run.get(), &BatchRun::finished, this, [this] {
+            // Closed during the run: the program ends now that the run has ended.
+            if (m_closing)
+                QCoreApplication::quit();
+        });
+    }
 }
 
 void TForm1::setEndOfRunActions(EndOfRunActions* actions) {
@@ -225,6 +231,10 @@ QStringList TForm1::ChooseAudioFiles(QWidget* owner) {
 }
 
 void TForm1::setListButtonsByRowCount() {
+    // During a run (also while it stops) rows must keep their places: a
+    // removed row would shift a later status onto the wrong file.
+    if (m_run && m_run->isRunning())
+        return;
     const bool any = m_model->rowCount() > 0;
     btnRemove->setEnabled(any);
     btnClearAll->setEnabled(any);
@@ -252,9 +262,6 @@ void TForm1::btnClearAllClick() {
 void TForm1::btnConvertClick() {
     if (m_run)
         m_run->btnConvertClick();
-    // Closed during the run: the program ends now that the run has returned.
-    if (ApplicationTerminating)
-        QCoreApplication::quit();
 }
 
 void TForm1::btnStopClick() {
@@ -279,12 +286,13 @@ void TForm1::lblVisitOurWebsiteClick() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    CloseRequested = true;
-    ApplicationTerminating = true;
+    m_closing = true;
     event->accept();
-    // Nothing can cancel the close. With a run going on, the program ends
-    // once the Start handler has ended the encoder and returned.
-    if (!m_run || !m_run->isRunning())
+    // Nothing can cancel the close. With a run going on, its files end as
+    // with Stop, the end-of-run actions follow, and then the program ends.
+    if (m_run && m_run->isRunning())
+        m_run->close();
+    else
         QCoreApplication::quit();
 }
 

@@ -83,9 +83,12 @@ public slots:
     void Image2Click();
     void lblVisitOurWebsiteClick();
 
+    // Whether the window's close has been asked for.
+    bool isClosing() const { return m_closing; }
+
 protected:
-    // The close command: marks the run as closing and ends the program once
-    // the Start handler (when one is running) has returned.
+    // The close command: ends the program, once a run going on has ended its
+    // files and done its end-of-run actions.
     void closeEvent(QCloseEvent* event) override;
 
 public:
@@ -106,5 +109,6 @@ private:
     std::unique_ptr<BatchRun> m_run;
     FileChooser m_chooseFiles;
     WarningSink m_warn;
+    bool m_closing = false;
 };
 

@@ -1,9 +1,9 @@
 #include "BatchRun.h"
 
 #include "conversion/EncoderCommand.h"
-#include "conversion/EncoderLog.h"
 #include "conversion/EncoderPaths.h"
-#include "conversion/RunFlags.h"
+#include "conversion/OutputNames.h"
+#include "conversion/WorkFolder.h"
 #include "options/Options.h"
 #include "platform/Error.h"
 #include "platform/SoundPlayer.h"
@@ -11,21 +11,22 @@
 #include "util/FileOperations.h"
 #include "util/Folders.h"
 #include "util/PowerOff.h"
-#include "util/ProcessEnd.h"
 
 #include <QCryptographicHash>
-#include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
-#include <QRegularExpression>
+#include <QThread>
 #include <cstdio>
 #include <sys/stat.h>
 
 namespace {
 
-const char* const kCannotStartEncoder = "Cannot start FFMPEG";
-constexpr qint64 kSmallestOutput = 5000; // bytes; anything this small is not a conversion
+const QString kCannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
+// The encoder's own words for a result that holds no audio at all.
+const QString kOutputEmpty = QStringLiteral("Output file is empty, nothing was encoded");
+// The bar's steps per file when it covers the whole batch.
+constexpr int kStepsPerFile = 1000;
 
 bool Exists(const QString& path) {
     return QFileInfo::exists(path);
@@ -36,15 +37,22 @@ bool IsRegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::optional<QPair<quint64, quint64>> FileId(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return QPair<quint64, quint64>(st.st_dev, st.st_ino);
+}
+
 // Whether two paths name the same file or folder on disk (device and inode),
 // whatever their spelling.
 bool SameFile(const QString& a, const QString& b) {
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 ||
-        ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const auto ia = FileId(a);
+    return ia && ia == FileId(b);
+}
+
+QString Cleaned(const QString& path) {
+    return QDir::cleanPath(path);
 }
 
 QString ErrorStatus(const QString& errorText) {
@@ -52,6 +60,19 @@ QString ErrorStatus(const QString& errorText) {
 }
 
 } // namespace
+
+// One file on its way through the run.
+struct BatchRun::Task {
+    int row = -1;
+    int slot = -1;
+    QString sourcePath;
+    QString stagingPath; // empty when the source is read in place
+    bool sourceIsStagingPath = false;
+    QString outputPath;
+    QString partialPath;
+    QString logPath;
+    std::unique_ptr<EncoderJob> job;
+};
 
 void EndOfRunActions::shutdown() {
     ShutdownWindows();
@@ -62,8 +83,20 @@ void EndOfRunActions::playSound(const QString& wavPath) {
 }
 
 BatchRun::BatchRun(FileRows& rows, RunView& view, const Options& options,
-                   EndOfRunActions& endActions)
-    : m_rows(rows), m_view(view), m_options(options), m_endActions(endActions) {}
+                   EndOfRunActions& endActions, QObject* parent)
+    : QObject(parent), m_rows(rows), m_view(view), m_options(options), m_endActions(endActions) {}
+
+BatchRun::~BatchRun() {
+    // Jobs end their encoders as they go; what they wrote is not kept.
+    for (const auto& task : m_tasks) {
+        if (task->job)
+            disconnect(task->job.get(), nullptr, this, nullptr);
+        task->job.reset();
+        ForceDeleteFile(task->partialPath);
+        if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
+            ForceDeleteFile(task->stagingPath);
+    }
+}
 
 QString BatchRun::PartialOutputPath(const QString& outputPath) {
     // A short name derived from the output's, so that a run that was killed
@@ -79,175 +112,342 @@ QString BatchRun::PartialOutputPath(const QString& outputPath) {
     return WithDelimiter(info.path()) + name;
 }
 
+// Why Start must not begin, as the box's text; empty when it may.
+QString BatchRun::refusal() const {
+    if (m_rows.rowCount() == 0)
+        return Text(Msg::sError1);
+    const QString folder = m_options.outputFolder();
+    // The encoder runs in its own folder: a relative folder would name
+    // another place there than the one the user sees.
+    if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
+        return Text(Msg::sError7);
+    if (!QFileInfo(folder).isDir())
+        return Text(Msg::sError2);
+    if (!IsUsableNameTemplate(m_options.nameTemplate()))
+        return Text(Msg::sError8);
+    if (WorkFolder().isEmpty())
+        return Text(Msg::sError9);
+    return QString();
+}
+
+int BatchRun::filesAtOnce() const {
+    return 1;
+}
+
 void BatchRun::btnConvertClick() {
-    // Start is enabled again while a stopped file is still being ended; that
+    // Start is enabled again while stopped files are still being ended; that
     // click must not begin a second run inside the first.
     if (m_running)
         return;
-    if (m_rows.rowCount() == 0) {
-        m_view.showWarning(Text(Msg::sError1));
-        return;
-    }
-    if (!QFileInfo(m_options.outputFolder()).isDir()) {
-        m_view.showWarning(Text(Msg::sError2));
+    const QString refused = refusal();
+    if (!refused.isEmpty()) {
+        m_view.showWarning(refused);
         return;
     }
 
     m_running = true;
+    m_ending = false;
     m_view.showRunState(RunState::Running);
     StopRequested = false;
     CloseRequested = false;
-
-    const int count = m_rows.rowCount();
-    for (int row = 0; row < count && row < m_rows.rowCount(); ++row) {
-        if (CloseRequested || StopRequested)
-            break;
-        try {
-            convertRow(row);
-        } catch (const std::exception& e) {
-            // A damaged log, a refused termination...: this file's failure,
-            // not the run's.
-            m_rows.setStatus(row, ErrorStatus(QString::fromUtf8(e.what())));
-            m_view.setPosition(0);
-        }
-    }
-
-    if (m_options.shutdownWhenDone())
-        m_endActions.shutdown();
-    const QString sound = GetAppFolder() + "sound/music-box-big-daddy.wav";
-    if (m_options.playSoundWhenDone() && Exists(sound))
-        m_endActions.playSound(sound);
-
-    m_view.showRunState(RunState::Idle);
-    m_running = false;
+    m_rowTotal = m_rows.rowCount();
+    m_nextRow = 0;
+    m_rowsDone = 0;
+    m_claimedOutputs.clear();
+    collectListedSources();
+    m_wholeBatchBar = filesAtOnce() > 1;
+    m_view.setPosition(0);
+    m_view.setMaximum(m_wholeBatchBar ? m_rowTotal * kStepsPerFile : 0);
+    startMoreFiles();
 }
 
 void BatchRun::btnStopClick() {
-    StopRequested = true;
-    if (m_running)
-        m_view.showRunState(RunState::Stopping);
-}
-
-QString BatchRun::outputNameFor(const QString& inputPath) const {
-    // One pass over the template, so that a file name holding "%DATE%" is
-    // not itself rewritten.
-    static const QRegularExpression placeholder(QStringLiteral("%(FILENAME|DATE)%"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    const QString name = m_options.nameTemplate();
-    const QString fileName = FileNameWithoutExt(inputPath);
-    const QString date =
-        QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).replace('/', '-');
-    QString result;
-    qsizetype last = 0;
-    auto it = placeholder.globalMatch(name);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        result += name.mid(last, match.capturedStart() - last);
-        result += match.captured(1).compare("FILENAME", Qt::CaseInsensitive) == 0 ? fileName : date;
-        last = match.capturedEnd();
+    if (!m_running || m_ending) {
+        StopRequested = true;
+        return;
     }
-    result += name.mid(last);
-    return result + '.' + GetOutputExtension(m_options);
+    StopRequested = true;
+    m_view.showRunState(RunState::Stopping);
+    for (const auto& task : m_tasks)
+        task->job->stop();
+    if (m_tasks.empty() && !m_startingFiles)
+        endRun();
 }
 
-void BatchRun::convertRow(int row) {
-    EncoderError.clear();
-    m_view.setPosition(0);
-    m_view.setMaximum(0);
+void BatchRun::close() {
+    CloseRequested = true;
+    if (!m_running) {
+        emit finished();
+        return;
+    }
+    if (m_ending)
+        return; // finished() follows once the end-of-run actions are done
+    for (const auto& task : m_tasks)
+        task->job->stop();
+    if (m_tasks.empty() && !m_startingFiles)
+        endRun();
+}
 
+void BatchRun::collectListedSources() {
+    m_listedSources.clear();
+    m_listedFiles.clear();
+    for (int row = 0; row < m_rows.rowCount(); ++row) {
+        const QString path = m_rows.folder(row) + m_rows.caption(row);
+        m_listedSources.insert(Cleaned(path));
+        if (const auto id = FileId(path))
+            m_listedFiles.insert(*id);
+    }
+}
+
+void BatchRun::startMoreFiles() {
+    m_startingFiles = true;
+    while (!StopRequested && !CloseRequested && m_nextRow < m_rowTotal &&
+           m_nextRow < m_rows.rowCount() && int(m_tasks.size()) < filesAtOnce()) {
+        const int row = m_nextRow++;
+        try {
+            startRow(row);
+        } catch (const std::exception& e) {
+            // A refused deletion or copy...: this file's failure, not the run's.
+            m_rows.setStatus(row, ErrorStatus(QString::fromUtf8(e.what())));
+            ++m_rowsDone;
+        }
+        showProgress();
+    }
+    m_startingFiles = false;
+    if (m_tasks.empty())
+        endRun();
+}
+
+// An output name that no other listed file and no other output of this run
+// has: "<name> (2).<ext>", "<name> (3).<ext>", ... on a clash. The row's own
+// source may be replaced (that is writing over it on purpose); a file left by
+// an earlier run may be too.
+QString BatchRun::freeOutputPath(const QString& wanted, const QString& sourcePath) const {
+    const auto ownSource = FileId(sourcePath);
+    const auto clashes = [&](const QString& candidate) {
+        const QString cleaned = Cleaned(candidate);
+        if (m_claimedOutputs.contains(cleaned))
+            return true;
+        if (cleaned == Cleaned(sourcePath))
+            return false;
+        if (m_listedSources.contains(cleaned))
+            return true;
+        const auto id = FileId(candidate);
+        return id && id != ownSource && m_listedFiles.contains(*id);
+    };
+    if (!clashes(wanted))
+        return wanted;
+    const QFileInfo info(wanted);
+    const QString folder = WithDelimiter(info.path());
+    const QString base = info.completeBaseName();
+    const QString extension = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = folder + QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension);
+        if (!clashes(candidate))
+            return candidate;
+    }
+}
+
+void BatchRun::startRow(int row) {
+    if (!m_wholeBatchBar) {
+        m_view.setPosition(0);
+        m_view.setMaximum(0);
+    }
     const QString folder = m_rows.folder(row);
     const QString fileName = m_rows.caption(row);
     const QString sourcePath = folder + fileName;
     if (!Exists(sourcePath)) {
         m_rows.setStatus(row, Text(Msg::sError3));
+        ++m_rowsDone;
         return;
     }
     // A pipe or a device would block the copy or the encoder for ever.
     if (!IsRegularFile(sourcePath)) {
         m_rows.setStatus(row, Text(Msg::sError4));
+        ++m_rowsDone;
         return;
     }
 
+    auto task = std::make_unique<Task>();
+    task->row = row;
+    task->sourcePath = sourcePath;
+    int slot = 0;
+    while (m_slotsInUse.count(slot))
+        ++slot;
+    task->slot = slot;
+
     // The source is read from a private copy when the output goes into its
-    // own folder. A source that already lies in the temporary folder is its
+    // own folder. A source that already lies in the private folder is its
     // own copy and is never deleted here.
-    const QString outputDirText = WithDelimiter(m_options.outputFolder());
+    const QString outputFolderText = WithDelimiter(m_options.outputFolder());
     const bool stage = m_options.sameFolderAsSource() ||
-                       folder.compare(outputDirText, Qt::CaseInsensitive) == 0 ||
-                       SameFile(folder, outputDirText);
-    const QString stagingPath = GetTempFolder() + fileName;
-    const bool sourceIsStagingPath = SameFile(sourcePath, stagingPath);
+                       folder.compare(outputFolderText, Qt::CaseInsensitive) == 0 ||
+                       SameFile(folder, outputFolderText);
     QString inputPath = sourcePath;
     if (stage) {
-        if (!sourceIsStagingPath) {
-            ForceDeleteFile(stagingPath);
-            QFile::copy(sourcePath, stagingPath);
-            if (!Exists(stagingPath)) {
+        const QString stagingFolder = WorkFolder() + QStringLiteral("copy%1/").arg(slot + 1);
+        QDir().mkpath(stagingFolder);
+        task->stagingPath = stagingFolder + fileName;
+        task->sourceIsStagingPath = SameFile(sourcePath, task->stagingPath);
+        if (!task->sourceIsStagingPath) {
+            // An older copy that cannot be removed must never be converted
+            // in this file's place.
+            if (!ForceDeleteFile(task->stagingPath) ||
+                !QFile::copy(sourcePath, task->stagingPath) || !Exists(task->stagingPath)) {
+                ForceDeleteFile(task->stagingPath);
                 m_rows.setStatus(row, Text(Msg::sError6));
+                ++m_rowsDone;
                 return;
             }
         }
-        inputPath = stagingPath;
+        inputPath = task->stagingPath;
     }
     if (!Exists(inputPath)) {
         m_rows.setStatus(row, Text(Msg::sError3));
+        ++m_rowsDone;
         return;
     }
 
     m_rows.setStatus(row, Text(Msg::sMex1));
+    // Stop or close may have come with that very status.
+    if (StopRequested || CloseRequested) {
+        if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
+            ForceDeleteFile(task->stagingPath);
+        m_rows.setStatus(row, Text(Msg::sMex2));
+        ++m_rowsDone;
+        return;
+    }
 
-    const QString outputName = outputNameFor(inputPath);
     const QString outputFolder =
         WithDelimiter(m_options.sameFolderAsSource() ? folder : m_options.outputFolder());
-    const QString outputPath = outputFolder + outputName;
+    task->outputPath = freeOutputPath(outputFolder + outputNameFor(inputPath), sourcePath);
+    m_claimedOutputs.insert(Cleaned(task->outputPath));
     // The encoder writes under a hidden name; only a complete output replaces
     // what is at the output path, which may be the source itself.
-    const QString partialPath = PartialOutputPath(outputPath);
+    task->partialPath = PartialOutputPath(task->outputPath);
+    task->logPath = LogFileNameFor(slot);
+    ForceDeleteFile(task->partialPath);
 
-    const QString encoder = GetEncoderPath();
-    const QString logPath = GetLogFileName();
-    KillProcessByPath(encoder);
-    if (Exists(logPath))
-        ForceDeleteFile(logPath);
-    ForceDeleteFile(partialPath);
+    EncoderRequest request;
+    request.program = GetEncoderPath();
+    request.arguments = BuildEncoderArguments(m_options, inputPath, task->partialPath);
+    request.workingFolder = GetEncoderFolder();
+    request.logPath = task->logPath;
+    request.quotedPaths = QStringList{inputPath, task->partialPath};
+    request.commandLine = QStringLiteral("ffmpeg ") +
+                          BuildEncoderParams(m_options, inputPath, task->partialPath) +
+                          QStringLiteral("\nOutput: ") + task->outputPath;
+    task->job = std::make_unique<EncoderJob>(request);
 
-    EncoderRequest job;
-    job.program = encoder;
-    job.arguments = BuildEncoderArguments(m_options, inputPath, partialPath);
-    job.workingFolder = GetEncoderFolder();
-    job.logPath = logPath;
-    job.quotedPaths = QStringList{inputPath, partialPath};
-    const EncoderOutcome outcome = RunEncoder(job, m_view);
+    Task* raw = task.get();
+    m_slotsInUse.insert(slot);
+    m_tasks.push_back(std::move(task));
+    EncoderJob* job = raw->job.get();
+    connect(job, &EncoderJob::durationKnown, this, [this](int seconds) {
+        if (!m_wholeBatchBar)
+            m_view.setMaximum(seconds);
+    });
+    connect(job, &EncoderJob::progressed, this, [this](int seconds) {
+        if (m_wholeBatchBar)
+            showProgress();
+        else
+            m_view.setPosition(seconds);
+    });
+    // Queued: the job is deleted here, which must not happen inside its signal.
+    connect(job, &EncoderJob::finished, this, [this, raw] { onJobFinished(raw); },
+            Qt::QueuedConnection);
+    job->start();
+}
 
-    if (!sourceIsStagingPath && Exists(stagingPath))
-        ForceDeleteFile(stagingPath);
+void BatchRun::judge(Task& task) {
+    const EncoderOutcome& outcome = task.job->outcome();
+    if (!task.stagingPath.isEmpty() && !task.sourceIsStagingPath)
+        ForceDeleteFile(task.stagingPath);
 
-    if (EncoderError.isEmpty() && outcome.started)
-        EncoderError =
-            FindEncoderError(WithoutQuotedText(ReadEncoderLog(logPath), job.quotedPaths));
-
-    const bool failedExit = !outcome.exitedNormally || outcome.exitCode != 0;
     QString status;
     bool complete = false;
-    if (StopRequested) {
+    if (outcome.stopped || StopRequested || CloseRequested) {
         status = Text(Msg::sMex2);
     } else if (!outcome.started) {
         status = ErrorStatus(kCannotStartEncoder);
-    } else if (!EncoderError.isEmpty()) {
-        status = ErrorStatus(EncoderError);
-    } else if (failedExit || GetFileSize64(partialPath) <= kSmallestOutput) {
+    } else if (!outcome.errorText.isEmpty()) {
+        status = ErrorStatus(outcome.errorText);
+    } else if (!outcome.exitedNormally || outcome.exitCode != 0 ||
+               outcome.log.contains(kOutputEmpty) || FileSize(task.partialPath) <= 0) {
         status = Text(Msg::sError4);
-    } else if (::rename(QFile::encodeName(partialPath).constData(),
-                        QFile::encodeName(outputPath).constData()) == 0) {
+    } else if (::rename(QFile::encodeName(task.partialPath).constData(),
+                        QFile::encodeName(task.outputPath).constData()) == 0) {
         status = Text(Msg::sMex3);
         complete = true;
     } else {
         status = Text(Msg::sError4);
     }
-    if (!complete) {
-        KillProcessByPath(encoder);
-        ForceDeleteFile(partialPath);
+    if (!complete)
+        ForceDeleteFile(task.partialPath);
+    m_rows.setStatus(task.row, status);
+    try {
+        m_rows.setLog(task.row, QString::fromLocal8Bit(ReadFileBytes(task.logPath)));
+    } catch (const platform::Error&) {
+        m_rows.setLog(task.row, outcome.log);
     }
-    m_rows.setStatus(row, status);
-    m_view.setPosition(0);
+    if (!m_wholeBatchBar)
+        m_view.setPosition(0);
+}
+
+void BatchRun::onJobFinished(Task* task) {
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
+                                 [task](const auto& t) { return t.get() == task; });
+    if (it == m_tasks.end())
+        return;
+    std::unique_ptr<Task> done = std::move(*it);
+    m_tasks.erase(it);
+    m_slotsInUse.erase(done->slot);
+    try {
+        judge(*done);
+    } catch (const std::exception& e) {
+        m_rows.setStatus(done->row, ErrorStatus(QString::fromUtf8(e.what())));
+    }
+    ++m_rowsDone;
+    done.reset();
+    showProgress();
+    startMoreFiles();
+}
+
+void BatchRun::showProgress() {
+    if (!m_wholeBatchBar)
+        return;
+    double done = m_rowsDone;
+    for (const auto& task : m_tasks)
+        done += task->job->fraction();
+    m_view.setPosition(int(done * kStepsPerFile));
+}
+
+// After the last file, however the run ended: the power-off request, then the
+// sound; the buttons come back once the sound has ended.
+void BatchRun::endRun() {
+    if (m_ending || !m_running)
+        return;
+    m_ending = true;
+    if (m_options.shutdownWhenDone())
+        m_endActions.shutdown();
+    const QString sound = GetAppFolder() + "sound/music-box-big-daddy.wav";
+    const auto done = [this] {
+        m_view.showRunState(RunState::Idle);
+        m_running = false;
+        m_ending = false;
+        emit finished();
+    };
+    if (!m_options.playSoundWhenDone() || !Exists(sound)) {
+        done();
+        return;
+    }
+    QThread* player = QThread::create([this, sound] { m_endActions.playSound(sound); });
+    connect(player, &QThread::finished, this, done);
+    connect(player, &QThread::finished, player, &QObject::deleteLater);
+    player->start();
+}
+
+QString BatchRun::outputNameFor(const QString& inputPath) const {
+    return OutputName(m_options.nameTemplate(), FileNameWithoutExt(inputPath),
+                      GetOutputExtension(m_options));
 }

@@ -1,13 +1,21 @@
 #pragma once
 
-// The conversion run behind the Start and Stop buttons: every listed file in
-// turn, one encoder at a time, each file's outcome written into its row.
-// The run reaches the window only through the narrow interfaces below, so a
-// test or another front end can drive it.
+// The conversion run behind the Start and Stop buttons: the listed files in
+// list order, several at once when the options allow, each file's outcome
+// written into its row. The run lives in the event loop: Start starts the
+// first encoders and returns, and each encoder's end starts the next. It
+// reaches the window only through the narrow interfaces below, so a test or
+// another front end can drive it.
 
 #include "conversion/EncoderJob.h"
 
+#include <QObject>
+#include <QSet>
 #include <QString>
+
+#include <memory>
+#include <set>
+#include <vector>
 
 class Options;
 
@@ -34,7 +42,7 @@ enum class RunState {
     Stopping, // Stop pressed: Start and Add enabled again; Stop disabled
 };
 
-// What a run shows: the progress bar, the buttons, the two refusal boxes.
+// What a run shows: the progress bar, the buttons, the refusal boxes.
 class RunView : public ProgressView {
 public:
     virtual void showRunState(RunState state) = 0;
@@ -45,30 +53,72 @@ public:
 class EndOfRunActions {
 public:
     virtual ~EndOfRunActions() = default;
-    virtual void shutdown();                        // asks the system to power off
-    virtual void playSound(const QString& wavPath); // returns when the sound has ended
+    virtual void shutdown(); // asks the system to power off
+    // Returns when the sound has ended. Called off the GUI thread, so that
+    // the window stays alive while it plays.
+    virtual void playSound(const QString& wavPath);
 };
 
-class BatchRun {
+class BatchRun : public QObject {
+    Q_OBJECT
 public:
-    BatchRun(FileRows& rows, RunView& view, const Options& options, EndOfRunActions& endActions);
+    BatchRun(FileRows& rows, RunView& view, const Options& options, EndOfRunActions& endActions,
+             QObject* parent = nullptr);
+    ~BatchRun() override;
 
+    // Start: the refusals, then the first files; returns at once.
     void btnConvertClick();
+    // Stop: every running file ends "Stopped"; rows not started keep their status.
     void btnStopClick();
+    // The main window's close: as Stop, then the end-of-run actions; finished() follows.
+    void close();
 
     bool isRunning() const { return m_running; }
+    int runningFiles() const { return int(m_tasks.size()); }
+
+    // Set by Stop and by close while a run is on; cleared when a run starts.
+    bool StopRequested = false;
+    bool CloseRequested = false;
 
     // The hidden name under which an output is written until it is complete:
     // in the output's folder, with the output's extension.
     static QString PartialOutputPath(const QString& outputPath);
 
+signals:
+    // The run has ended: the last file judged, the end-of-run actions done and
+    // the buttons given back.
+    void finished();
+
 private:
-    void convertRow(int row);
+    struct Task;
+
+    QString refusal() const;
+    int filesAtOnce() const;
+    void startMoreFiles();
+    void startRow(int row);
+    void judge(Task& task);
+    void onJobFinished(Task* task);
+    void showProgress();
+    void endRun();
     QString outputNameFor(const QString& inputPath) const;
+    QString freeOutputPath(const QString& wanted, const QString& sourcePath) const;
+    void collectListedSources();
 
     FileRows& m_rows;
     RunView& m_view;
     const Options& m_options;
     EndOfRunActions& m_endActions;
+
     bool m_running = false;
+    bool m_ending = false;
+    bool m_startingFiles = false; // inside startMoreFiles: it ends the run itself
+    bool m_wholeBatchBar = false; // several at once: the bar covers the batch
+    int m_rowTotal = 0;           // rows taken at Start
+    int m_nextRow = 0;
+    int m_rowsDone = 0;
+    std::vector<std::unique_ptr<Task>> m_tasks;
+    std::set<int> m_slotsInUse;
+    QSet<QString> m_claimedOutputs; // outputs this run has written or is writing
+    QSet<QString> m_listedSources;  // every listed file, cleaned
+    QSet<QPair<quint64, quint64>> m_listedFiles; // and as device and inode
 };

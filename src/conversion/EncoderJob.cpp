@@ -1,15 +1,10 @@
-#include "EncoderJob.h"
+#include "conversion/EncoderJob.h"
 
-#include "EncoderLog.h"
-#include "RunFlags.h"
-#include "platform/Error.h"
+#include "conversion/EncoderLog.h"
 #include "conversion/LogText.h"
-#include "util/ProcessEnd.h"
-#include "util/Waits.h"
+#include "platform/Error.h"
 
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
+#include <QEventLoop>
 
 #include <csignal>
 #include <exception>
@@ -18,219 +13,224 @@
 
 namespace {
 
-// The log exists as soon as the process has started (it is opened before the
-// encoder runs), so this limit only matters when something removes it.
-constexpr int kLogLimitMs = 30000;
-constexpr int kLogPollMs = 500;
-// Short, so that a file the encoder finishes in a fraction of a second is not
-// held up; each poll reads a log that is still only a few kilobytes.
-constexpr int kDurationPollMs = 25;
-// After an error phrase, how long the duration line may still take to appear:
-// the encoder names a bad input just before it prints the input's duration,
-// and the duration's verdict ("N/A") must not depend on which came first.
 constexpr int kDurationAfterErrorMs = 1000;
-constexpr int kProgressIntervalMs = 1000;
-// How often the flags set by the window's handlers are looked at while waiting.
-constexpr int kFlagPollMs = 50;
-constexpr int kEndPollMs = 50;
+// The duration and progress are read from the newest part of the output;
+// the whole output is kept only up to this size for the final judgement
+// (a log is a few kilobytes; a hostile tag cannot make it grow without end).
+constexpr qsizetype kKeptOutputBytes = 4 * 1024 * 1024;
 
 const QString kCannotStart = QStringLiteral("Cannot start FFMPEG");
 const QString kDurationUnknown = QStringLiteral("DURATION_UNKNOWN");
 const QString kDurationEmpty = QStringLiteral("DURATION_EMPTY");
 
-bool StopOrClose() {
-    return StopRequested || CloseRequested || ApplicationTerminating;
-}
-
 // The line "  Duration: 00:03:25.47, start: ..." is written in several pieces;
 // reading it before its end would lose the time.
 bool HasDurationLine(const QString& log) {
-    const int at = log.indexOf(QStringLiteral("Duration:"));
+    const qsizetype at = log.indexOf(QStringLiteral("Duration:"));
     if (at < 0)
         return false;
     return log.indexOf(QLatin1Char('\n'), at) >= 0 || log.indexOf(QLatin1Char('\r'), at) >= 0;
 }
 
-class EncoderJob {
-public:
-    EncoderJob(const EncoderRequest& request, ProgressView& progress)
-        : m_request(request), m_progress(progress) {}
-
-    ~EncoderJob() { endEncoderQuietly(); }
-
-    EncoderOutcome run() {
-        EncoderOutcome outcome;
-        if (!start())
-            return outcome;
-        outcome.started = true;
-        try {
-            waitForEncoderStart();
-            supervise();
-        } catch (const platform::Error& error) {
-            failWith(error.text());
-        } catch (const std::exception& error) {
-            failWith(QString::fromLocal8Bit(error.what()));
-        }
-        endEncoderQuietly();
-        outcome.exitedNormally = m_process.exitStatus() == QProcess::NormalExit;
-        outcome.exitCode = outcome.exitedNormally ? m_process.exitCode() : -1;
-        return outcome;
+// The newest progress lines of a piece of output, newest first as LastLines
+// gives them. Progress lines stand at the start of a line ("size=",
+// "frame=", "Lsize="); a file's tags are indented, so a title holding
+// "time=... bitrate=" is never taken for progress.
+QString ProgressLines(const QByteArray& chunk) {
+    const QString tail = QString::fromLocal8Bit(chunk.right(2048));
+    QString result;
+    for (const QString& line : LastLines(tail, 3).split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1String("size=")) || line.startsWith(QLatin1String("frame=")) ||
+            line.startsWith(QLatin1String("Lsize=")))
+            result += line + QStringLiteral("\r\n");
     }
-
-private:
-    bool start() {
-        m_process.setProgram(m_request.program);
-        m_process.setArguments(m_request.arguments);
-        m_process.setWorkingDirectory(m_request.workingFolder);
-        m_process.setStandardInputFile(QProcess::nullDevice());
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setStandardOutputFile(m_request.logPath, QIODevice::Truncate);
-        // An encoder must not outlive a program that was killed: nothing would
-        // be left to end it, and it would go on writing an output nobody judges.
-        // The signal follows the starting thread, which is the GUI thread.
-        const pid_t parent = ::getpid();
-        m_process.setChildProcessModifier([parent] {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (::getppid() != parent)
-                ::_exit(127);
-        });
-        m_process.start();
-        return m_process.waitForStarted(-1);
-    }
-
-    // The first error found names the file's failure; a later one raised
-    // while the encoder was being ended for it would only hide it.
-    static void failWith(const QString& text) {
-        if (EncoderError.isEmpty())
-            EncoderError = text;
-    }
-
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
-
-    QString readLog() const {
-        return WithoutQuotedText(ReadEncoderLog(m_request.logPath), m_request.quotedPaths);
-    }
-
-    // Waits up to `ms` with the window responsive; ends early when the
-    // encoder has exited or the user has asked to stop or close.
-    void waitResponsive(int ms, int pollMs) {
-        WaitWithMessagesUntil(
-            ms, [this] { return !running() || StopOrClose(); }, pollMs);
-    }
-
-    void waitForEncoderStart() {
-        QElapsedTimer clock;
-        clock.start();
-        while (!QFileInfo::exists(m_request.logPath)) {
-            if (clock.elapsed() >= kLogLimitMs || !running()) {
-                EncoderError = kCannotStart;
-                return;
-            }
-            if (StopOrClose())
-                return;
-            waitResponsive(kLogPollMs, kFlagPollMs);
-        }
-
-        // Waiting only for a duration or a known complaint would wait for ever
-        // on an encoder that exits with neither, or after a Stop.
-        QString log;
-        QElapsedTimer sinceError;
-        for (;;) {
-            const bool exited = !running(); // before the read, so the read is complete
-            log = readLog();
-            if (HasDurationLine(log) || exited)
-                break;
-            if (!sinceError.isValid() && !FindEncoderError(log).isEmpty())
-                sinceError.start();
-            if (sinceError.isValid() && sinceError.elapsed() >= kDurationAfterErrorMs)
-                break;
-            if (StopOrClose())
-                return; // no verdict: the supervision ends the encoder as asked
-            waitResponsive(kDurationPollMs, kDurationPollMs);
-        }
-
-        DurationText = ReadDurationText(log);
-        if (DurationText == QLatin1String("N/A")) {
-            EncoderError = kDurationUnknown;
-            endEncoder();
-            return;
-        }
-        const QString phrase = FindEncoderError(readLog());
-        if (!phrase.isEmpty()) {
-            EncoderError = phrase;
-            endEncoder();
-            return;
-        }
-        if (DurationText.isEmpty()) {
-            EncoderError = kDurationEmpty;
-            endEncoder();
-            return;
-        }
-        m_progress.setMaximum(TimeTextToSeconds(DurationText));
-    }
-
-    void supervise() {
-        for (;;) {
-            if (StopOrClose() || !EncoderError.isEmpty()) {
-                endEncoder();
-                WaitWithMessagesUntil(
-                    kEndPollMs, [this] { return !running(); }, kEndPollMs);
-            } else {
-                WaitWithMessages(0);
-            }
-            const bool exited = !running();
-            updateProgress(!exited);
-            if (exited || ApplicationTerminating)
-                return;
-        }
-    }
-
-    void updateProgress(bool waitFirst) {
-        if (StopOrClose())
-            return;
-        if (waitFirst)
-            waitResponsive(kProgressIntervalMs, kFlagPollMs);
-        const QString lines = LastLines(readLog(), 3);
-        if (lines.isEmpty())
-            return;
-        const QString time = NewestProgressTime(lines);
-        if (!time.isEmpty())
-            m_progress.setPosition(qMax(0, TimeTextToSeconds(time)));
-    }
-
-    // Everything started from the encoder's file goes, as the batch run does
-    // before each file, and our own child for certain even if the scan of the
-    // running processes missed it.
-    void endEncoder() {
-        KillProcessByPath(m_request.program);
-        if (running())
-            m_process.kill();
-    }
-
-    // The last word on the way out: no error may escape from here, and the
-    // child must have been reaped before the job returns.
-    void endEncoderQuietly() {
-        while (running()) {
-            try {
-                KillProcessByPath(m_request.program);
-            } catch (...) {
-                // Our own child is still ended below.
-            }
-            m_process.kill();
-            m_process.waitForFinished(kEndPollMs);
-        }
-    }
-
-    const EncoderRequest& m_request;
-    ProgressView& m_progress;
-    QProcess m_process;
-};
+    return result;
+}
 
 } // namespace
 
-EncoderOutcome RunEncoder(const EncoderRequest& request, ProgressView& progress) {
-    if (!EncoderError.isEmpty())
-        return EncoderOutcome();
-    EncoderJob job(request, progress);
-    return job.run();
+EncoderJob::EncoderJob(EncoderRequest request, QObject* parent)
+    : QObject(parent), m_request(std::move(request)) {
+    m_errorGrace.setSingleShot(true);
+    m_errorGrace.setInterval(kDurationAfterErrorMs);
+    connect(&m_errorGrace, &QTimer::timeout, this, [this] { decideDuration(false); });
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, &EncoderJob::readOutput);
+    connect(&m_process, &QProcess::finished, this, &EncoderJob::onFinished);
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            m_failedToStart = true;
+            onFinished();
+        }
+    });
+}
+
+EncoderJob::~EncoderJob() {
+    // A job dropped while its encoder runs must not leave it behind.
+    disconnect(&m_process, nullptr, this, nullptr);
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+void EncoderJob::start() {
+    m_log.setFileName(m_request.logPath);
+    if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTimer::singleShot(0, this, &EncoderJob::onFinished);
+        return;
+    }
+    if (!m_request.commandLine.isEmpty()) {
+        m_log.write(m_request.commandLine.toLocal8Bit());
+        m_log.write("\n\n");
+        m_log.flush();
+    }
+
+    m_process.setProgram(m_request.program);
+    m_process.setArguments(m_request.arguments);
+    m_process.setWorkingDirectory(m_request.workingFolder);
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // An encoder must not outlive a program that was killed: nothing would
+    // be left to end it, and it would go on writing an output nobody judges.
+    // The signal follows the starting thread, which is the GUI thread.
+    const pid_t parent = ::getpid();
+    m_process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
+    m_process.start();
+}
+
+void EncoderJob::stop() {
+    if (m_finished)
+        return;
+    m_outcome.stopped = true;
+    endEncoder();
+}
+
+double EncoderJob::fraction() const {
+    if (m_finished)
+        return 1.0;
+    if (m_durationSeconds <= 0)
+        return 0.0;
+    return qBound(0.0, double(m_positionSeconds) / m_durationSeconds, 1.0);
+}
+
+QString EncoderJob::cleanLog() const {
+    return WithoutQuotedText(QString::fromLocal8Bit(m_output), m_request.quotedPaths);
+}
+
+void EncoderJob::readOutput() {
+    const QByteArray chunk = m_process.readAllStandardOutput();
+    if (chunk.isEmpty())
+        return;
+    if (m_log.isOpen()) {
+        m_log.write(chunk);
+        m_log.flush();
+    }
+    if (m_output.size() < kKeptOutputBytes)
+        m_output += chunk.left(kKeptOutputBytes - m_output.size());
+
+    try {
+        if (!m_durationDecided) {
+            const QString log = cleanLog();
+            if (HasDurationLine(log))
+                decideDuration(false);
+            else if (!m_errorGrace.isActive() && !FindEncoderError(log).isEmpty())
+                m_errorGrace.start();
+        }
+        if (m_durationDecided && m_outcome.errorText.isEmpty()) {
+            const QString time = NewestProgressTime(ProgressLines(chunk));
+            if (!time.isEmpty()) {
+                m_positionSeconds = qMax(0, TimeTextToSeconds(time));
+                emit progressed(m_positionSeconds);
+            }
+        }
+    } catch (const platform::Error& error) {
+        failWith(error.text());
+    } catch (const std::exception& error) {
+        failWith(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void EncoderJob::decideDuration(bool exited) {
+    if (m_durationDecided)
+        return;
+    m_durationDecided = true;
+    m_errorGrace.stop();
+    const QString log = cleanLog();
+    m_outcome.durationText = ReadDurationText(log);
+    if (m_outcome.durationText == QLatin1String("N/A")) {
+        failWith(kDurationUnknown);
+        return;
+    }
+    const QString phrase = FindEncoderError(log);
+    if (!phrase.isEmpty()) {
+        failWith(phrase);
+        return;
+    }
+    if (m_outcome.durationText.isEmpty()) {
+        failWith(kDurationEmpty);
+        return;
+    }
+    try {
+        m_durationSeconds = TimeTextToSeconds(m_outcome.durationText);
+    } catch (const platform::Error& error) {
+        failWith(error.text());
+        return;
+    }
+    Q_UNUSED(exited);
+    emit durationKnown(m_durationSeconds);
+}
+
+// The first error found names the file's failure; a later one raised while
+// the encoder was being ended for it would only hide it.
+void EncoderJob::failWith(const QString& text) {
+    if (m_outcome.errorText.isEmpty())
+        m_outcome.errorText = text;
+    m_durationDecided = true;
+    endEncoder();
+}
+
+void EncoderJob::endEncoder() {
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.kill();
+}
+
+void EncoderJob::onFinished() {
+    if (m_finished)
+        return;
+    m_outcome.started = m_log.isOpen() && !m_failedToStart;
+    if (m_outcome.started) {
+        readOutput();
+        if (!m_outcome.stopped)
+            decideDuration(true);
+        m_outcome.exitedNormally = m_process.exitStatus() == QProcess::NormalExit;
+        m_outcome.exitCode = m_outcome.exitedNormally ? m_process.exitCode() : -1;
+        if (m_outcome.errorText.isEmpty() && !m_outcome.stopped)
+            m_outcome.errorText = FindEncoderError(cleanLog());
+    }
+    m_outcome.log = cleanLog();
+    m_errorGrace.stop();
+    m_log.close();
+    m_finished = true;
+    emit finished();
+}
+
+EncoderOutcome RunEncoder(const EncoderRequest& request, ProgressView& progress,
+                          const std::function<void(EncoderJob&)>& whileRunning) {
+    EncoderJob job(request);
+    QEventLoop loop;
+    QObject::connect(&job, &EncoderJob::durationKnown, &job,
+                     [&progress](int seconds) { progress.setMaximum(seconds); });
+    QObject::connect(&job, &EncoderJob::progressed, &job,
+                     [&progress](int seconds) { progress.setPosition(seconds); });
+    QObject::connect(&job, &EncoderJob::finished, &loop, &QEventLoop::quit);
+    job.start();
+    if (whileRunning)
+        whileRunning(job);
+    if (!job.isFinished())
+        loop.exec();
+    return job.outcome();
 }

@@ -1,5 +1,6 @@
 #include "EncoderPaths.h"
 
+#include "conversion/WorkFolder.h"
 #include "util/Folders.h"
 
 QString GetEncoderFolder() {
@@ -11,5 +12,12 @@ QString GetEncoderPath() {
 }
 
 QString GetLogFileName() {
-    return GetTempFolder() + QStringLiteral("conversion_output1.txt");
+    return LogFileNameFor(0);
+}
+
+QString LogFileNameFor(int slot) {
+    const QString folder = WorkFolder();
+    if (folder.isEmpty())
+        return QString();
+    return folder + QStringLiteral("conversion_output%1.txt").arg(slot + 1);
 }

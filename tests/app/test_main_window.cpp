@@ -5,7 +5,6 @@
 #include "app/Application.h"
 #include "app/ProductInfo.h"
 #include "app/MainWindow.h"
-#include "conversion/RunFlags.h"
 #include "app/DesktopShell.h"
 
 #include <QHeaderView>
@@ -89,26 +88,19 @@ private slots:
                                    << ProductInfo::SocialPageUrl << ProductInfo::WebsiteUrl);
     }
 
-    void minimizeLeavesCloseRequestedAlone() {
-        CloseRequested = false;
+    void minimizeIsNotAClose() {
         TForm1 form;
         form.show();
         form.showMinimized();
         QCoreApplication::processEvents();
-        QVERIFY(!CloseRequested);
-        QVERIFY(!ApplicationTerminating);
+        QVERIFY(!form.isClosing());
     }
 
-    void closeSetsTheFlags() {
-        CloseRequested = false;
-        ApplicationTerminating = false;
+    void closeCannotBeCancelled() {
         TForm1 form;
         form.show();
-        QVERIFY(form.close()); // nothing can cancel it
-        QVERIFY(CloseRequested);
-        QVERIFY(ApplicationTerminating);
-        CloseRequested = false;
-        ApplicationTerminating = false;
+        QVERIFY(form.close());
+        QVERIFY(form.isClosing());
     }
 
     void escapedErrorIsShownAndTheProgramGoesOn() {

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
+#include "conversion/WorkFolder.h"
 #include "options/Options.h"
 #include "util/Folders.h"
 
@@ -201,8 +202,9 @@ TEST(EncoderPaths, EncoderBesideTheProgram) {
     // A copy, not a link: ending "every process started from this file" must
     // not reach the system's own ffmpeg.
     EXPECT_FALSE(encoder.isSymLink());
-    EXPECT_EQ(GetLogFileName(), GetTempFolder() + "conversion_output1.txt");
-    EXPECT_TRUE(GetLogFileName().startsWith('/'));
+    // One log per job, in this program's own working folder.
+    EXPECT_EQ(GetLogFileName(), WorkFolder() + "conversion_output1.txt");
+    EXPECT_EQ(LogFileNameFor(1), WorkFolder() + "conversion_output2.txt");
 }
 
 // The real encoder accepts every format's arguments, and a source's cover

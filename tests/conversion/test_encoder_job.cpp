@@ -1,9 +1,7 @@
 // One supervised encoder job, with the real encoder on generated audio.
 //
-// Every job ends "every process started from the encoder's file", so the jobs
-// here run private copies of the encoder (and of small stand-in programs):
-// then they can neither end nor be ended by another test program's encoder
-// running at the same time.
+// The jobs run private copies of the encoder (and of small stand-in
+// programs), so that "the encoder is gone" can be checked by its file.
 
 #include "QStringPrinter.h"
 #include "RecordingProgress.h"
@@ -12,7 +10,6 @@
 #include "conversion/EncoderJob.h"
 #include "conversion/EncoderLog.h"
 #include "conversion/EncoderPaths.h"
-#include "conversion/RunFlags.h"
 #include "options/Options.h"
 #include "platform/Processes.h"
 
@@ -80,13 +77,8 @@ protected:
         ASSERT_FALSE(s_sleep.isEmpty());
         ASSERT_TRUE(QFileInfo::exists(s_tone));
         ASSERT_TRUE(QFileInfo::exists(s_longTone));
-        StopRequested = CloseRequested = ApplicationTerminating = false;
-        EncoderError.clear();
-        DurationText.clear();
         QFile::remove(LogPath());
     }
-
-    void TearDown() override { StopRequested = CloseRequested = ApplicationTerminating = false; }
 
     static QString LogPath() { return s_dir + "/conversion_output1.txt"; }
 
@@ -100,7 +92,7 @@ protected:
     }
 
     // Read at its own pace (-re), so that only an ending can stop it early.
-    static EncoderRequest LongSpec() {
+    static EncoderRequest RealTimeEncodeOfThirtySeconds() {
         return Request(s_encoder, {"-y", "-re", "-i", s_longTone, "-acodec", "libmp3lame",
                                    s_dir + "/long.mp3"});
     }
@@ -120,8 +112,8 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     EXPECT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.exitedNormally);
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(EncoderError, "");
-    EXPECT_EQ(DurationText, "00:00:03");
+    EXPECT_EQ(outcome.errorText, "");
+    EXPECT_EQ(outcome.durationText, "00:00:03");
     EXPECT_EQ(progress.maxima, QList<int>{3});
     ASSERT_FALSE(progress.positions.isEmpty());
     EXPECT_EQ(progress.positions.last(), 3);
@@ -154,7 +146,7 @@ TEST_F(EncoderJobTest, ConsoleGoesToTheLogAndNothingComesIn) {
     EXPECT_TRUE(outcome.exitedNormally);
     EXPECT_EQ(outcome.exitCode, 3);
     EXPECT_EQ(ReadEncoderLog(LogPath()), "out\nerr\nread=1\n" + s_dir + "/bin\n");
-    EXPECT_EQ(EncoderError, "DURATION_EMPTY");
+    EXPECT_EQ(outcome.errorText, "DURATION_EMPTY");
 }
 
 TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
@@ -196,12 +188,11 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EncoderError.clear();
         QElapsedTimer clock;
         clock.start();
         const EncoderOutcome outcome = RunEncoder(c.request, progress);
         EXPECT_TRUE(outcome.started);
-        EXPECT_EQ(EncoderError.toStdString(), std::string(c.error));
+        EXPECT_EQ(outcome.errorText.toStdString(), std::string(c.error));
         // The jobs that would run on (sleep 30) were ended, not waited for.
         EXPECT_LT(clock.elapsed(), 15000);
         EXPECT_EQ(ProcessesOf(s_encoder), 0);
@@ -212,38 +203,28 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
 // Errors from reading the log's times end the job with that error's text
 // instead of escaping from it. A time that is not yet a time is no error.
 TEST_F(EncoderJobTest, BadTimesInTheLog) {
-    RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:xx:03.00, start: 0'; exec sleep 30"}),
-               progress);
-    EXPECT_FALSE(EncoderError.isEmpty());
-    EXPECT_NE(EncoderError, "DURATION_EMPTY");
+    EncoderOutcome bad = RunEncoder(
+        Request(s_shell, {"-c", "echo '  Duration: 00:xx:03.00, start: 0'; exec sleep 30"}),
+        progress);
+    EXPECT_EQ(bad.errorText, "'xx' is not a valid integer value");
     EXPECT_TRUE(progress.maxima.isEmpty());
 
-    EncoderError.clear();
-    RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
-                                       "printf 'size=1kB time=1:zz:00.00 bitrate=1k\\r'; "
-                                       "exec sleep 30"}),
-               progress);
-    EXPECT_FALSE(EncoderError.isEmpty());
+    bad = RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
+                                             "printf 'size=1kB time=1:zz:00.00 bitrate=1k\\r'; "
+                                             "exec sleep 30"}),
+                     progress);
+    EXPECT_EQ(bad.errorText, "'zz' is not a valid integer value");
     EXPECT_EQ(progress.maxima, QList<int>{10});
 
-    EncoderError.clear();
     progress.positions.clear();
     const EncoderOutcome outcome =
         RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
                                            "printf 'size=N/A time=N/A bitrate=N/A speed=N/A\\r'; "
                                            "printf 'size=1kB time=00:00:0'"}),
                    progress);
-    EXPECT_EQ(EncoderError, "");
+    EXPECT_EQ(outcome.errorText, "");
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_TRUE(progress.positions.isEmpty());
-}
-
-TEST_F(EncoderJobTest, NothingStartsWithAnErrorAlreadySet) {
-    EncoderError = "No such file or directory";
-    const EncoderOutcome outcome = RunEncoder(Mp3Request(s_tone, s_dir + "/o.mp3"), progress);
-    EXPECT_FALSE(outcome.started);
-    EXPECT_FALSE(QFileInfo::exists(LogPath()));
-    EXPECT_EQ(EncoderError, "No such file or directory");
 }
 
 TEST_F(EncoderJobTest, ProgramThatCannotStart) {
@@ -261,7 +242,7 @@ TEST_F(EncoderJobTest, ProgramThatCannotStart) {
         EXPECT_FALSE(outcome.started);
         // No waiting for a log that will never come.
         EXPECT_LT(clock.elapsed(), 5000);
-        EXPECT_EQ(EncoderError, "");
+        EXPECT_EQ(outcome.errorText, "");
     }
 
     EncoderRequest noLogFolder = Mp3Request(s_tone, s_dir + "/o.mp3");
@@ -270,47 +251,29 @@ TEST_F(EncoderJobTest, ProgramThatCannotStart) {
     EXPECT_EQ(ProcessesOf(s_encoder), 0);
 }
 
-// Stop, the close command and the end of the application each end a running
-// encoder promptly, without an error of their own.
-TEST_F(EncoderJobTest, EndsOnStopCloseAndTermination) {
-    struct Case {
-        const char* name;
-        bool* flag;
-    };
-    const Case cases[] = {{"stop", &StopRequested},
-                          {"close", &CloseRequested},
-                          {"terminating", &ApplicationTerminating}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StopRequested = CloseRequested = ApplicationTerminating = false;
-        progress.maxima.clear();
-        bool* flag = c.flag;
-        // Once the job has seen the duration, as a user would press Stop.
-        QTimer press;
-        QObject::connect(&press, &QTimer::timeout, [&] {
-            if (!progress.maxima.isEmpty())
-                *flag = true;
-        });
-        press.start(20);
-        QElapsedTimer clock;
-        clock.start();
-        const EncoderOutcome outcome = RunEncoder(LongSpec(), progress);
-        EXPECT_TRUE(outcome.started);
-        EXPECT_FALSE(outcome.exitedNormally);
-        EXPECT_EQ(progress.maxima, QList<int>{30});
-        EXPECT_EQ(EncoderError, "");
-        EXPECT_LT(clock.elapsed(), 20000) << "ran its 30 seconds instead of ending";
-        EXPECT_EQ(ProcessesOf(s_encoder), 0);
-    }
-}
-
-// A Stop that comes before the encoder has said anything also ends it.
-TEST_F(EncoderJobTest, StopBeforeTheDuration) {
-    QTimer::singleShot(200, [] { StopRequested = true; });
-    const EncoderOutcome outcome = RunEncoder(Request(s_sleep, {"30"}), progress);
+// Stop ends a running encoder promptly, without an error of its own: once
+// the job has seen the duration, as a user would press it, and before the
+// encoder has said anything at all.
+TEST_F(EncoderJobTest, StopEndsOurEncoderPromptly) {
+    QElapsedTimer clock;
+    clock.start();
+    const EncoderOutcome outcome = RunEncoder(RealTimeEncodeOfThirtySeconds(), progress, [](EncoderJob& job) {
+        QObject::connect(&job, &EncoderJob::durationKnown, &job, [&job] { job.stop(); });
+    });
     EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.stopped);
     EXPECT_FALSE(outcome.exitedNormally);
-    EXPECT_EQ(EncoderError, "");
+    EXPECT_EQ(progress.maxima, QList<int>{30});
+    EXPECT_EQ(outcome.errorText, "");
+    EXPECT_LT(clock.elapsed(), 20000) << "ran its 30 seconds instead of ending";
+    EXPECT_EQ(ProcessesOf(s_encoder), 0);
+
+    const EncoderOutcome early = RunEncoder(Request(s_sleep, {"30"}), progress, [](EncoderJob& job) {
+        QTimer::singleShot(200, &job, [&job] { job.stop(); });
+    });
+    EXPECT_TRUE(early.started);
+    EXPECT_FALSE(early.exitedNormally);
+    EXPECT_EQ(early.errorText, "");
     EXPECT_EQ(ProcessesOf(s_sleep), 0);
 }
 
@@ -343,7 +306,7 @@ TEST(EncoderJobChild, DISABLED_RunsAJobUntilKilled) {
         GTEST_SKIP();
     RecordingProgress progress;
     RunEncoder(
-        EncoderRequest{program, {"60"}, "/", qEnvironmentVariable("LOUDMILL_TEST_JOB_LOG"), {}},
+        EncoderRequest{program, {"60"}, "/", qEnvironmentVariable("LOUDMILL_TEST_JOB_LOG"), {}, {}},
         progress);
 }
 

@@ -5,6 +5,7 @@
 
 #include "conversion/BatchRun.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QStringList>
 #include <functional>
@@ -57,3 +58,13 @@ struct RecordingEndActions : EndOfRunActions {
     void shutdown() override { calls << "shutdown"; }
     void playSound(const QString& wav) override { calls << "sound:" + QFileInfo(wav).fileName(); }
 };
+
+// Presses Start and handles events until the run has ended (at once when
+// Start was refused).
+inline void RunToEnd(BatchRun& batch) {
+    QEventLoop loop;
+    QObject::connect(&batch, &BatchRun::finished, &loop, &QEventLoop::quit);
+    batch.btnConvertClick();
+    if (batch.isRunning())
+        loop.exec();
+}

@@ -7,11 +7,11 @@
 #include "BatchFakes.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
-#include "conversion/RunFlags.h"
 #include "options/Options.h"
 #include "platform/Processes.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -39,9 +39,7 @@ protected:
         out = MakeTestFolder("out-" + name);
         options.outputDir = out + "/";
         options.playSound = false;
-        StopRequested = CloseRequested = ApplicationTerminating = false;
     }
-    void TearDown() override { StopRequested = CloseRequested = ApplicationTerminating = false; }
 
     // Copies a generated file into the input folder (or `folder`) as `name`.
     QString copyIn(const QString& source, const QString& name, const QString& folder = {}) {
@@ -50,11 +48,12 @@ protected:
         EXPECT_TRUE(QFile::copy(source, path)) << path.toStdString();
         return path;
     }
-    // Presses Start; `current` lets handlers running inside press Stop.
+    // Presses Start and lets the event loop run until the run has ended;
+    // `current` lets the recorders' handlers press Stop meanwhile.
     void run() {
         BatchRun batch(rows, view, options, ends);
         current = &batch;
-        batch.btnConvertClick();
+        RunToEnd(batch);
         current = nullptr;
     }
     QStringList statuses() const {

@@ -99,6 +99,6 @@ int main(int argc, char** argv) {
     RecordingView view;
     EndOfRunActions none;
     BatchRun run(rows, view, options, none);
-    run.btnConvertClick();
+    RunToEnd(run);
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
-#include "conversion/RunFlags.h"
 #include "options/Options.h"
 #include "platform/Processes.h"
 #include "util/Folders.h"
@@ -156,7 +155,7 @@ TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
     options.shutdown = true;
     options.playSound = true;
     view.onPosition = [&](int seconds) {
-        if (seconds > 0 && current && !StopRequested)
+        if (seconds > 0 && current && !current->StopRequested)
             current->btnStopClick();
     };
     run();
@@ -174,13 +173,13 @@ TEST_F(BatchRunTest, CloseEndsTheRunAndStillRunsTheEndActions) {
     rows.add(copyIn(s_longWav, "long.wav"));
     rows.add(copyIn(s_tone, "after.wav"));
     options.shutdown = true;
-    QTimer::singleShot(600, [] {
-        // What the main window's close command does.
-        CloseRequested = true;
-        ApplicationTerminating = true;
+    // What the main window's close command does.
+    QTimer::singleShot(600, [this] {
+        if (current)
+            current->close();
     });
     run();
-    EXPECT_NE(rows.rows[0].status, kCompleted);
+    EXPECT_EQ(rows.rows[0].status, "Stopped");
     EXPECT_EQ(rows.rows[1].status, "Ready...");
     EXPECT_TRUE(Entries(out).isEmpty()) << Entries(out).join(", ").toStdString();
     EXPECT_EQ(ends.calls, QStringList{"shutdown"});

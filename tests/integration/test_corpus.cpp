@@ -7,7 +7,6 @@
 #include "Corpus.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
-#include "conversion/RunFlags.h"
 #include "options/Options.h"
 
 #include <QDir>
@@ -123,7 +122,6 @@ protected:
 
     void SetUp() override {
         ASSERT_FALSE(s_corpusEntries.isEmpty()) << "no corpus";
-        StopRequested = CloseRequested = ApplicationTerminating = false;
     }
 };
 
@@ -163,7 +161,10 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     std::vector<int> maximum(expected.size(), -1);
     rows.onStatus = [&](int row, const QString&) { maximum[size_t(row)] = view.maximum; };
     RecordingEndActions ends;
-    BatchRun(rows, view, options, ends).btnConvertClick();
+    {
+        BatchRun batch(rows, view, options, ends);
+        RunToEnd(batch);
+    }
 
     QStringList completedOutputs;
     for (size_t r = 0; r < expected.size(); ++r) {

@@ -9,7 +9,6 @@
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
-#include "conversion/RunFlags.h"
 #include "options/Options.h"
 #include "platform/Processes.h"
 #include "util/FileOperations.h"
@@ -558,7 +557,7 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
         }
     };
     view.onPosition = [&](int seconds) {
-        if (convertingRow != 1 || seconds <= 0 || !current || StopRequested)
+        if (convertingRow != 1 || seconds <= 0 || !current || current->StopRequested)
             return;
         current->btnStopClick();
         current->btnConvertClick();

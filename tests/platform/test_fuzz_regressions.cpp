@@ -7,7 +7,6 @@
 #include "TestEnvironment.h"
 
 #include "conversion/EncoderJob.h"
-#include "conversion/RunFlags.h"
 #include "platform/UserStore.h"
 
 #include <QDir>
@@ -103,8 +102,6 @@ TEST(ProgressFromTags, TagTextIsNoProgress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title + std::string(" / ") + c.after);
-        StopRequested = CloseRequested = ApplicationTerminating = false;
-        EncoderError.clear();
         const QString log = header.arg(QString::fromUtf8(c.title)) + QString::fromUtf8(c.after);
         RecordingProgress progress;
         EncoderRequest request;
@@ -115,7 +112,7 @@ TEST(ProgressFromTags, TagTextIsNoProgress) {
         request.logPath = folder + QStringLiteral("/log.txt");
         const EncoderOutcome outcome = RunEncoder(request, progress);
         EXPECT_TRUE(outcome.started);
-        EXPECT_EQ(EncoderError, QString());
+        EXPECT_EQ(outcome.errorText, QString());
         EXPECT_EQ(progress.maxima, QList<int>{20});
         EXPECT_TRUE(progress.positions.isEmpty()) << progress.positions.size();
     }
