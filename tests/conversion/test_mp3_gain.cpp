@@ -310,4 +310,355 @@ INSTANTIATE_TEST_SUITE_P(Lame, Mp3GainKinds, ::testing::ValuesIn(kStreamKinds),
                              return std::string(info.param.name);
                          });
 
+// ------------------------------------------------------------------ tags
+
+QByteArray BigEndian32(quint32 n) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(n >> (24 - 8 * i));
+    return b;
+}
+
+QByteArray LittleEndian32(quint32 n) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(n >> (8 * i));
+    return b;
+}
+
+QByteArray SyncSafe(quint32 n) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((n >> (21 - 7 * i)) & 0x7f);
+    return b;
+}
+
+// Five audio frames of a real stream: placed inside tags, they chain like
+// the real thing, so a reader that does not skip the tag edits them.
+QByteArray ChainedFrames() {
+    const QByteArray mp3 = ReadAll(Encoded("joint_cbr", {"-m", "j", "-b", "128"}));
+    const std::optional<Mp3Layout> layout = ReadMp3Layout(mp3);
+    if (!layout || layout->frames.size() < 8)
+        return QByteArray();
+    const qsizetype begin = layout->frames[2].offset;
+    return mp3.mid(begin, layout->frames[7].offset - begin);
+}
+
+// An ID3v2 tag; version 4 counts frame sizes in 7-bit bytes. The footer flag
+// (0x10) appends the footer; the unsynchronisation flag (0x80) is only set.
+QByteArray Id3v2(int major, quint8 flags, const QList<QPair<QByteArray, QByteArray>>& frames) {
+    QByteArray body;
+    for (const auto& [id, content] : frames)
+        body += id + (major == 4 ? SyncSafe(content.size()) : BigEndian32(content.size())) +
+                QByteArray(2, '\0') + content;
+    const QByteArray head = QByteArray(1, char(major)) + '\0' + char(flags) + SyncSafe(body.size());
+    return "ID3" + head + body + ((flags & 0x10) ? "3DI" + head : QByteArray());
+}
+
+QByteArray TextFrame(const QByteArray& text) {
+    return '\0' + text;
+}
+
+QByteArray PictureFrame(const QByteArray& inside) {
+    const QByteArray jpeg =
+        QByteArray::fromHex("ffd8ffe000104a464946") + inside + QByteArray::fromHex("ffd9");
+    return '\0' + QByteArray("image/jpeg") + '\0' + char(3) + QByteArray("cover") + '\0' + jpeg;
+}
+
+QByteArray Apev2(bool withHeader, const QByteArray& coverInside) {
+    QByteArray items;
+    const auto item = [&](const QByteArray& key, const QByteArray& value, quint32 flags) {
+        items += LittleEndian32(value.size()) + LittleEndian32(flags) + key + '\0' + value;
+    };
+    item("Title", "Quiet tone", 0);
+    item("Cover Art (Front)", "cover.jpg" + QByteArray(1, '\0') + coverInside, 1 << 1);
+    const quint32 size = quint32(items.size() + 32);
+    const auto frame = [&](quint32 flags) {
+        return "APETAGEX" + LittleEndian32(2000) + LittleEndian32(size) + LittleEndian32(2) +
+               LittleEndian32(flags) + QByteArray(8, '\0');
+    };
+    const quint32 hasHeader = withHeader ? 0x80000000u : 0;
+    return (withHeader ? frame(hasHeader | 0x20000000u) : QByteArray()) + items + frame(hasHeader);
+}
+
+QByteArray Lyrics3v2(const QByteArray& lyrics) {
+    const QByteArray fields =
+        "IND0000210LYR" + QByteArray::number(lyrics.size()).rightJustified(5, '0') + lyrics;
+    const QByteArray tag = "LYRICSBEGIN" + fields;
+    return tag + QByteArray::number(tag.size()).rightJustified(6, '0') + "LYRICS200";
+}
+
+QByteArray Id3v1() {
+    QByteArray tag = "TAG" + QByteArray("Quiet tone").leftJustified(30, '\0') +
+                     QByteArray(30 + 30 + 4 + 30, '\0') + char(12);
+    return tag;
+}
+
+struct TaggedFile {
+    const char* name;
+    QByteArray front; // tags
+    QByteArray junk;  // between the tags and the first frame
+    QByteArray back;
+    QList<qsizetype> frontSizes;
+    QList<qsizetype> backSizes;
+};
+
+TEST(Mp3Gain, CopiesTagsAndJunkByteForByte) {
+    const QByteArray trap = ChainedFrames();
+    ASSERT_TRUE(ScanMp3(trap).isMp3) << "the frames hidden in the tags must chain";
+    const QByteArray bare = ReadAll(Encoded("joint_cbr", {"-m", "j", "-b", "128"}));
+    ASSERT_FALSE(bare.isEmpty());
+
+    const QByteArray picture =
+        Id3v2(3, 0, {{"TIT2", TextFrame("Quiet tone")}, {"APIC", PictureFrame(trap)}});
+    const QByteArray withFooter = Id3v2(4, 0x90, {{"TIT2", TextFrame("Footer and unsync")}});
+    const QByteArray plain = Id3v2(3, 0, {{"TIT2", TextFrame("First of two")}});
+    // A lone sync pattern with a valid header that no frame follows.
+    const QByteArray falseSync =
+        QByteArray(700, '\0') + QByteArray::fromHex("fffb9064") + QByteArray(300, 0x55);
+    const QByteArray apeHeader = Apev2(true, trap);
+    const QByteArray apeBare = Apev2(false, trap);
+    const QByteArray lyrics = Lyrics3v2(trap);
+    const QByteArray v1 = Id3v1();
+    const QByteArray v2AtEnd = Id3v2(4, 0x10, {{"TIT2", TextFrame("Appended")}});
+
+    const TaggedFile files[] = {
+        {"id3v2 picture, id3v1", picture, {}, v1, {picture.size()}, {v1.size()}},
+        {"id3v2.4 footer, junk, ape with header",
+         withFooter,
+         falseSync,
+         apeHeader,
+         {withFooter.size()},
+         {apeHeader.size()}},
+        {"ape without header, lyrics3, id3v1",
+         {},
+         {},
+         apeBare + lyrics + v1,
+         {},
+         {apeBare.size(), lyrics.size(), v1.size()}},
+        {"two id3v2, id3v2 at the end",
+         plain + picture,
+         {},
+         v2AtEnd,
+         {plain.size(), picture.size()},
+         {v2AtEnd.size()}},
+    };
+    const Mp3Scan bareScan = ScanMp3(bare);
+    const int steps = 5;
+    const QByteArray bareGained = ApplyGainSteps(bare, steps).value_or(QByteArray());
+    ASSERT_FALSE(bareGained.isEmpty());
+    for (const TaggedFile& file : files) {
+        SCOPED_TRACE(file.name);
+        const QByteArray tagged = file.front + file.junk + bare + file.back;
+        const std::optional<Mp3Layout> layout = ReadMp3Layout(tagged);
+        ASSERT_TRUE(layout);
+        QList<qsizetype> frontSizes;
+        QList<qsizetype> backSizes;
+        for (const ByteRange& r : layout->frontTags)
+            frontSizes << r.size();
+        for (const ByteRange& r : layout->endTags)
+            backSizes << r.size();
+        EXPECT_EQ(frontSizes, file.frontSizes);
+        EXPECT_EQ(backSizes, file.backSizes);
+        EXPECT_EQ(layout->frames.front().offset, file.front.size() + file.junk.size());
+
+        const Mp3Scan scan = ScanMp3(tagged);
+        EXPECT_EQ(scan.frames, bareScan.frames);
+        EXPECT_EQ(scan.gainFields, bareScan.gainFields);
+        EXPECT_EQ(scan.minGain, bareScan.minGain);
+        EXPECT_EQ(scan.maxGain, bareScan.maxGain);
+
+        const std::optional<QByteArray> gained = ApplyGainSteps(tagged, steps);
+        ASSERT_TRUE(gained);
+        EXPECT_TRUE(*gained == file.front + file.junk + bareGained + file.back);
+    }
+}
+
+// ------------------------------------------------------------ the limits
+
+TEST(Mp3Gain, RefusesStepsThatWouldLeaveTheGainRange) {
+    const QByteArray source = ReadAll(Encoded("joint_crc", {"-m", "j", "-b", "128", "-p"}));
+    const Mp3Scan scan = ScanMp3(source);
+    ASSERT_TRUE(scan.isMp3);
+    ASSERT_GT(scan.stepsUp(), 0);
+    ASSERT_GT(scan.stepsDown(), 0);
+    EXPECT_EQ(scan.stepsUp(), 255 - scan.maxGain);
+    EXPECT_EQ(scan.stepsDown(), scan.minGain);
+
+    QString why;
+    EXPECT_FALSE(ApplyGainSteps(source, scan.stepsUp() + 1, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("0..255"))) << why.toStdString();
+    why.clear();
+    EXPECT_FALSE(ApplyGainSteps(source, -scan.stepsDown() - 1, &why));
+    EXPECT_FALSE(why.isEmpty());
+
+    // Pushed to the top, the file has no headroom left, the full way down,
+    // and stays a file FFmpeg reads without CRC errors.
+    const std::optional<QByteArray> top = ApplyGainSteps(source, scan.stepsUp(), &why);
+    ASSERT_TRUE(top) << why.toStdString();
+    const Mp3Scan topScan = ScanMp3(*top);
+    EXPECT_EQ(topScan.maxGain, 255);
+    EXPECT_EQ(topScan.stepsUp(), 0);
+    EXPECT_EQ(topScan.stepsDown(), scan.minGain + scan.stepsUp());
+    EXPECT_FALSE(ApplyGainSteps(*top, 1, &why));
+    EXPECT_EQ(CrcMismatches(WriteMp3("at_the_top", *top)), 0);
+    const std::optional<QByteArray> bottom = ApplyGainSteps(*top, -topScan.stepsDown());
+    ASSERT_TRUE(bottom);
+    EXPECT_EQ(ScanMp3(*bottom).minGain, 0);
+    EXPECT_TRUE(ApplyGainSteps(*bottom, scan.minGain) == source);
+}
+
+TEST(Mp3Gain, StepsForDecibels) {
+    const struct {
+        double db;
+        int steps;
+    } rows[] = {
+        {0, 0},    {7.96, 5},   {-7.96, -5}, {1.505, 1},   {0.75, 0},
+        {0.76, 1}, {-0.76, -1}, {16.3, 11},  {-16.3, -11}, {2.25, 1},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(GainStepsForDb(row.db), row.steps) << row.db;
+}
+
+// ------------------------------------------------------- what is not MP3
+
+TEST(Mp3Gain, RefusesWhatIsNotAnMp3Stream) {
+    std::mt19937 generator(20240611);
+    QByteArray random(100 * 1024, '\0');
+    for (char& b : random)
+        b = char(generator());
+    // Random bytes thick with sync patterns and valid-looking headers.
+    QByteArray syncs = random;
+    for (qsizetype i = 0; i + 4 < syncs.size(); i += 37)
+        syncs.replace(i, 4, QByteArray::fromHex("fffb9064"));
+    QString mp2Output;
+    const QString mp2 = Folder() + QStringLiteral("/layer2.mp3");
+    ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/ffmpeg"),
+                      {"-v", "error", "-nostdin", "-y", "-i", SourceWav(), "-c:a", "mp2", "-f",
+                       "mp2", mp2},
+                      &mp2Output),
+              0)
+        << mp2Output.toStdString();
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } rows[] = {
+        {"WAV", ReadAll(SourceWav())},
+        {"random bytes", random},
+        {"sync patterns in random bytes", syncs},
+        {"nothing", QByteArray()},
+        {"a lone header", QByteArray::fromHex("fffb9064")},
+        {"an ID3v2 tag alone", Id3v2(3, 0, {{"APIC", PictureFrame(random.left(5000))}})},
+        {"MPEG audio layer II", ReadAll(mp2)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Mp3Scan scan = ScanMp3(row.bytes);
+        EXPECT_FALSE(scan.isMp3);
+        EXPECT_EQ(scan.gainFields, 0);
+        QString why;
+        EXPECT_FALSE(ApplyGainSteps(row.bytes, 3, &why));
+        EXPECT_FALSE(why.isEmpty());
+
+        const QString source = WriteMp3(QStringLiteral("not_mp3"), row.bytes);
+        const QString dest = Folder() + QStringLiteral("/not_mp3.out");
+        why.clear();
+        EXPECT_FALSE(WriteGainedMp3(source, dest, 3, &why));
+        EXPECT_TRUE(why.startsWith(source)) << why.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dest));
+    }
+}
+
+// Damage in the middle: the frames are found again after it, the damaged
+// bytes stay as they are and every whole frame around them is changed.
+TEST(Mp3Gain, CopiesDamagedPartsAndChangesTheFramesAroundThem) {
+    const QByteArray source = ReadAll(Encoded("joint_crc", {"-m", "j", "-b", "128", "-p"}));
+    const std::optional<Mp3Layout> layout = ReadMp3Layout(source);
+    ASSERT_TRUE(layout && layout->frames.size() > 60);
+    const qsizetype begin = layout->frames[40].offset;
+    const qsizetype end = layout->frames[44].offset + 100;
+    std::mt19937 generator(7);
+    QByteArray damaged = source;
+    for (qsizetype i = begin; i < end; ++i)
+        damaged[i] = char(generator() & 0x7f); // no sync pattern inside
+    const QByteArray damage = damaged.mid(begin, end - begin);
+
+    const std::optional<Mp3Layout> damagedLayout = ReadMp3Layout(damaged);
+    ASSERT_TRUE(damagedLayout);
+    EXPECT_EQ(damagedLayout->frames.size(), layout->frames.size() - 5);
+    EXPECT_EQ(damagedLayout->frames[40].offset, layout->frames[45].offset);
+
+    const int steps = 4;
+    const std::optional<QByteArray> gained = ApplyGainSteps(damaged, steps);
+    ASSERT_TRUE(gained);
+    QByteArray expected = ApplyGainSteps(source, steps).value_or(QByteArray());
+    expected.replace(begin, end - begin, damage);
+    EXPECT_TRUE(*gained == expected);
+    EXPECT_EQ(CrcMismatches(WriteMp3("damaged_gained", *gained)),
+              CrcMismatches(WriteMp3("damaged", damaged)));
+}
+
+// A file cut inside its last frame: that frame's gains change only when its
+// side information is whole; the bytes after the cut are simply absent.
+TEST(Mp3Gain, ChangesACutLastFrameOnlyWhenItsSideInformationIsWhole) {
+    const QByteArray source = ReadAll(Encoded("joint_crc", {"-m", "j", "-b", "128", "-p"}));
+    const std::optional<Mp3Layout> layout = ReadMp3Layout(source);
+    ASSERT_TRUE(layout);
+    const Mp3Frame last = layout->frames.back();
+    const int steps = 3;
+    const QByteArray gained = ApplyGainSteps(source, steps).value_or(QByteArray());
+    const int whole = last.header.sideInfoEnd();
+    for (int kept : {2, 5, 20, whole - 1, whole, whole + 1, 200}) {
+        SCOPED_TRACE(kept);
+        const QByteArray cut = source.left(last.offset + kept);
+        const std::optional<QByteArray> result = ApplyGainSteps(cut, steps);
+        ASSERT_TRUE(result);
+        QByteArray expected = gained.left(cut.size());
+        if (kept < whole)
+            expected.replace(last.offset, kept, source.mid(last.offset, kept));
+        EXPECT_TRUE(*result == expected);
+        const std::optional<Mp3Layout> cutLayout = ReadMp3Layout(cut);
+        ASSERT_TRUE(cutLayout);
+        const qsizetype frames = layout->frames.size() - (kept < 4 ? 1 : 0);
+        EXPECT_EQ(cutLayout->frames.size(), frames);
+        EXPECT_EQ(cutLayout->frames.back().truncated, kept >= 4);
+    }
+}
+
+// ------------------------------------------------------------ the file
+
+TEST(Mp3Gain, WritesTheChangedFile) {
+    const QString source = Encoded("joint_vbr", {"-m", "j", "-V", "2"});
+    const QString dest = Folder() + QStringLiteral("/.staging-joint_vbr.mp3");
+    QString why;
+    ASSERT_TRUE(WriteGainedMp3(source, dest, 5, &why)) << why.toStdString();
+    EXPECT_TRUE(ReadAll(dest) == ApplyGainSteps(ReadAll(source), 5).value_or(QByteArray()));
+
+    // An existing destination is replaced whole, also by a shorter result.
+    ASSERT_TRUE(WriteTestFile(dest, QByteArray(4 * 1024 * 1024, 'x')));
+    ASSERT_TRUE(WriteGainedMp3(source, dest, -1, &why)) << why.toStdString();
+    EXPECT_TRUE(ReadAll(dest) == ApplyGainSteps(ReadAll(source), -1).value_or(QByteArray()));
+
+    const struct {
+        const char* name;
+        QString source;
+        QString dest;
+        const char* reason;
+    } failures[] = {
+        {"missing source", Folder() + "/missing.mp3", Folder() + "/out1.mp3",
+         "No such file or directory"},
+        {"source is a folder", Folder(), Folder() + "/out2.mp3", "cannot be read"},
+        {"destination folder missing", source, Folder() + "/no/such/folder/out.mp3",
+         "/no/such/folder/out.mp3"},
+    };
+    for (const auto& row : failures) {
+        SCOPED_TRACE(row.name);
+        why.clear();
+        EXPECT_FALSE(WriteGainedMp3(row.source, row.dest, 2, &why));
+        EXPECT_TRUE(why.contains(QString::fromLatin1(row.reason))) << why.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(row.dest));
+    }
+}
+
 } // namespace
