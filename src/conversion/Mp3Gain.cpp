@@ -23,6 +23,19 @@ quint16 ProtectedCrc(const uint8_t* frame, const Mp3Header& h) {
     return Mp3Crc16(frame + 6, h.sideInfoSize(), Mp3Crc16(frame + 2, 2));
 }
 
+bool SameFrames(const Mp3Layout& a, const Mp3Layout& b) {
+    if (a.frames.size() != b.frames.size() || a.audioBegin != b.audioBegin ||
+        a.audioEnd != b.audioEnd)
+        return false;
+    for (qsizetype i = 0; i < a.frames.size(); ++i) {
+        const Mp3Frame& x = a.frames[i];
+        const Mp3Frame& y = b.frames[i];
+        if (x.offset != y.offset || x.length != y.length || x.info != y.info)
+            return false;
+    }
+    return true;
+}
+
 bool Refuse(QString* why, const QString& reason) {
     if (why)
         *why = reason;
@@ -101,6 +114,14 @@ std::optional<QByteArray> ApplyGainSteps(const QByteArray& bytes, int steps, QSt
         const quint16 stored = quint16(p[4] << 8 | p[5]) ^ before ^ after;
         p[4] = uint8_t(stored >> 8);
         p[5] = uint8_t(stored);
+    }
+    // The edited bytes could, in a contrived stream, make the frames read
+    // differently (a sync pattern formed where a false start of the stream
+    // chains through); the opposite steps would then not undo the change.
+    const std::optional<Mp3Layout> check = ReadMp3Layout(out);
+    if (!check || !SameFrames(*check, *layout)) {
+        Refuse(why, QStringLiteral("the changed gains would make the frames read differently"));
+        return std::nullopt;
     }
     return out;
 }

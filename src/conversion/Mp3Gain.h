@@ -43,8 +43,10 @@ int GainStepsForDb(double db);
 // whose side information is cut off, damaged areas between frames and all
 // tags are copied as they are. Nothing is capped: when a field would pass 255
 // or go below 0 the whole file is refused, as it is when no layer III stream
-// is found; `why` then tells which (in English, for the file's log). Callers
-// cap the steps with ScanMp3's stepsUp() / stepsDown() first.
+// is found, or when the changed bytes would make the frames read differently
+// (only contrived streams do), which would keep the change from being undone;
+// `why` then tells which (in English, for the file's log). Callers cap the
+// steps with ScanMp3's stepsUp() / stepsDown() first.
 std::optional<QByteArray> ApplyGainSteps(const QByteArray& bytes, int steps,
                                          QString* why = nullptr);
 
