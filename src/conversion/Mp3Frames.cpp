@@ -19,6 +19,10 @@ constexpr int kChainHeaders = 4;
 // above what any encoder writes.
 constexpr qsizetype kMaxFreeFrame = 72000 * 640 / 8000 + 1;
 
+// Bytes looked at in all, per file, for the length of free-format frames:
+// a real stream needs one frame's worth per lock; junk is cut off here.
+constexpr qsizetype kFreeSearchBudget = qsizetype(16) << 20;
+
 inline const uint8_t* At(const QByteArray& bytes, qsizetype pos) {
     return reinterpret_cast<const uint8_t*>(bytes.constData()) + pos;
 }
@@ -139,9 +143,9 @@ public:
         return true;
     }
 
-    // The first position from `from` on where a stream like `like` (any
-    // layer III stream when null) chains; `found` gets its description.
-    qsizetype Find(qsizetype from, const Stream* like, Stream* found) const {
+    // The first position from `from` on where a layer III stream chains;
+    // `found` gets its description.
+    qsizetype Find(qsizetype from, Stream* found) const {
         for (qsizetype pos = from; pos + 4 <= m_end; ++pos) {
             const char* hit = static_cast<const char*>(
                 std::memchr(m_bytes.constData() + pos, 0xff, size_t(m_end - pos)));
@@ -149,10 +153,10 @@ public:
                 break;
             pos = hit - m_bytes.constData();
             const std::optional<Mp3Header> h = HeaderAt(pos);
-            if (!h || (like && !SameStream(*h, like->first)))
+            if (!h)
                 continue;
-            Stream s{*h, like ? like->freeLength : 0};
-            if (h->bitrateIndex != 0 || s.freeLength > 0) {
+            Stream s{*h, 0};
+            if (h->bitrateIndex != 0) {
                 if (Chains(pos, s)) {
                     *found = s;
                     return pos;
@@ -160,8 +164,12 @@ public:
                 continue;
             }
             // Free format: try the distances to the next headers of the
-            // same kind, nearest first.
+            // same kind, nearest first. Bytes dense with such headers that
+            // never chain would make this slow, so the work has a budget.
             const qsizetype limit = qMin(m_end - 4, pos + kMaxFreeFrame);
+            if (m_freeBudget <= 0)
+                continue;
+            m_freeBudget -= limit - pos;
             for (qsizetype next = pos + h->sideInfoEnd(); next <= limit; ++next) {
                 const uint8_t* p = At(m_bytes, next);
                 if (p[0] != 0xff || p[1] != At(m_bytes, pos)[1] ||
@@ -180,6 +188,7 @@ public:
 private:
     const QByteArray& m_bytes;
     qsizetype m_end;
+    mutable qsizetype m_freeBudget = kFreeSearchBudget;
 };
 
 bool IsInfoFrame(const QByteArray& bytes, const Mp3Frame& frame) {
@@ -290,15 +299,17 @@ std::optional<Mp3Layout> ReadMp3Layout(const QByteArray& bytes, QString* why) {
 
     const FrameFinder finder(bytes, end);
     Stream stream;
-    qsizetype pos = finder.Find(begin, nullptr, &stream);
+    qsizetype pos = finder.Find(begin, &stream);
     if (pos < 0)
         return refuse("no MPEG audio layer III frames found");
-    layout.freeFormat = stream.first.bitrateIndex == 0;
+    bool locked = true;
     while (pos >= 0 && pos < end) {
         const std::optional<Mp3Header> h = finder.HeaderAt(pos);
         if (!h || !SameStream(*h, stream.first)) {
-            // Damage: the bytes up to where frames chain again stay as they are.
-            pos = finder.Find(pos + 1, &stream, &stream);
+            // Damage, or another stream joined on: the bytes up to where
+            // frames chain again stay as they are.
+            pos = finder.Find(pos, &stream);
+            locked = true;
             continue;
         }
         Mp3Frame frame;
@@ -309,7 +320,10 @@ std::optional<Mp3Layout> ReadMp3Layout(const QByteArray& bytes, QString* why) {
             frame.length = end - pos;
             frame.truncated = true;
         }
-        frame.info = layout.frames.isEmpty() && IsInfoFrame(bytes, frame);
+        // Only a stream's first frame can describe it.
+        frame.info = locked && IsInfoFrame(bytes, frame);
+        locked = false;
+        layout.freeFormat = layout.freeFormat || h->bitrateIndex == 0;
         layout.frames.append(frame);
         pos += frame.length;
     }

@@ -599,6 +599,32 @@ TEST(Mp3Gain, CopiesDamagedPartsAndChangesTheFramesAroundThem) {
               CrcMismatches(WriteMp3("damaged", damaged)));
 }
 
+// Streams of different kinds one after another (files joined as they are):
+// each is found where it begins, and each keeps its own information frame.
+TEST(Mp3Gain, ChangesStreamsJoinedOneAfterAnother) {
+    const QByteArray parts[] = {
+        ReadAll(Encoded("joint_cbr", {"-m", "j", "-b", "128"})),
+        ReadAll(Encoded("mpeg2_22k_joint", {"--resample", "22.05", "-m", "j", "-b", "64"})),
+        ReadAll(Encoded("free_format", {"--freeformat", "-b", "200"})),
+        ReadAll(Encoded("mpeg25_11k_vbr_crc", {"--resample", "11.025", "-V", "4", "-p"})),
+    };
+    QByteArray joined;
+    QByteArray expected;
+    int frames = 0;
+    for (const QByteArray& part : parts) {
+        joined += part;
+        expected += ApplyGainSteps(part, -4).value_or(QByteArray());
+        frames += ScanMp3(part).frames;
+    }
+    const std::optional<Mp3Layout> layout = ReadMp3Layout(joined);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->frames.size(), frames);
+    EXPECT_EQ(std::count_if(layout->frames.begin(), layout->frames.end(),
+                            [](const Mp3Frame& f) { return f.info; }),
+              4);
+    EXPECT_TRUE(ApplyGainSteps(joined, -4) == expected);
+}
+
 // A file cut inside its last frame: that frame's gains change only when its
 // side information is whole; the bytes after the cut are simply absent.
 TEST(Mp3Gain, ChangesACutLastFrameOnlyWhenItsSideInformationIsWhole) {
