@@ -84,9 +84,10 @@ ByteRange EndTag(const QByteArray& bytes, qsizetype begin, qsizetype end) {
     // Lyrics3 version 1: at most 5100 bytes of lyrics between the markers.
     if (room >= 20 && HasText(bytes, end - 9, "LYRICSEND")) {
         const qsizetype from = qMax(begin, end - 9 - 5100 - 11);
-        const qsizetype at = bytes.lastIndexOf("LYRICSBEGIN", end - 9 - 11);
-        if (at >= from)
-            return {at, end};
+        const qsizetype at =
+            QByteArrayView(bytes).sliced(from, end - 9 - from).lastIndexOf("LYRICSBEGIN");
+        if (at >= 0)
+            return {from + at, end};
     }
     // ID3v2 written at the end, found by its footer.
     if (room >= 20) {

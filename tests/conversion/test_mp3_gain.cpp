@@ -419,6 +419,7 @@ TEST(Mp3Gain, CopiesTagsAndJunkByteForByte) {
     const QByteArray apeHeader = Apev2(true, trap);
     const QByteArray apeBare = Apev2(false, trap);
     const QByteArray lyrics = Lyrics3v2(trap);
+    const QByteArray lyricsV1 = "LYRICSBEGIN" + trap + "LYRICSEND";
     const QByteArray v1 = Id3v1();
     const QByteArray v2AtEnd = Id3v2(4, 0x10, {{"TIT2", TextFrame("Appended")}});
 
@@ -436,6 +437,7 @@ TEST(Mp3Gain, CopiesTagsAndJunkByteForByte) {
          apeBare + lyrics + v1,
          {},
          {apeBare.size(), lyrics.size(), v1.size()}},
+        {"lyrics3 version 1, id3v1", {}, {}, lyricsV1 + v1, {}, {lyricsV1.size(), v1.size()}},
         {"two id3v2, id3v2 at the end",
          plain + picture,
          {},
