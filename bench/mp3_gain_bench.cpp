@@ -14,21 +14,43 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
 
-double MedianMs(int rounds, const std::function<void()>& work) {
-    std::vector<double> times;
+struct Timing {
+    double wallMs;
+    double cpuMs;
+};
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Medians of the wall clock and of this thread's CPU time; on a busy machine
+// the wall clock also counts the time other processes had the CPU.
+// `prepare` runs before each round, outside the time.
+Timing Median(
+    int rounds, const std::function<void()>& work, const std::function<void()>& prepare = [] {}) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
     for (int i = 0; i < rounds; ++i) {
+        prepare();
         QElapsedTimer timer;
+        const double cpuStart = ThreadCpuMs();
         timer.start();
         work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        wall.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back(ThreadCpuMs() - cpuStart);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
 
 } // namespace
@@ -63,16 +85,24 @@ int main(int argc, char** argv) {
     std::printf("file: %lld bytes, %d frames, gains %d..%d\n", qlonglong(bytes.size()), scan.frames,
                 scan.minGain, scan.maxGain);
 
-    const double scanMs = MedianMs(rounds, [&] { (void)ScanMp3(bytes); });
-    const double applyMs = MedianMs(rounds, [&] { (void)ApplyGainSteps(bytes, 5); });
-    const double fileMs = MedianMs(rounds, [&] { (void)WriteGainedMp3(mp3, out, 5); });
-    std::printf("| Measure (60 s, 128 kbit/s, median of %d) | ms | Goal | Met |\n", rounds);
-    std::printf("| --- | --- | --- | --- |\n");
-    const auto row = [](const char* what, double ms) {
-        std::printf("| %s | %.3f | < 10 | %s |\n", what, ms, ms < 10 ? "yes" : "NO");
+    const Timing scanTime = Median(rounds, [&] { (void)ScanMp3(bytes); });
+    const Timing applyTime = Median(rounds, [&] { (void)ApplyGainSteps(bytes, 5); });
+    // The caller writes to a fresh staging name: a file that does not exist
+    // yet (replacing one costs the file system more than the edit).
+    const Timing fileTime = Median(
+        rounds, [&] { (void)WriteGainedMp3(mp3, out, 5); }, [&] { QFile::remove(out); });
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("load average: %.2f\n", load[0]);
+    std::printf("| Measure (60 s, 128 kbit/s, median of %d) | wall ms | CPU ms | Goal | Met |\n",
+                rounds);
+    std::printf("| --- | --- | --- | --- | --- |\n");
+    const auto row = [](const char* what, const Timing& t) {
+        std::printf("| %s | %.3f | %.3f | < 10 | %s |\n", what, t.wallMs, t.cpuMs,
+                    t.wallMs < 10 ? "yes" : "NO");
     };
-    row("scan (frames, gain range)", scanMs);
-    row("change in memory (+5 steps)", applyMs);
-    row("read, change, write the file", fileMs);
+    row("scan (frames, gain range)", scanTime);
+    row("change in memory (+5 steps)", applyTime);
+    row("read, change, write a new file", fileTime);
     return 0;
 }
