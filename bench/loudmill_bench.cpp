@@ -14,13 +14,14 @@
 #include "BenchSupport.h"
 
 #include "app/Application.h"
-#include "app/Unit1.h"
-#include "app/uFrmScanFolder.h"
+#include "app/MainWindow.h"
+#include "app/ScanFolderWindow.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
-#include "options/uFrmSettings.h"
+#include "app/SettingsWindow.h"
 #include "texts/Messages.h"
-#include "util/uFunctions.h"
+#include "util/FileOperations.h"
+#include "util/ProcessEnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,12 +133,10 @@ struct Windows {
     TFrmScanFolder* scanFolder = nullptr;
 
     Windows() {
-        Form1 = &mainWindow;
-        // Loads the options and applies the language to both windows.
+        // Loads the options and applies the language.
         settings = new TFrmSettings(&mainWindow);
-        mainWindow.setOptions(settings);
+        mainWindow.setSettingsWindow(settings);
         scanFolder = new TFrmScanFolder(&mainWindow);
-        FrmScanFolder = scanFolder;
     }
 };
 
@@ -410,7 +409,7 @@ BatchResult RunBatchCase(Windows& windows, const BatchCase& what, const QString&
         inputs << path;
     }
 
-    windows.settings->edOutputDir_->setText(outA + "/");
+    windows.settings->edOutputDir->setText(outA + "/");
     std::vector<double> wallA, wallB, selfA, childA, childB, share, peak, estimate;
     for (int round = 0; round < rounds; ++round) {
         RunFigures a, b;
@@ -622,18 +621,18 @@ Parts MeasureParts(Windows& windows, const QString& root) {
 
 // The options as a user sets them in the settings window.
 void SetOptionsThroughControls(TFrmSettings& settings, const QString& outputFolder) {
-    settings.ComboBox4_->setCurrentIndex(0); // MP3
+    settings.ComboBox4->setCurrentIndex(0); // MP3
     settings.ComboBox4Change();
-    settings.cbxChangeAudioVolume_->setChecked(true);
-    settings.ComboBox1_->setCurrentIndex(3); // 250%
+    settings.cbxChangeAudioVolume->setChecked(true);
+    settings.ComboBox1->setCurrentIndex(3); // 250%
     settings.ComboBox1Change();
-    settings.cbxChangeAudioBitrate_->setChecked(false);
-    settings.cbxChangeKhz_->setChecked(false);
-    settings.cbxSameFolderAsOriginal_->setChecked(false);
-    settings.edOutputDir_->setText(outputFolder + "/");
-    settings.edOutputName_->setText("%FILENAME%");
-    settings.cbxPlaySoundWhenDone_->setChecked(false);
-    settings.cbxShutdownPCWhenDone_->setChecked(false);
+    settings.cbxChangeAudioBitrate->setChecked(false);
+    settings.cbxChangeKhz->setChecked(false);
+    settings.cbxSameFolderAsOriginal->setChecked(false);
+    settings.edOutputDir->setText(outputFolder + "/");
+    settings.edOutputName->setText("%FILENAME%");
+    settings.cbxPlaySoundWhenDone->setChecked(false);
+    settings.cbxShutdownPCWhenDone->setChecked(false);
 }
 
 int ArgumentValue(int argc, char** argv, const char* name, int fallback) {

@@ -2,7 +2,8 @@
 
 #include "app/FileIcons.h"
 #include "texts/Messages.h"
-#include "util/uFunctions.h"
+#include "app/FileSize.h"
+#include "util/FileOperations.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "app/Application.h"
-#include "app/Unit1.h"
-#include "app/uFrmScanFolder.h"
-#include "options/uFrmSettings.h"
+#include "app/MainWindow.h"
+#include "app/ScanFolderWindow.h"
+#include "app/SettingsWindow.h"
 
 int main(int argc, char** argv) {
     LoudmillApplication app(argc, argv);
@@ -10,12 +10,10 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
 
     TForm1 mainWindow;
-    Form1 = &mainWindow;
-    // Loads the options and applies the language to both windows.
+    // Loads the options and applies the stored language.
     TFrmSettings settings(&mainWindow);
-    mainWindow.setOptions(&settings);
+    mainWindow.setSettingsWindow(&settings);
     TFrmScanFolder scanFolder(&mainWindow);
-    FrmScanFolder = &scanFolder;
 
     mainWindow.show();
     app.exec();

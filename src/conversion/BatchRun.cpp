@@ -8,7 +8,10 @@
 #include "platform/Error.h"
 #include "platform/SoundPlayer.h"
 #include "texts/Messages.h"
-#include "util/uFunctions.h"
+#include "util/FileOperations.h"
+#include "util/Folders.h"
+#include "util/PowerOff.h"
+#include "util/ProcessEnd.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -23,10 +26,6 @@ namespace {
 
 const char* const kCannotStartEncoder = "Cannot start FFMPEG";
 constexpr qint64 kSmallestOutput = 5000; // bytes; anything this small is not a conversion
-
-QString WithDelimiter(const QString& folder) {
-    return folder.endsWith('/') ? folder : folder + '/';
-}
 
 bool Exists(const QString& path) {
     return QFileInfo::exists(path);
@@ -55,7 +54,7 @@ QString ErrorStatus(const QString& errorText) {
 } // namespace
 
 void EndOfRunActions::shutdown() {
-    ShutdownWindows(EWX_POWEROFF | EWX_FORCE);
+    ShutdownWindows();
 }
 
 void EndOfRunActions::playSound(const QString& wavPath) {
@@ -89,7 +88,7 @@ void BatchRun::btnConvertClick() {
         m_view.showWarning(Text(Msg::sError1));
         return;
     }
-    if (!QFileInfo(m_options.edOutputDir()).isDir()) {
+    if (!QFileInfo(m_options.outputFolder()).isDir()) {
         m_view.showWarning(Text(Msg::sError2));
         return;
     }
@@ -113,10 +112,10 @@ void BatchRun::btnConvertClick() {
         }
     }
 
-    if (m_options.cbxShutdownPCWhenDone())
+    if (m_options.shutdownWhenDone())
         m_endActions.shutdown();
     const QString sound = GetAppFolder() + "sound/music-box-big-daddy.wav";
-    if (m_options.cbxPlaySoundWhenDone() && Exists(sound))
+    if (m_options.playSoundWhenDone() && Exists(sound))
         m_endActions.playSound(sound);
 
     m_view.showRunState(RunState::Idle);
@@ -134,7 +133,7 @@ QString BatchRun::outputNameFor(const QString& inputPath) const {
     // not itself rewritten.
     static const QRegularExpression placeholder(QStringLiteral("%(FILENAME|DATE)%"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    const QString name = m_options.edOutputName();
+    const QString name = m_options.nameTemplate();
     const QString fileName = FileNameWithoutExt(inputPath);
     const QString date =
         QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).replace('/', '-');
@@ -172,8 +171,8 @@ void BatchRun::convertRow(int row) {
     // The source is read from a private copy when the output goes into its
     // own folder. A source that already lies in the temporary folder is its
     // own copy and is never deleted here.
-    const QString outputDirText = WithDelimiter(m_options.edOutputDir());
-    const bool stage = m_options.cbxSameFolderAsOriginal() ||
+    const QString outputDirText = WithDelimiter(m_options.outputFolder());
+    const bool stage = m_options.sameFolderAsSource() ||
                        folder.compare(outputDirText, Qt::CaseInsensitive) == 0 ||
                        SameFile(folder, outputDirText);
     const QString stagingPath = GetTempFolder() + fileName;
@@ -199,7 +198,7 @@ void BatchRun::convertRow(int row) {
 
     const QString outputName = outputNameFor(inputPath);
     const QString outputFolder =
-        WithDelimiter(m_options.cbxSameFolderAsOriginal() ? folder : m_options.edOutputDir());
+        WithDelimiter(m_options.sameFolderAsSource() ? folder : m_options.outputFolder());
     const QString outputPath = outputFolder + outputName;
     // The encoder writes under a hidden name; only a complete output replaces
     // what is at the output path, which may be the source itself.

@@ -20,6 +20,12 @@ public:
     virtual QString folder(int row) const = 0;  // ends with "/"
     virtual QString status(int row) const = 0;
     virtual void setStatus(int row, const QString& status) = 0;
+    // The encoder's log for the row's last conversion, the command line at
+    // its top, kept for the session so the user can read why a file failed.
+    virtual void setLog(int row, const QString& log) {
+        Q_UNUSED(row);
+        Q_UNUSED(log);
+    }
 };
 
 enum class RunState {

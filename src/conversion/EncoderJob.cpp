@@ -3,7 +3,9 @@
 #include "EncoderLog.h"
 #include "RunFlags.h"
 #include "platform/Error.h"
-#include "util/uFunctions.h"
+#include "conversion/LogText.h"
+#include "util/ProcessEnd.h"
+#include "util/Waits.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

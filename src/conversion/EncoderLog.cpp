@@ -1,6 +1,7 @@
 #include "EncoderLog.h"
 
-#include "util/uFunctions.h"
+#include "conversion/LogText.h"
+#include "util/FileOperations.h"
 
 #include <array>
 

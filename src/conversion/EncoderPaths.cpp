@@ -1,6 +1,6 @@
 #include "EncoderPaths.h"
 
-#include "util/uFunctions.h"
+#include "util/Folders.h"
 
 QString GetEncoderFolder() {
     return GetAppFolder() + QStringLiteral("ffmpeg/");

@@ -1,80 +1,74 @@
 #pragma once
 
-// The option record: the current option values, each named after the control
-// of the settings window that holds it and the stored value of the same name.
-// Readers take a value at the moment of use, never a copy, so a change made
-// during a run applies from the next read on.
+// The current option values. Readers take a value at the moment of use,
+// never a copy, so a change made during a run applies from the next read on.
+// The settings window is one implementation (its controls hold the values);
+// OptionValues is a plain record for other front ends and tests.
+
+#include "options/OptionTable.h"
 
 #include <QString>
-#include <QStringList>
+#include <optional>
 
 class Options {
 public:
     virtual ~Options() = default;
 
-    virtual QString edOutputDir() const = 0;          // output folder
-    virtual bool cbxSameFolderAsOriginal() const = 0; // output beside the source
-    virtual QString edOutputName() const = 0;         // name template, no extension
-    virtual int ComboBox4() const = 0;                // format index, -1 = none
-    virtual bool cbxChangeAudioBitrate() const = 0;
-    virtual int ComboBox2() const = 0;                // bitrate index
-    virtual bool cbxChangeKhz() const = 0;
-    virtual int ComboBox3() const = 0;                // sampling frequency index
-    virtual bool cbxChangeAudioVolume() const = 0;
-    virtual int ComboBox1() const = 0;                // volume index
-    virtual bool cbxShutdownPCWhenDone() const = 0;
-    virtual bool cbxPlaySoundWhenDone() const = 0;
+    // As set, list entries by index (-1 = nothing selected).
+    virtual QString outputFolder() const = 0;
+    virtual bool sameFolderAsSource() const = 0;
+    virtual QString nameTemplate() const = 0; // output name without extension
+    virtual int formatIndex() const = 0;
+    virtual bool changeBitrate() const = 0;
+    virtual int bitrateIndex() const = 0;
+    virtual bool changeSampleRate() const = 0;
+    virtual int sampleRateIndex() const = 0;
+    virtual bool changeVolume() const = 0;
+    virtual int volumeIndex() const = 0;
+    virtual bool shutdownWhenDone() const = 0;
+    virtual bool playSoundWhenDone() const = 0;
+
+    // What they mean for a conversion. An index outside its list (a damaged
+    // stored value) means nothing is asked for.
+    const FormatItem* format() const { return ItemAt(FormatList(), formatIndex()); }
+    std::optional<int> volumePercent() const { return valueIf(changeVolume(), VolumeList(), volumeIndex()); }
+    std::optional<int> bitrateKbps() const { return valueIf(changeBitrate(), BitrateList(), bitrateIndex()); }
+    std::optional<int> sampleRateHz() const { return valueIf(changeSampleRate(), RateList(), sampleRateIndex()); }
+
+private:
+    static std::optional<int> valueIf(bool asked, const std::vector<NumberItem>& list, int index) {
+        const NumberItem* item = asked ? ItemAt(list, index) : nullptr;
+        return item ? std::optional<int>(item->value) : std::nullopt;
+    }
 };
-
-// Defaults used when nothing is stored.
-namespace OptionDefaults {
-inline const QString edOutputName = QStringLiteral("%FILENAME%");
-constexpr bool cbxSameFolderAsOriginal = false;
-constexpr int ComboBox4 = 0; // MP3
-constexpr bool cbxChangeAudioBitrate = false;
-constexpr int ComboBox2 = 5; // 128 Kbit/s
-constexpr bool cbxChangeKhz = false;
-constexpr int ComboBox3 = 2; // 48 kHz
-constexpr bool cbxChangeAudioVolume = true;
-constexpr int ComboBox1 = 3; // 250%
-constexpr bool cbxShutdownPCWhenDone = false;
-constexpr bool cbxPlaySoundWhenDone = true;
-inline const QString cbLang = QStringLiteral("English");
-} // namespace OptionDefaults
-
-// The fixed items of the four lists, by index; the same in every language.
-const QStringList& FormatItems();   // ComboBox4: "MP3" ... "AAC"
-const QStringList& BitrateItems();  // ComboBox2: "32 Kbit/s (Low Quality)" ...
-const QStringList& RateItems();     // ComboBox3: "32 kHz (Low Quality)" ...
-const QStringList& VolumeItems();   // ComboBox1: "100%" ... "650%"
 
 // A plain record with the defaults, for callers that are not the settings
 // window (tests, benchmarks, other front ends).
 class OptionValues : public Options {
 public:
     QString outputDir;
-    bool sameFolderAsOriginal = OptionDefaults::cbxSameFolderAsOriginal;
-    QString outputName = OptionDefaults::edOutputName;
-    int format = OptionDefaults::ComboBox4;
-    bool changeBitrate = OptionDefaults::cbxChangeAudioBitrate;
-    int bitrate = OptionDefaults::ComboBox2;
-    bool changeKhz = OptionDefaults::cbxChangeKhz;
-    int rate = OptionDefaults::ComboBox3;
-    bool changeVolume = OptionDefaults::cbxChangeAudioVolume;
-    int volume = OptionDefaults::ComboBox1;
-    bool shutdownWhenDone = OptionDefaults::cbxShutdownPCWhenDone;
-    bool playSoundWhenDone = OptionDefaults::cbxPlaySoundWhenDone;
+    bool sameFolder = OptionSpecs::SameFolderAsSource.defaultNumber != 0;
+    QString outputName = QString::fromUtf8(OptionSpecs::NameTemplate.defaultText);
+    int format = OptionSpecs::Format.defaultNumber;
+    bool changeBitrateFlag = OptionSpecs::ChangeBitrate.defaultNumber != 0;
+    int bitrate = OptionSpecs::Bitrate.defaultNumber;
+    bool changeRateFlag = OptionSpecs::ChangeSampleRate.defaultNumber != 0;
+    int rate = OptionSpecs::SampleRate.defaultNumber;
+    bool changeVolumeFlag = OptionSpecs::ChangeVolume.defaultNumber != 0;
+    int volume = OptionSpecs::Volume.defaultNumber;
+    bool shutdown = OptionSpecs::ShutdownWhenDone.defaultNumber != 0;
+    bool playSound = OptionSpecs::PlaySoundWhenDone.defaultNumber != 0;
 
-    QString edOutputDir() const override { return outputDir; }
-    bool cbxSameFolderAsOriginal() const override { return sameFolderAsOriginal; }
-    QString edOutputName() const override { return outputName; }
-    int ComboBox4() const override { return format; }
-    bool cbxChangeAudioBitrate() const override { return changeBitrate; }
-    int ComboBox2() const override { return bitrate; }
-    bool cbxChangeKhz() const override { return changeKhz; }
-    int ComboBox3() const override { return rate; }
-    bool cbxChangeAudioVolume() const override { return changeVolume; }
-    int ComboBox1() const override { return volume; }
-    bool cbxShutdownPCWhenDone() const override { return shutdownWhenDone; }
-    bool cbxPlaySoundWhenDone() const override { return playSoundWhenDone; }
+    QString outputFolder() const override { return outputDir; }
+    bool sameFolderAsSource() const override { return sameFolder; }
+    QString nameTemplate() const override { return outputName; }
+    int formatIndex() const override { return format; }
+    bool changeBitrate() const override { return changeBitrateFlag; }
+    int bitrateIndex() const override { return bitrate; }
+    bool changeSampleRate() const override { return changeRateFlag; }
+    int sampleRateIndex() const override { return rate; }
+    bool changeVolume() const override { return changeVolumeFlag; }
+    int volumeIndex() const override { return volume; }
+    bool shutdownWhenDone() const override { return shutdown; }
+    bool playSoundWhenDone() const override { return playSound; }
 };

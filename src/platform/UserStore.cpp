@@ -1,13 +1,12 @@
 #include "platform/UserStore.h"
 
+#include "platform/RegFileFormat.h"
 #include "platform/RegularFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
-#include <QVector>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,23 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The file holds the whole hive of the current user as regedit would export
-// it, with key paths relative to the hive and the text in UTF-8:
-//
-//   REGEDIT4
-//
-//   [Software\Loudmill\Options]
-//   "cbLang"="English"
-//   "ComboBox4"=dword:00000000
-//   "x"=hex(2):41,00,00,00
-//
-// A text is written in quotes only when the quoted form gives back exactly the
-// same bytes: one terminating null, no other null, no control character but
-// tab, and valid UTF-16. Anything else (a line break in a text, a missing
-// terminator) is written as hex(1), so the file stays one value per line and
-// nothing is lost or altered by a round trip. REG_EXPAND_SZ is always hex(2),
-// as regedit writes it. "@" names the key's unnamed value.
-//
 // The file is trusted only as far as it parses. Whatever does not parse is
 // set aside whole before anything is written, since rewriting it would drop
 // the parts that were not understood. The file must be a regular file: a
@@ -44,330 +26,11 @@
 namespace platform {
 namespace {
 
-struct Entry {
-    QString name;
-    StoredValue value;
-};
-
-struct Key {
-    QString path;
-    QVector<Entry> entries;
-};
-
-struct Hive {
-    QVector<Key> keys;
-
-    Key* findKey(const QString& path) {
-        for (Key& key : keys)
-            if (key.path.compare(path, Qt::CaseInsensitive) == 0)
-                return &key;
-        return nullptr;
-    }
-};
-
-Entry* findEntry(Key& key, const QString& name) {
-    for (Entry& entry : key.entries)
-        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &entry;
-    return nullptr;
-}
-
-// Outer backslashes carry no meaning ("\Software\X\" is "Software\X").
-QString normalizeKeyPath(const QString& keyPath) {
-    qsizetype begin = 0;
-    qsizetype end = keyPath.size();
-    while (begin < end && keyPath[begin] == u'\\')
-        ++begin;
-    while (end > begin && keyPath[end - 1] == u'\\')
-        --end;
-    return keyPath.mid(begin, end - begin);
-}
-
-bool hasControlCharacter(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    return false;
-}
-
-// A key path that could not be written as one section header line, or that
-// would be read back as another key. The file is UTF-8: a name holding a lone
-// surrogate would be written as "?" and land on another key or value.
-bool isUsableKeyPath(const QString& path) {
-    return !path.isEmpty() && path.isValidUtf16() && !hasControlCharacter(path) &&
-           !path.contains(QLatin1String("\\\\"));
-}
-
-bool isUsableValueName(const QString& name) {
-    return name.isValidUtf16() && !hasControlCharacter(name);
-}
-
-// ---- reading the file ------------------------------------------------------
-
 using FileState = FileRead;
 
 // Reads the regular file at `path` without following a final symbolic link.
 FileState readStoreFile(const QString& path, QByteArray* out) {
     return ReadRegularFile(path, out, /*followLink=*/false);
-}
-
-int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
-bool parseHexNumber(QStringView text, int maxDigits, quint32* out) {
-    if (text.isEmpty() || text.size() > maxDigits)
-        return false;
-    quint32 value = 0;
-    for (QChar c : text) {
-        const int d = hexDigit(c);
-        if (d < 0)
-            return false;
-        value = (value << 4) | quint32(d);
-    }
-    *out = value;
-    return true;
-}
-
-// "aa,bb,cc" (blanks allowed around bytes; empty means no data).
-bool parseHexBytes(QStringView text, QByteArray* out) {
-    out->clear();
-    text = text.trimmed();
-    if (text.isEmpty())
-        return true;
-    for (QStringView part : text.split(u',')) {
-        quint32 byte = 0;
-        if (!parseHexNumber(part.trimmed(), 2, &byte))
-            return false;
-        out->append(char(byte));
-    }
-    return true;
-}
-
-QByteArray toUtf16Le(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xff));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    bytes.append('\0');
-    bytes.append('\0');
-    return bytes;
-}
-
-// A quoted text: `text` starts at the opening quote. Only \\ and \" are
-// escapes; any other backslash is kept as written, as regedit does, so a
-// hand-typed path survives. Returns the position after the closing quote.
-qsizetype parseQuoted(QStringView text, QString* out) {
-    if (text.isEmpty() || text.front() != u'"')
-        return -1;
-    out->clear();
-    for (qsizetype i = 1; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'"')
-            return i + 1;
-        if (c == u'\\' && i + 1 < text.size() && (text[i + 1] == u'\\' || text[i + 1] == u'"')) {
-            out->append(text[i + 1]);
-            ++i;
-            continue;
-        }
-        out->append(c);
-    }
-    return -1;
-}
-
-bool parseData(QStringView data, StoredValue* value) {
-    if (data.startsWith(u'"')) {
-        QString text;
-        const qsizetype end = parseQuoted(data, &text);
-        if (end < 0 || !data.mid(end).trimmed().isEmpty())
-            return false;
-        value->type = quint32(ValueType::String);
-        value->data = toUtf16Le(text);
-        return true;
-    }
-    if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
-        quint32 number = 0;
-        if (!parseHexNumber(data.mid(6).trimmed(), 8, &number))
-            return false;
-        value->type = quint32(ValueType::Dword);
-        value->data = QByteArray(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            value->data[i] = char((number >> (8 * i)) & 0xff);
-        return true;
-    }
-    if (data.startsWith(QLatin1String("hex:"), Qt::CaseInsensitive)) {
-        value->type = quint32(ValueType::Binary);
-        return parseHexBytes(data.mid(4), &value->data);
-    }
-    if (data.startsWith(QLatin1String("hex("), Qt::CaseInsensitive)) {
-        const qsizetype close = data.indexOf(QLatin1String("):"));
-        quint32 type = 0;
-        if (close < 0 || !parseHexNumber(data.mid(4, close - 4), 8, &type))
-            return false;
-        value->type = type;
-        return parseHexBytes(data.mid(close + 2), &value->data);
-    }
-    return false;
-}
-
-QStringList splitLines(const QString& text) {
-    QStringList lines = text.split(u'\n');
-    for (QString& line : lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    return lines;
-}
-
-// False when the bytes are not a store file this program can rewrite without
-// losing anything. An empty file (nothing to lose) is an empty hive.
-bool parseHive(const QByteArray& bytes, Hive* hive) {
-    hive->keys.clear();
-    if (bytes.isEmpty())
-        return true;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        return false;
-    if (text.startsWith(QChar(0xfeff)))
-        text.remove(0, 1);
-    const QStringList lines = splitLines(text);
-    if (lines.isEmpty() || lines.front().trimmed() != QLatin1String("REGEDIT4"))
-        return false;
-
-    Key* current = nullptr;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QString line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
-        if (line.startsWith(u'[')) {
-            if (!line.endsWith(u']'))
-                return false;
-            const QString path = normalizeKeyPath(line.mid(1, line.size() - 2));
-            if (!isUsableKeyPath(path))
-                return false;
-            current = hive->findKey(path);
-            if (!current) {
-                hive->keys.append(Key{path, {}});
-                current = &hive->keys.back();
-            }
-            continue;
-        }
-        if (!current)
-            return false;
-        QString name;
-        qsizetype afterName = 0;
-        if (line.startsWith(u'@')) {
-            afterName = 1;
-        } else {
-            afterName = parseQuoted(line, &name);
-            if (afterName < 0)
-                return false;
-        }
-        QStringView rest = QStringView(line).mid(afterName).trimmed();
-        if (!rest.startsWith(u'='))
-            return false;
-        QString data = rest.mid(1).trimmed().toString();
-        // regedit wraps long hex data with a trailing backslash.
-        if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
-            while (data.endsWith(u'\\') && i + 1 < lines.size()) {
-                data.chop(1);
-                data += lines[++i].trimmed();
-            }
-        }
-        StoredValue value;
-        if (!parseData(data, &value))
-            return false;
-        if (Entry* existing = findEntry(*current, name))
-            existing->value = value; // a later line wins, as on import
-        else
-            current->entries.append(Entry{name, value});
-    }
-    return true;
-}
-
-// ---- writing the file ------------------------------------------------------
-
-QString escapeQuoted(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 2);
-    out += u'"';
-    for (QChar c : text) {
-        if (c == u'\\' || c == u'"')
-            out += u'\\';
-        out += c;
-    }
-    out += u'"';
-    return out;
-}
-
-// The text of REG_SZ data when the quoted form gives back the same bytes.
-bool quotableText(const QByteArray& data, QString* text) {
-    if (data.size() < 2 || data.size() % 2 != 0)
-        return false;
-    const auto* p = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype units = data.size() / 2 - 1;
-    if (p[2 * units] != 0 || p[2 * units + 1] != 0)
-        return false;
-    text->clear();
-    for (qsizetype i = 0; i < units; ++i) {
-        const char16_t u = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
-        if ((u < 0x20 && u != u'\t') || u == 0x7f)
-            return false;
-        text->append(QChar(u));
-    }
-    // A lone surrogate would not survive UTF-8.
-    return QString::fromUtf8(text->toUtf8()) == *text;
-}
-
-QString hexBytes(const QByteArray& data) {
-    QString out;
-    out.reserve(data.size() * 3);
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        if (i)
-            out += u',';
-        out += QStringLiteral("%1").arg(uchar(data[i]), 2, 16, QLatin1Char('0'));
-    }
-    return out;
-}
-
-QString formatData(const StoredValue& value) {
-    if (value.type == quint32(ValueType::String)) {
-        QString text;
-        if (quotableText(value.data, &text))
-            return escapeQuoted(text);
-    }
-    if (value.type == quint32(ValueType::Dword) && value.data.size() == 4) {
-        const auto* p = reinterpret_cast<const uchar*>(value.data.constData());
-        const quint32 number =
-            quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-        return QStringLiteral("dword:%1").arg(number, 8, 16, QLatin1Char('0'));
-    }
-    if (value.type == quint32(ValueType::Binary))
-        return QStringLiteral("hex:") + hexBytes(value.data);
-    return QStringLiteral("hex(%1):").arg(value.type, 0, 16) + hexBytes(value.data);
-}
-
-QByteArray serializeHive(const Hive& hive) {
-    QString out = QStringLiteral("REGEDIT4\n");
-    for (const Key& key : hive.keys) {
-        out += QStringLiteral("\n[") + key.path + QStringLiteral("]\n");
-        for (const Entry& entry : key.entries) {
-            out += entry.name.isEmpty() ? QStringLiteral("@") : escapeQuoted(entry.name);
-            out += u'=';
-            out += formatData(entry.value);
-            out += u'\n';
-        }
-    }
-    return out.toUtf8();
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -479,7 +142,7 @@ private:
 // Reads the hive for a change, under the write lock. A file that does not
 // parse is set aside and the hive starts empty. False when the store cannot
 // be used at all.
-bool loadForChange(const QString& path, Hive* hive) {
+bool loadForChange(const QString& path, RegHive* hive) {
     QByteArray bytes;
     switch (readStoreFile(path, &bytes)) {
     case FileState::Missing:
@@ -490,7 +153,7 @@ bool loadForChange(const QString& path, Hive* hive) {
     case FileState::Read:
         break;
     }
-    if (parseHive(bytes, hive))
+    if (ParseRegFile(bytes, hive))
         return true;
     hive->keys.clear();
     return setAside(path);
@@ -505,19 +168,19 @@ template <typename Change> bool changeStore(const QString& path, Change change) 
     WriteLock lock(path);
     if (!lock.held())
         return false;
-    Hive hive;
+    RegHive hive;
     if (!loadForChange(path, &hive))
         return false;
     if (!change(hive))
         return true;
-    return replaceFile(path, serializeHive(hive));
+    return replaceFile(path, FormatRegFile(hive));
 }
 
-bool readHive(const QString& path, Hive* hive) {
+bool readHive(const QString& path, RegHive* hive) {
     QByteArray bytes;
     if (readStoreFile(path, &bytes) != FileState::Read)
         return false;
-    return parseHive(bytes, hive);
+    return ParseRegFile(bytes, hive);
 }
 
 } // namespace
@@ -533,49 +196,41 @@ QString UserStore::defaultPath() {
 UserStore::UserStore(QString path) : m_path(std::move(path)) {}
 
 bool UserStore::openKey(const QString& keyPath) {
-    const QString key = normalizeKeyPath(keyPath);
-    if (!isUsableKeyPath(key))
+    const QString key = TrimKeyPath(keyPath);
+    if (!IsUsableKeyPath(key))
         return false;
     const QString folder = QFileInfo(m_path).absolutePath();
     // Full access is asked for, as the options key is always opened: a store
     // that can be read but not changed is not usable.
-    Hive hive;
+    RegHive hive;
     if (readHive(m_path, &hive) && hive.findKey(key))
         return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
-    return changeStore(m_path, [&key](Hive& h) {
+    return changeStore(m_path, [&key](RegHive& h) {
         if (h.findKey(key))
             return false;
-        h.keys.append(Key{key, {}});
+        h.addKey(key);
         return true;
     });
 }
 
 std::optional<StoredValue> UserStore::value(const QString& keyPath, const QString& name) const {
-    Hive hive;
+    RegHive hive;
     if (!readHive(m_path, &hive))
         return std::nullopt;
-    Key* key = hive.findKey(normalizeKeyPath(keyPath));
+    RegKey* key = hive.findKey(TrimKeyPath(keyPath));
     if (!key)
         return std::nullopt;
-    if (const Entry* entry = findEntry(*key, name))
+    if (const RegEntry* entry = key->findEntry(name))
         return entry->value;
     return std::nullopt;
 }
 
 bool UserStore::setValue(const QString& keyPath, const QString& name, const StoredValue& value) {
-    const QString key = normalizeKeyPath(keyPath);
-    if (!isUsableKeyPath(key) || !isUsableValueName(name))
+    const QString key = TrimKeyPath(keyPath);
+    if (!IsUsableKeyPath(key) || !IsUsableValueName(name))
         return false;
-    return changeStore(m_path, [&](Hive& hive) {
-        Key* k = hive.findKey(key);
-        if (!k) {
-            hive.keys.append(Key{key, {}});
-            k = &hive.keys.back();
-        }
-        if (Entry* entry = findEntry(*k, name))
-            entry->value = value;
-        else
-            k->entries.append(Entry{name, value});
+    return changeStore(m_path, [&](RegHive& hive) {
+        hive.addKey(key).setValue(name, value);
         return true;
     });
 }

@@ -1,26 +1,11 @@
 #pragma once
 
-#include <QByteArray>
+#include "platform/RegistryValues.h"
+
 #include <QString>
 #include <optional>
 
 namespace platform {
-
-// Value types of the per-user typed store, numbered as the registry numbers them.
-enum class ValueType : quint32 {
-    None = 0,
-    String = 1,         // REG_SZ
-    ExpandString = 2,   // REG_EXPAND_SZ
-    Binary = 3,         // REG_BINARY
-    Dword = 4,          // REG_DWORD
-};
-
-// A stored value: its type and its raw data as the registry keeps it
-// (texts as UTF-16LE including the terminating null, a DWORD as 4 bytes LE).
-struct StoredValue {
-    quint32 type = 0;
-    QByteArray data;
-};
 
 // The current user's hive on Linux: one UTF-8 text file in REGEDIT4 syntax
 // under $XDG_CONFIG_HOME/Loudmill/ (default ~/.config/Loudmill/). Sections are

@@ -1,17 +1,18 @@
 #include "texts/LanguageList.h"
 
+#include "util/FileOperations.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 
-// Only "/" separates folders here: a ":" or "\" is an ordinary character of a
-// file name on Linux, and cutting there would list a name whose file cannot be
-// found again.
+// The language name is the file's name without its folder and last
+// extension; only "/" separates folders here: a ":" or "\\" is an ordinary
+// character of a file name on Linux, and cutting there would list a name
+// whose file cannot be found again.
 QString FileTitle(const QString& path) {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? name : name.left(dot);
+    return FileNameWithoutExt(path);
 }
 
 QStringList ListLanguageNames(const QString& folder) {

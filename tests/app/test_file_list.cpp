@@ -1,7 +1,7 @@
 // Adding, removing and clearing rows of the file list, on real files.
 
 #include "TestEnvironment.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "texts/LanguageText.h"
 
 #include <QFile>

@@ -3,12 +3,12 @@
 
 #include "StartWindows.h"
 #include "TestEnvironment.h"
-#include "app/Unit1.h"
-#include "options/uFrmSettings.h"
-#include "options/uRegistryFunctions.h"
+#include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+#include "options/OptionStore.h"
 #include "platform/UserStore.h"
 #include "texts/LanguageText.h"
-#include "util/uFunctions.h"
+#include "util/Folders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,7 +57,7 @@ class LanguageTest : public QObject {
         QCOMPARE(m_main->btnAddFiles->text(), QString("Add"));
         QCOMPARE(columnTitle(3), QString("Status"));
         QCOMPARE(w->PageControl1->tabText(0), QString("  General  "));
-        QCOMPARE(w->cbxSameFolderAsOriginal_->text(), QString("Use same folder as original file"));
+        QCOMPARE(w->cbxSameFolderAsOriginal->text(), QString("Use same folder as original file"));
         QCOMPARE(w->ListView1->item(1, 1)->text(), QString("Conversion date, example 12-12-2014"));
         QCOMPARE(w->btnOK->text(), QString("OK"));
     }

@@ -4,9 +4,9 @@
 #include "TestEnvironment.h"
 #include "app/Application.h"
 #include "app/ProductInfo.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "conversion/RunFlags.h"
-#include "util/uShell.h"
+#include "app/DesktopShell.h"
 
 #include <QHeaderView>
 #include <QProgressBar>
@@ -24,7 +24,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        SetUrlOpener([](const QString& url) { g_openedUrls << url; });
+        SetUrlOpener([](const QUrl& url) { g_openedUrls << url.toString(); });
         LoudmillApplication::SetErrorSink([](const QString& text) { g_errors << text; });
     }
 

@@ -3,13 +3,13 @@
 
 #include "StartWindows.h"
 #include "TestEnvironment.h"
-#include "app/Unit1.h"
-#include "options/uFrmSettings.h"
-#include "options/uRegistryFunctions.h"
+#include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+#include "options/OptionStore.h"
 #include "platform/UserStore.h"
 #include "texts/LanguageText.h"
-#include "util/uFunctions.h"
-#include "util/uShell.h"
+#include "util/Folders.h"
+#include "app/DesktopShell.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,12 +99,12 @@ class SettingsWindowTest : public QObject {
 
     TFrmSettings* start() { return StartWindows(m_main, m_win); }
 
-    QString musicFolder() const { return GetSpecialFolder(CSIDL_MYMUSIC); }
+    QString musicFolder() const { return GetMusicFolder(); }
 
 private slots:
     void initTestCase() {
         SetFolderPicker(&FakePicker);
-        SetUrlOpener([](const QString& target) { g_opened << target; });
+        SetUrlOpener([](const QUrl& url) { g_opened << url.toLocalFile(); });
     }
 
     void init() {
@@ -126,7 +126,6 @@ private slots:
 
     void layoutAsDesigned() {
         TFrmSettings* w = start();
-        QCOMPARE(FrmSettings, w);
         QCOMPARE(w->size(), QSize(651, 399));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
@@ -142,10 +141,10 @@ private slots:
         QCOMPARE(w->btnOK->mapTo(w, QPoint(0, 0)), QPoint(16, 399 - 56 + 14));
 
         // Drop-down lists offer their fixed items only.
-        const std::pair<QComboBox*, QStringList> lists[] = {{w->ComboBox4_, FormatItems()},
-                                                            {w->ComboBox2_, BitrateItems()},
-                                                            {w->ComboBox3_, RateItems()},
-                                                            {w->ComboBox1_, VolumeItems()}};
+        const std::pair<QComboBox*, QStringList> lists[] = {{w->ComboBox4, Labels(FormatList())},
+                                                            {w->ComboBox2, Labels(BitrateList())},
+                                                            {w->ComboBox3, Labels(RateList())},
+                                                            {w->ComboBox1, Labels(VolumeList())}};
         for (const auto& [combo, items] : lists) {
             QVERIFY(!combo->isEditable());
             QCOMPARE(combo->height(), 22);
@@ -167,13 +166,13 @@ private slots:
         QVERIFY(!(table->item(0, 1)->flags() & Qt::ItemIsEditable));
 
         // Keyboard order on the encoding page: the lists first, then the boxes.
-        const QWidget* order[] = {w->ComboBox2_,
-                                  w->ComboBox3_,
-                                  w->ComboBox1_,
-                                  w->ComboBox4_,
-                                  w->cbxChangeAudioBitrate_,
-                                  w->cbxChangeKhz_,
-                                  w->cbxChangeAudioVolume_};
+        const QWidget* order[] = {w->ComboBox2,
+                                  w->ComboBox3,
+                                  w->ComboBox1,
+                                  w->ComboBox4,
+                                  w->cbxChangeAudioBitrate,
+                                  w->cbxChangeKhz,
+                                  w->cbxChangeAudioVolume};
         for (size_t i = 1; i < std::size(order); ++i)
             QCOMPARE(order[i - 1]->nextInFocusChain(), order[i]);
     }
@@ -184,29 +183,29 @@ private slots:
 
         TFrmSettings* w = start();
 
-        QCOMPARE(w->edOutputDir(), musicFolder());
+        QCOMPARE(w->outputFolder(), musicFolder());
         QVERIFY(musicFolder().endsWith('/'));
         QVERIFY(QFileInfo(musicFolder()).isDir()); // created when missing
-        QCOMPARE(w->edOutputName(), QString("%FILENAME%"));
-        QCOMPARE(w->ComboBox4_->currentText(), QString("MP3"));
-        QCOMPARE(w->ComboBox2_->currentText(), QString("128 Kbit/s (Standard Quality)"));
-        QCOMPARE(w->ComboBox3_->currentText(), QString("48 kHz (High Quality)"));
-        QCOMPARE(w->ComboBox1_->currentText(), QString("250%"));
-        QCOMPARE(w->ComboBox4(), 0);
-        QCOMPARE(w->ComboBox2(), 5);
-        QCOMPARE(w->ComboBox3(), 2);
-        QCOMPARE(w->ComboBox1(), 3);
-        QVERIFY(!w->ComboBox2_->isEnabled());
-        QVERIFY(!w->ComboBox3_->isEnabled());
-        QVERIFY(w->ComboBox1_->isEnabled());
-        QVERIFY(w->ComboBox4_->isEnabled());
-        QVERIFY(w->edOutputDir_->isEnabled());
-        QVERIFY(w->cbxPlaySoundWhenDone());
-        QVERIFY(w->cbxChangeAudioVolume());
-        QVERIFY(!w->cbxShutdownPCWhenDone());
-        QVERIFY(!w->cbxSameFolderAsOriginal());
-        QVERIFY(!w->cbxChangeAudioBitrate());
-        QVERIFY(!w->cbxChangeKhz());
+        QCOMPARE(w->nameTemplate(), QString("%FILENAME%"));
+        QCOMPARE(w->ComboBox4->currentText(), QString("MP3"));
+        QCOMPARE(w->ComboBox2->currentText(), QString("128 Kbit/s (Standard Quality)"));
+        QCOMPARE(w->ComboBox3->currentText(), QString("48 kHz (High Quality)"));
+        QCOMPARE(w->ComboBox1->currentText(), QString("250%"));
+        QCOMPARE(w->formatIndex(), 0);
+        QCOMPARE(w->bitrateIndex(), 5);
+        QCOMPARE(w->sampleRateIndex(), 2);
+        QCOMPARE(w->volumeIndex(), 3);
+        QVERIFY(!w->ComboBox2->isEnabled());
+        QVERIFY(!w->ComboBox3->isEnabled());
+        QVERIFY(w->ComboBox1->isEnabled());
+        QVERIFY(w->ComboBox4->isEnabled());
+        QVERIFY(w->edOutputDir->isEnabled());
+        QVERIFY(w->playSoundWhenDone());
+        QVERIFY(w->changeVolume());
+        QVERIFY(!w->shutdownWhenDone());
+        QVERIFY(!w->sameFolderAsSource());
+        QVERIFY(!w->changeBitrate());
+        QVERIFY(!w->changeSampleRate());
 
         QCOMPARE(StoredNames(), QStringList{"cbLang"});
     }
@@ -216,20 +215,20 @@ private slots:
         TFrmSettings* w = start();
 
         // Every change made as the user makes it.
-        w->cbxShutdownPCWhenDone_->click();
-        w->cbxPlaySoundWhenDone_->click();
-        w->cbxChangeAudioBitrate_->click();
-        w->cbxChangeKhz_->click();
-        SelectByKeyboard(w->ComboBox4_, 4);
-        SelectByKeyboard(w->ComboBox2_, 9);
-        SelectByKeyboard(w->ComboBox3_, 0);
-        SelectByKeyboard(w->ComboBox1_, 11);
-        w->cbxChangeAudioVolume_->click();
-        w->edOutputName_->selectAll();
-        QTest::keyClicks(w->edOutputName_, "%DATE%-loud");
+        w->cbxShutdownPCWhenDone->click();
+        w->cbxPlaySoundWhenDone->click();
+        w->cbxChangeAudioBitrate->click();
+        w->cbxChangeKhz->click();
+        SelectByKeyboard(w->ComboBox4, 4);
+        SelectByKeyboard(w->ComboBox2, 9);
+        SelectByKeyboard(w->ComboBox3, 0);
+        SelectByKeyboard(w->ComboBox1, 11);
+        w->cbxChangeAudioVolume->click();
+        w->edOutputName->selectAll();
+        QTest::keyClicks(w->edOutputName, "%DATE%-loud");
         g_pickedFolder = chosen;
         w->btnBrowse->click();
-        w->cbxSameFolderAsOriginal_->click();
+        w->cbxSameFolderAsOriginal->click();
 
         QCOMPARE(StoredInt("ComboBox4"), 4);
         QCOMPARE(StoredInt("ComboBox1"), 11);
@@ -238,37 +237,37 @@ private slots:
         m_win.reset();
         w = start();
 
-        QCOMPARE(w->edOutputDir(), chosen + "/");
-        QVERIFY(w->cbxSameFolderAsOriginal());
-        QCOMPARE(w->edOutputName(), QString("%DATE%-loud"));
-        QCOMPARE(w->ComboBox4(), 4);
-        QCOMPARE(w->ComboBox2(), 9);
-        QCOMPARE(w->ComboBox3(), 0);
-        QCOMPARE(w->ComboBox1(), 11);
-        QVERIFY(w->cbxShutdownPCWhenDone());
-        QVERIFY(!w->cbxPlaySoundWhenDone());
-        QVERIFY(w->cbxChangeAudioBitrate());
-        QVERIFY(w->cbxChangeKhz());
-        QVERIFY(!w->cbxChangeAudioVolume());
-        QVERIFY(w->ComboBox2_->isEnabled());
-        QVERIFY(w->ComboBox3_->isEnabled());
-        QVERIFY(!w->ComboBox1_->isEnabled());
-        QVERIFY(!w->edOutputDir_->isEnabled());
+        QCOMPARE(w->outputFolder(), chosen + "/");
+        QVERIFY(w->sameFolderAsSource());
+        QCOMPARE(w->nameTemplate(), QString("%DATE%-loud"));
+        QCOMPARE(w->formatIndex(), 4);
+        QCOMPARE(w->bitrateIndex(), 9);
+        QCOMPARE(w->sampleRateIndex(), 0);
+        QCOMPARE(w->volumeIndex(), 11);
+        QVERIFY(w->shutdownWhenDone());
+        QVERIFY(!w->playSoundWhenDone());
+        QVERIFY(w->changeBitrate());
+        QVERIFY(w->changeSampleRate());
+        QVERIFY(!w->changeVolume());
+        QVERIFY(w->ComboBox2->isEnabled());
+        QVERIFY(w->ComboBox3->isEnabled());
+        QVERIFY(!w->ComboBox1->isEnabled());
+        QVERIFY(!w->edOutputDir->isEnabled());
     }
 
     void listSelectionsAreStoredOnlyWhenTheUserChooses() {
         RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "ComboBox4", 2);
         TFrmSettings* w = start();
-        QCOMPARE(w->ComboBox4(), 2);
+        QCOMPARE(w->formatIndex(), 2);
         // Start-up selected the stored items and wrote nothing back.
         QCOMPARE(StoredNames(), (QStringList{"ComboBox4", "cbLang"}));
 
         // A program-made selection is not a choice either.
-        w->ComboBox4_->setCurrentIndex(5);
+        w->ComboBox4->setCurrentIndex(5);
         QCOMPARE(StoredInt("ComboBox4"), 2);
-        QCOMPARE(w->ComboBox4(), 5); // but it is what a run reads
+        QCOMPARE(w->formatIndex(), 5); // but it is what a run reads
 
-        QTest::keyClick(w->ComboBox4_, Qt::Key_Down);
+        QTest::keyClick(w->ComboBox4, Qt::Key_Down);
         QCOMPARE(StoredInt("ComboBox4"), 6);
     }
 
@@ -278,16 +277,16 @@ private slots:
         QDir(gone).removeRecursively();
 
         TFrmSettings* w = start();
-        QCOMPARE(w->edOutputDir(), musicFolder());
+        QCOMPARE(w->outputFolder(), musicFolder());
         QCOMPARE(StoredText("edOutputDir"), gone);
     }
 
     void noMusicFolderFallsBackToHome() {
         const QByteArray saved = qgetenv("XDG_MUSIC_DIR");
         qputenv("XDG_MUSIC_DIR", "/");
-        const bool noMusic = GetSpecialFolder(CSIDL_MYMUSIC).isEmpty();
+        const bool noMusic = GetMusicFolder().isEmpty();
         TFrmSettings* w = start();
-        const QString shown = w->edOutputDir();
+        const QString shown = w->outputFolder();
         qputenv("XDG_MUSIC_DIR", saved);
 
         QVERIFY(noMusic);
@@ -300,16 +299,16 @@ private slots:
     void storedSameFolderDisablesOutputFolder() {
         RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxSameFolderAsOriginal", true);
         TFrmSettings* w = start();
-        QWidget* destination[] = {w->edOutputDir_, w->btnBrowse, w->btnOpenFolder};
+        QWidget* destination[] = {w->edOutputDir, w->btnBrowse, w->btnOpenFolder};
         for (QWidget* control : destination)
             QVERIFY(!control->isEnabled());
 
-        w->cbxSameFolderAsOriginal_->click();
+        w->cbxSameFolderAsOriginal->click();
         for (QWidget* control : destination)
             QVERIFY(control->isEnabled());
         QVERIFY(Stored("cbxSameFolderAsOriginal"));
         QCOMPARE(StoredBool("cbxSameFolderAsOriginal"), false);
-        QVERIFY(!w->cbxSameFolderAsOriginal());
+        QVERIFY(!w->sameFolderAsSource());
     }
 
     void checkBoxesStoreAndApplyTheirRule_data() {
@@ -343,32 +342,32 @@ private slots:
     void typedOutputFolderIsUsedButNotStored() {
         const QString typed = MakeTestFolder("typed-output") + "/";
         TFrmSettings* w = start();
-        w->edOutputDir_->selectAll();
-        QTest::keyClicks(w->edOutputDir_, typed);
-        QCOMPARE(w->edOutputDir(), typed);
+        w->edOutputDir->selectAll();
+        QTest::keyClicks(w->edOutputDir, typed);
+        QCOMPARE(w->outputFolder(), typed);
         QVERIFY(!Stored("edOutputDir"));
 
         m_win.reset();
         w = start();
-        QCOMPARE(w->edOutputDir(), musicFolder());
+        QCOMPARE(w->outputFolder(), musicFolder());
     }
 
     void eachKeystrokeInOutputNameIsStored() {
         TFrmSettings* w = start();
-        w->edOutputName_->selectAll();
+        w->edOutputName->selectAll();
         const QString typed = "a%DATE%";
         for (int i = 0; i < typed.size(); ++i) {
-            QTest::keyClick(w->edOutputName_, typed[i].toLatin1());
+            QTest::keyClick(w->edOutputName, typed[i].toLatin1());
             QCOMPARE(StoredText("edOutputName"), typed.left(i + 1));
         }
-        QTest::keyClick(w->edOutputName_, Qt::Key_Backspace);
+        QTest::keyClick(w->edOutputName, Qt::Key_Backspace);
         QCOMPARE(StoredText("edOutputName"), QString("a%DATE"));
     }
 
     void storedEmptyNameIsShownEmpty() {
         RegWriteString(HKEY_CURRENT_USER, OptionsKey, "edOutputName", "");
         TFrmSettings* w = start();
-        QCOMPARE(w->edOutputName(), QString());
+        QCOMPARE(w->nameTemplate(), QString());
         QVERIFY(Stored("edOutputName"));
         QCOMPARE(StoredText("edOutputName"), QString());
     }
@@ -391,7 +390,7 @@ private slots:
         w->btnBrowse->click();
         QCOMPARE(g_picker.count, 1);
         QCOMPARE(g_picker.owner, w);
-        QCOMPARE(w->edOutputDir(), shown);
+        QCOMPARE(w->outputFolder(), shown);
         QCOMPARE(StoredText("edOutputDir"), shown);
     }
 
@@ -415,23 +414,23 @@ private slots:
 
     void cancelledBrowseChangesNothing() {
         TFrmSettings* w = start();
-        const QString before = w->edOutputDir();
+        const QString before = w->outputFolder();
         g_pickerChooses = false;
         w->btnBrowse->click();
         QCOMPARE(g_picker.count, 1);
-        QCOMPARE(w->edOutputDir(), before);
+        QCOMPARE(w->outputFolder(), before);
         QVERIFY(!Stored("edOutputDir"));
     }
 
     void openShowsTheFolderInTheBox() {
         const QString folder = MakeTestFolder("open-me") + "/";
         TFrmSettings* w = start();
-        w->edOutputDir_->setText(folder);
+        w->edOutputDir->setText(folder);
         w->btnOpenFolder->click();
         QCOMPARE(g_opened, QStringList{folder});
 
         g_opened.clear();
-        w->edOutputDir_->setText(folder + "missing/");
+        w->edOutputDir->setText(folder + "missing/");
         w->btnOpenFolder->click();
         QVERIFY(g_opened.isEmpty());
     }
@@ -457,17 +456,17 @@ private slots:
 
         TFrmSettings* w = start();
 
-        QCOMPARE(w->edOutputDir(), musicFolder());
-        QCOMPARE(w->edOutputName(), QString("%FILENAME%"));
-        QCOMPARE(w->ComboBox3(), 2);
-        QCOMPARE(w->ComboBox4(), 0);
-        QVERIFY(!w->cbxShutdownPCWhenDone());
-        QVERIFY(w->cbxChangeAudioVolume());
-        QCOMPARE(w->ComboBox2(), 1);
-        QCOMPARE(w->ComboBox1(), 7);
-        QVERIFY(w->cbxChangeKhz());
-        QVERIFY(w->ComboBox3_->isEnabled());
-        QVERIFY(w->ComboBox1_->isEnabled());
+        QCOMPARE(w->outputFolder(), musicFolder());
+        QCOMPARE(w->nameTemplate(), QString("%FILENAME%"));
+        QCOMPARE(w->sampleRateIndex(), 2);
+        QCOMPARE(w->formatIndex(), 0);
+        QVERIFY(!w->shutdownWhenDone());
+        QVERIFY(w->changeVolume());
+        QCOMPARE(w->bitrateIndex(), 1);
+        QCOMPARE(w->volumeIndex(), 7);
+        QVERIFY(w->changeSampleRate());
+        QVERIFY(w->ComboBox3->isEnabled());
+        QVERIFY(w->ComboBox1->isEnabled());
         // The language was still applied, and its name stored as a text.
         QVERIFY(w->PageControl1->tabText(0).startsWith("  "));
         QCOMPARE(StoredText("cbLang"), w->cbLang->currentText());

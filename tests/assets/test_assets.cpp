@@ -32,8 +32,8 @@ struct TextKey {
     const char* english;
 };
 
-// Every key the program looks up, with the English text. The Settings caption
-// serves both the main window's button and the settings window's title.
+// Every key the program looks up, with the text of English.ini. The Settings
+// caption serves both the main window's button and the settings window's title.
 const TextKey kTextKeys[] = {
     {"Form1.btnAddFiles.Caption", "Add"},
     {"Form1.btnRemove.Caption", "Remove"},
@@ -55,16 +55,16 @@ const TextKey kTextKeys[] = {
     {"FrmSettings.tsOutputName.Caption", "Output Name"},
     {"FrmSettings.tsAudioEncoding.Caption", "Audio Encoding"},
     {"FrmSettings.tsLanguage.Caption", "Language"},
-    {"FrmSettings.cbxShutdownPCWhenDone.Caption", "Shutdown computer when done"},
+    {"FrmSettings.cbxShutdownPCWhenDone.Caption", "Shut down computer when done"},
     {"FrmSettings.cbxPlaySoundWhenDone.Caption", "Play a sound when done"},
     {"FrmSettings.lblSelectOutputFolder.Caption", "Select output folder:"},
     {"FrmSettings.btnOpenFolder.Caption", "Open"},
     {"FrmSettings.cbxSameFolderAsOriginal.Caption", "Use same folder as original file"},
     {"FrmSettings.lblSelectOutputName.Caption", "Set output name (without extension):"},
-    {"FrmSettings.ListView1.Columns[0].Caption", "String"},
+    {"FrmSettings.ListView1.Columns[0].Caption", "Placeholder"},
     {"FrmSettings.ListView1.Columns[1].Caption", "Replace with"},
     {"FrmSettings.ListView1.Items.Item[0].SubItems[0]", "Original source file name"},
-    {"FrmSettings.ListView1.Items.Item[1].SubItems[0]", "Conversion date, example 12-12-2014"},
+    {"FrmSettings.ListView1.Items.Item[1].SubItems[0]", "Conversion date, e.g. 12-12-2014"},
     {"FrmSettings.cbxChangeAudioCodec.Caption", "Change audio codec:"},
     {"FrmSettings.cbxChangeAudioBitrate.Caption", "Change audio bitrate:"},
     {"FrmSettings.cbxChangeKhz.Caption", "Change sampling frequency:"},
@@ -154,8 +154,10 @@ TEST(LanguageSet, EnglishAndAtLeastNineOthersAreShipped) {
 }
 
 TEST(LanguageSet, EnglishHoldsTheBuiltInTexts) {
-    // The program's own defaults and English.ini must read the same, except
-    // that the one Settings key reads "Settings" for both of its places.
+    // The program's own defaults and English.ini read the same, except where
+    // the file's wording was revised after the defaults were fixed: the one
+    // Settings key reads "Settings" for both of its places, and the file words
+    // the shutdown caption, the placeholder column and the date example better.
     const QString path = LangsDir() + QStringLiteral("/English.ini");
     for (const TextKey& k : kTextKeys) {
         EXPECT_EQ(platform::ReadProfileString(path, QStringLiteral("Language"),
@@ -233,11 +235,30 @@ TEST_P(LanguageFileTest, ProgramReaderSeesTheWrittenTexts) {
     }
 }
 
+// The date example is written the way the language writes short dates;
+// the rest keep the program's own spelling.
+struct ExampleDate {
+    const char* file;
+    const char* date;
+};
+
+const ExampleDate kExampleDates[] = {
+    {"Deutsch.ini", "12.12.14"},
+    {"Polski.ini", "12.12.2014"},
+    {"Русский.ini", "12.12.2014"},
+    {"简体中文.ini", "2014-12-12"},
+};
+
 TEST_P(LanguageFileTest, KeepsTheExampleDate) {
+    QString expected = QStringLiteral("12-12-2014");
+    for (const ExampleDate& d : kExampleDates) {
+        if (GetParam() == QString::fromUtf8(d.file))
+            expected = QString::fromUtf8(d.date);
+    }
     const QString date = platform::ReadProfileString(
         path_, QStringLiteral("Language"),
         QStringLiteral("FrmSettings.ListView1.Items.Item[1].SubItems[0]"), QString());
-    EXPECT_TRUE(date.contains(QStringLiteral("12-12-2014"))) << date.toStdString();
+    EXPECT_TRUE(date.endsWith(QLatin1Char(' ') + expected)) << date.toStdString();
 }
 
 TEST_P(LanguageFileTest, IsATranslationUnlessEnglish) {
@@ -253,6 +274,40 @@ TEST_P(LanguageFileTest, IsATranslationUnlessEnglish) {
             ++sameAsEnglish;
     }
     EXPECT_LE(sameAsEnglish, 6);
+}
+
+// French keeps its high signs on the word's line: a no-break space before
+// ":", a narrow one before "!", "?" and ";". A plain space lets a label wrap
+// so that the sign starts a line of its own.
+struct FrenchSign {
+    char16_t sign;
+    char16_t space;
+};
+
+const FrenchSign kFrenchSigns[] = {
+    {u':', u'\u00A0'},
+    {u'!', u'\u202F'},
+    {u'?', u'\u202F'},
+    {u';', u'\u202F'},
+};
+
+TEST(FrenchTypography, HighSignsFollowANoBreakSpace) {
+    QFile f(LangsDir() + QStringLiteral("/Français.ini"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const ParsedFile parsed = Parse(QString::fromUtf8(f.readAll()));
+    for (const Entry& e : parsed.entries) {
+        for (const FrenchSign& s : kFrenchSigns) {
+            for (qsizetype i = e.value.indexOf(QChar(s.sign)); i >= 0;
+                 i = e.value.indexOf(QChar(s.sign), i + 1)) {
+                const QChar before = i > 0 ? e.value.at(i - 1) : QChar();
+                if (before.isSpace()) {
+                    EXPECT_EQ(before.unicode(), s.space)
+                        << e.key.toStdString() << " (line " << e.line << ") before '"
+                        << char(s.sign) << "': U+" << std::hex << before.unicode();
+                }
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFileTest, testing::ValuesIn([] {

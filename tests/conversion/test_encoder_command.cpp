@@ -6,7 +6,7 @@
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"
-#include "util/uFunctions.h"
+#include "util/Folders.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -21,9 +21,9 @@ const QString kOut = QStringLiteral("/out/in.mp3");
 OptionValues AllOff(int format) {
     OptionValues o;
     o.format = format;
-    o.changeVolume = false;
-    o.changeBitrate = false;
-    o.changeKhz = false;
+    o.changeVolumeFlag = false;
+    o.changeBitrateFlag = false;
+    o.changeRateFlag = false;
     return o;
 }
 
@@ -35,18 +35,18 @@ struct ParamsCase {
 
 OptionValues Mp3At250() {
     OptionValues o = AllOff(0);
-    o.changeVolume = true;
+    o.changeVolumeFlag = true;
     o.volume = 3;
     return o;
 }
 
 OptionValues WavAllOn() {
     OptionValues o = AllOff(1);
-    o.changeVolume = true;
+    o.changeVolumeFlag = true;
     o.volume = 0;
-    o.changeBitrate = true;
+    o.changeBitrateFlag = true;
     o.bitrate = 5;
-    o.changeKhz = true;
+    o.changeRateFlag = true;
     o.rate = 1;
     return o;
 }
@@ -63,7 +63,7 @@ OptionValues AacTopEnd() {
 OptionValues Indices(int format, int volume, int bitrate, int rate) {
     OptionValues o;
     o.format = format;
-    o.changeVolume = o.changeBitrate = o.changeKhz = true;
+    o.changeVolumeFlag = o.changeBitrateFlag = o.changeRateFlag = true;
     o.volume = volume;
     o.bitrate = bitrate;
     o.rate = rate;
@@ -72,7 +72,7 @@ OptionValues Indices(int format, int volume, int bitrate, int rate) {
 
 OptionValues SwitchesOffWithIndices() {
     OptionValues o = Indices(4, 11, 10, 2);
-    o.changeVolume = o.changeBitrate = o.changeKhz = false;
+    o.changeVolumeFlag = o.changeBitrateFlag = o.changeRateFlag = false;
     return o;
 }
 
@@ -141,7 +141,7 @@ TEST(EncoderParams, VolumeNumbersAreWholeAndLocaleFree) {
     const int expected[] = {256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664};
     for (int index = 0; index < 12; ++index) {
         OptionValues o = AllOff(0);
-        o.changeVolume = true;
+        o.changeVolumeFlag = true;
         o.volume = index;
         const QStringList args = BuildEncoderArguments(o, kIn, kOut);
         const qsizetype at = args.indexOf(QStringLiteral("-vol"));
@@ -162,9 +162,9 @@ TEST(EncoderArguments, SameAsTheShownString) {
             for (int index : {-1, 0, 2, 11}) {
                 OptionValues o;
                 o.format = format;
-                o.changeVolume = mask & 1;
-                o.changeBitrate = mask & 2;
-                o.changeKhz = mask & 4;
+                o.changeVolumeFlag = mask & 1;
+                o.changeBitrateFlag = mask & 2;
+                o.changeRateFlag = mask & 4;
                 o.volume = o.bitrate = o.rate = index;
                 QStringList fromString =
                     BuildEncoderParams(o, kIn, kOut).split(QLatin1Char(' '), Qt::SkipEmptyParts);

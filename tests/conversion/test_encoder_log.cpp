@@ -4,7 +4,7 @@
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderLog.h"
-#include "util/uFunctions.h"
+#include "conversion/LogText.h"
 
 #include <QFile>
 #include <QProcess>

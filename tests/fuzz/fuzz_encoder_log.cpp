@@ -9,7 +9,7 @@
 
 #include "conversion/EncoderLog.h"
 #include "platform/Error.h"
-#include "util/uFunctions.h"
+#include "conversion/LogText.h"
 
 #include <QStringList>
 

@@ -10,10 +10,13 @@
 //  - an ordinary key and name can always be set;
 //  - a file that parsed keeps its other values; one that did not is set aside
 //    byte for byte, and the store starts empty;
-//  - setting the same value again leaves the file's bytes as they are.
+//  - setting the same value again leaves the file's bytes as they are;
+//  - the text form alone: a text that parses is written so that it parses to
+//    the same keys and values, and writing those again gives the same bytes.
 
 #include "FuzzFolder.h"
 
+#include "platform/RegFileFormat.h"
 #include "platform/UserStore.h"
 
 #include <QDir>
@@ -25,6 +28,7 @@
 
 namespace {
 
+using platform::RegHive;
 using platform::StoredValue;
 using platform::UserStore;
 
@@ -97,6 +101,34 @@ QString Describe(const std::optional<StoredValue>& v) {
     return QStringLiteral("type %1 data %2").arg(v->type).arg(QString::fromLatin1(v->data.toHex()));
 }
 
+bool SameHive(const RegHive& a, const RegHive& b) {
+    if (a.keys.size() != b.keys.size())
+        return false;
+    for (qsizetype k = 0; k < a.keys.size(); ++k) {
+        const auto& ka = a.keys[k];
+        const auto& kb = b.keys[k];
+        if (ka.path != kb.path || ka.entries.size() != kb.entries.size())
+            return false;
+        for (qsizetype e = 0; e < ka.entries.size(); ++e)
+            if (ka.entries[e].name != kb.entries[e].name ||
+                !Same(ka.entries[e].value, kb.entries[e].value))
+                return false;
+    }
+    return true;
+}
+
+// Checked on the bytes alone, before any file is involved.
+void CheckTextForm(const QByteArray& original) {
+    RegHive parsed;
+    if (!platform::ParseRegFile(original, &parsed))
+        return;
+    const QByteArray written = platform::FormatRegFile(parsed);
+    RegHive again;
+    FUZZ_CHECK(platform::ParseRegFile(written, &again), "the written text does not parse");
+    FUZZ_CHECK(SameHive(parsed, again), "the written text parses to other keys or values");
+    FUZZ_CHECK(platform::FormatRegFile(again) == written, "writing again gives other bytes");
+}
+
 QStringList DamagedFiles() {
     return QDir(fuzz::ScratchFolder())
         .entryList({QStringLiteral("registry.reg.damaged-*")}, QDir::Files | QDir::Hidden);
@@ -111,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const qsizetype separator = input.indexOf(QByteArray("\0\0", 2));
     const QByteArray original = separator < 0 ? input : input.left(separator);
     const Change change = ReadChange(separator < 0 ? QByteArray() : input.mid(separator + 2));
+    CheckTextForm(original);
 
     fuzz::ClearScratch();
     const QString path = fuzz::ScratchFolder() + QStringLiteral("/registry.reg");

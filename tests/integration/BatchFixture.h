@@ -38,7 +38,7 @@ protected:
         in = MakeTestFolder("in-" + name);
         out = MakeTestFolder("out-" + name);
         options.outputDir = out + "/";
-        options.playSoundWhenDone = false;
+        options.playSound = false;
         StopRequested = CloseRequested = ApplicationTerminating = false;
     }
     void TearDown() override { StopRequested = CloseRequested = ApplicationTerminating = false; }

@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     options.outputDir = args[1];
     options.format = args[2].toInt();
     options.volume = args[3].toInt();
-    options.sameFolderAsOriginal = sameFolder;
-    options.playSoundWhenDone = false;
+    options.sameFolder = sameFolder;
+    options.playSound = false;
 
     VectorRows rows;
     for (int i = 4; i < args.size(); ++i)

@@ -9,7 +9,7 @@
 #include "conversion/RunFlags.h"
 #include "options/Options.h"
 #include "platform/Processes.h"
-#include "util/uFunctions.h"
+#include "util/Folders.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -92,9 +92,9 @@ TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
 
 TEST_F(BatchRunTest, BitrateAndSamplingFrequencyReachTheOutput) {
     rows.add(copyIn(s_tone, "tone.wav"));
-    options.changeBitrate = true;
+    options.changeBitrateFlag = true;
     options.bitrate = 7; // 192 Kbit/s
-    options.changeKhz = true;
+    options.changeRateFlag = true;
     options.rate = 0; // 32 kHz
     run();
     ASSERT_EQ(rows.rows[0].status, kCompleted);
@@ -153,8 +153,8 @@ TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
 TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
     rows.add(copyIn(s_longWav, "long.wav"));
     rows.add(copyIn(s_tone, "after.wav"));
-    options.shutdownWhenDone = true;
-    options.playSoundWhenDone = true;
+    options.shutdown = true;
+    options.playSound = true;
     view.onPosition = [&](int seconds) {
         if (seconds > 0 && current && !StopRequested)
             current->btnStopClick();
@@ -173,7 +173,7 @@ TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
 TEST_F(BatchRunTest, CloseEndsTheRunAndStillRunsTheEndActions) {
     rows.add(copyIn(s_longWav, "long.wav"));
     rows.add(copyIn(s_tone, "after.wav"));
-    options.shutdownWhenDone = true;
+    options.shutdown = true;
     QTimer::singleShot(600, [] {
         // What the main window's close command does.
         CloseRequested = true;
@@ -191,8 +191,8 @@ TEST_F(BatchRunTest, EndActionsFollowTheOptions) {
     rows.add(copyIn(s_tone, "tone.wav"));
     run();
     EXPECT_TRUE(ends.calls.isEmpty());
-    options.shutdownWhenDone = true;
-    options.playSoundWhenDone = true;
+    options.shutdown = true;
+    options.playSound = true;
     run();
     QStringList expected{"shutdown"};
     if (QFile::exists(GetAppFolder() + "sound/music-box-big-daddy.wav"))
@@ -205,7 +205,7 @@ TEST_F(BatchRunTest, StartRefusesAnEmptyListAndAMissingOutputFolder) {
     EXPECT_EQ(view.warnings, QStringList{"There are no files to convert!"});
     rows.add(copyIn(s_tone, "tone.wav"));
     options.outputDir = out + "/does-not-exist/";
-    options.sameFolderAsOriginal = true; // the folder is checked even so
+    options.sameFolder = true; // the folder is checked even so
     run();
     EXPECT_EQ(view.warnings, QStringList({"There are no files to convert!",
                                           "The destination folder does not exist!"}));
@@ -236,7 +236,7 @@ TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
 
     // The same through the "same folder as the source" option.
     options.outputDir = out;
-    options.sameFolderAsOriginal = true;
+    options.sameFolder = true;
     rows.rows.pop_back();
     const double once = MeanVolumeDb(mp3);
     run();

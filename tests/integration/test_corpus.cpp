@@ -148,7 +148,7 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     options.outputDir = out + "/";
     options.format = format;
     options.volume = 3; // 250%
-    options.playSoundWhenDone = false;
+    options.playSound = false;
     VectorRows rows;
     std::vector<const Expectation*> expected;
     for (const Expectation& e : kTable) {

@@ -12,7 +12,8 @@
 #include "conversion/RunFlags.h"
 #include "options/Options.h"
 #include "platform/Processes.h"
-#include "util/uFunctions.h"
+#include "util/FileOperations.h"
+#include "util/Folders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -166,7 +167,7 @@ class SourceDeletedMidBatch : public FaultsTest,
 
 TEST_P(SourceDeletedMidBatch, GetsTheTruthfulStatusAndTheRunGoesOn) {
     const VanishingSource& c = GetParam();
-    options.sameFolderAsOriginal = c.sameFolder;
+    options.sameFolder = c.sameFolder;
     const QStringList names{"a.wav", "b.wav", "c.wav"};
     for (const QString& n : names)
         rows.add(copyIn(s_tone, n));
@@ -495,7 +496,7 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
     ASSERT_TRUE(MakeTone(source, 3.0));
     const double before = MeanVolumeDb(source);
     rows.add(source);
-    options.sameFolderAsOriginal = true;
+    options.sameFolder = true;
     run();
     EXPECT_EQ(statuses(), QStringList{kCompleted});
     EXPECT_EQ(Entries(in), QStringList{"song.mp3"});
@@ -513,7 +514,7 @@ TEST_F(FaultsTest, StopBeforeTheDurationIsReadLeavesNothing) {
         SCOPED_TRACE(sameFolder ? "staged" : "read in place");
         rows = VectorRows();
         view = MaximaView();
-        options.sameFolderAsOriginal = sameFolder;
+        options.sameFolder = sameFolder;
         rows.add(copyIn(s_tone, "first.wav"));
         rows.add(copyIn(s_tone, "second.wav"));
         const QByteArray hash = Sha1Of(in + "/first.wav");
@@ -547,7 +548,7 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     for (const QString& p : {first, middle, last})
         rows.add(p);
     options.outputDir = in;
-    options.shutdownWhenDone = true;
+    options.shutdown = true;
     int converting = 0;
     int convertingRow = -1;
     rows.onStatus = [&](int row, const QString& status) {
@@ -791,7 +792,7 @@ TEST_F(FaultsTest, AVeryLongPathConverts) {
     EXPECT_EQ(statuses(), QStringList{kCompleted});
     EXPECT_EQ(Entries(outputFolder), QStringList{"deep tone.mp3"});
 
-    options.sameFolderAsOriginal = true;
+    options.sameFolder = true;
     run();
     EXPECT_EQ(statuses(), QStringList{kCompleted});
     EXPECT_EQ(Entries(sourceFolder), QStringList({"deep tone.mp3", "deep tone.wav"}));

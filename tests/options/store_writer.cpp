@@ -2,7 +2,7 @@
 // current user's store, one write per value, as the settings window does.
 // Used by the store test to run two writers at the same moment.
 
-#include "options/uRegistryFunctions.h"
+#include "options/OptionStore.h"
 #include "platform/Error.h"
 
 #include <cstdio>

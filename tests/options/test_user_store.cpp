@@ -5,7 +5,7 @@
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 
-#include "options/uRegistryFunctions.h"
+#include "options/OptionStore.h"
 #include "platform/UserStore.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
-#include "util/uFunctions.h"
+#include "util/FileOperations.h"
+#include "util/Folders.h"
 
 #include "TestEnvironment.h"
 #include "platform/Error.h"
@@ -156,16 +157,12 @@ TEST(GetTempFolder, LoneSlashWhenTheFolderIsRefused) {
     SetMode(folder, 0777);
     const QString refused = GetTempFolder();
     SetMode(folder, 0700);
-    EXPECT_EQ(refused, "/");
+    // Never a shared or system folder in its place.
+    EXPECT_EQ(refused, QString());
 }
 
-TEST(GetSystemFolder, IsTheRootFolder) {
-    EXPECT_EQ(GetSystemFolder(), "/");
-}
-
-TEST(GetSpecialFolder, MusicFolderEndsWithSlash) {
-    EXPECT_EQ(GetSpecialFolder(CSIDL_MYMUSIC), TestHome() + "/Music/");
-    EXPECT_EQ(GetSpecialFolder(0), QString());
+TEST(GetMusicFolder, MusicFolderEndsWithSlash) {
+    EXPECT_EQ(GetMusicFolder(), TestHome() + "/Music/");
 }
 
 TEST(GetAppFolder, IsThisProgramsFolder) {

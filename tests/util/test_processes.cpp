@@ -1,4 +1,5 @@
-#include "util/uFunctions.h"
+#include "util/PowerOff.h"
+#include "util/ProcessEnd.h"
 
 #include "TestEnvironment.h"
 #include "platform/Error.h"
@@ -112,9 +113,6 @@ TEST(KillProcess, RefusalThrowsWithTheSystemMessage) {
 
 TEST(ShutdownWindows, PowerOffGoesToTheInstalledPowerOff) {
     ResetPowerOffRequests();
-    EXPECT_TRUE(ShutdownWindows(EWX_POWEROFF | EWX_FORCE));
-    EXPECT_EQ(PowerOffRequests(), 1);
-    // Other requests (logging off, restarting) are not carried out.
-    EXPECT_FALSE(ShutdownWindows(EWX_FORCE));
+    EXPECT_TRUE(ShutdownWindows());
     EXPECT_EQ(PowerOffRequests(), 1);
 }

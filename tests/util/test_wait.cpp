@@ -1,4 +1,4 @@
-#include "util/uFunctions.h"
+#include "util/Waits.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -17,6 +17,7 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class Options;
+class TFrmSettings;
 
 // A picture or text that reacts to a click.
 class ClickableLabel : public QLabel {
@@ -36,8 +37,13 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The option record the run reads; set once the settings window exists.
+    // The settings window: the options the run reads, shown by Settings, and
+    // the language changes this window follows. Set once it exists.
+    void setSettingsWindow(TFrmSettings* settings);
+    // The options the run reads, for front ends without a settings window.
     void setOptions(const Options* options);
+    // Re-captions this window in the selected language.
+    void retranslate();
     // Replaces the end-of-run actions (tests record them instead).
     void setEndOfRunActions(EndOfRunActions* actions);
 
@@ -94,6 +100,7 @@ private:
 
     FileListModel* m_model = nullptr;
     const Options* m_options = nullptr;
+    TFrmSettings* m_settings = nullptr;
     EndOfRunActions m_defaultEndActions;
     EndOfRunActions* m_endActions = &m_defaultEndActions;
     std::unique_ptr<BatchRun> m_run;
@@ -101,4 +108,3 @@ private:
     WarningSink m_warn;
 };
 
-extern TForm1* Form1;

@@ -1,4 +1,4 @@
-#include "util/uShell.h"
+#include "app/DesktopShell.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -11,27 +11,25 @@ namespace {
 FolderPicker g_folderPicker = nullptr;
 UrlOpener g_urlOpener = nullptr;
 
-// A path is opened as a local file; anything else is taken as an address
-// ("www.example.com" becomes an http address).
-QUrl toUrl(const QString& target) {
-    if (QDir::isAbsolutePath(target))
-        return QUrl::fromLocalFile(target);
-    return QUrl::fromUserInput(target);
-}
-
 void open(const QString& target) {
     if (target.isEmpty())
         return;
-    if (g_urlOpener) {
-        g_urlOpener(target);
+    const QUrl url = DesktopUrlFor(target);
+    if (!url.isValid())
         return;
-    }
-    const QUrl url = toUrl(target);
-    if (url.isValid())
+    if (g_urlOpener)
+        g_urlOpener(url);
+    else
         QDesktopServices::openUrl(url);
 }
 
 } // namespace
+
+QUrl DesktopUrlFor(const QString& target) {
+    if (QDir::isAbsolutePath(target))
+        return QUrl::fromLocalFile(target);
+    return QUrl::fromUserInput(target);
+}
 
 void OpenUrl(const QString& address) {
     open(address);

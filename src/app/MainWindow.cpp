@@ -1,9 +1,10 @@
-#include "Unit1.h"
+#include "app/MainWindow.h"
 
+#include "app/DesktopShell.h"
 #include "app/ProductInfo.h"
+#include "app/SettingsWindow.h"
 #include "conversion/RunFlags.h"
-#include "options/uFrmSettings.h"
-#include "util/uShell.h"
+#include "texts/LanguageText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,8 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableView>
-
-TForm1* Form1 = nullptr;
 
 // The pictures live in this library's resources; a static library's
 // resources have to be registered by hand.
@@ -165,9 +164,37 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TForm1::~TForm1() {
-    if (Form1 == this)
-        Form1 = nullptr;
+TForm1::~TForm1() = default;
+
+void TForm1::setSettingsWindow(TFrmSettings* settings) {
+    if (m_settings)
+        disconnect(m_settings, nullptr, this, nullptr);
+    m_settings = settings;
+    setOptions(settings);
+    if (settings)
+        connect(settings, &TFrmSettings::languageChanged, this, &TForm1::retranslate);
+    retranslate();
+}
+
+void TForm1::retranslate() {
+    const auto text = [](const char* key, const char* fallback) {
+        return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    };
+    btnAddFiles->setText(text("Form1.btnAddFiles.Caption", "Add"));
+    btnRemove->setText(text("Form1.btnRemove.Caption", "Remove"));
+    btnClearAll->setText(text("Form1.btnClearAll.Caption", "Clear"));
+    btnAddFiles->setToolTip(text("Form1.btnAddFiles.Hint", "Add new files"));
+    btnRemove->setToolTip(text("Form1.btnRemove.Hint", "Remove selected items"));
+    btnClearAll->setToolTip(text("Form1.btnClearAll.Hint", "Clear all items"));
+    btnConvert->setText(text("Form1.btnConvert.Caption", "Start"));
+    btnStop->setText(text("Form1.btnStop.Caption", "Stop"));
+    btnSettings->setText(text("Form1.btnSettings.Caption", "Options"));
+    m_model->setHeaderData(0, Qt::Horizontal, text("Form1.Lv.Columns[0].Caption", "File"));
+    m_model->setHeaderData(1, Qt::Horizontal, text("Form1.Lv.Columns[1].Caption", "Path"));
+    m_model->setHeaderData(2, Qt::Horizontal, text("Form1.Lv.Columns[2].Caption", "Size"));
+    m_model->setHeaderData(3, Qt::Horizontal, text("Form1.Lv.Columns[3].Caption", "Status"));
+    Image2->setToolTip(text("Form1.Image2.Hint", "Follow us on Facebook"));
+    lblVisitOurWebsite->setToolTip(text("Form1.lblVisitOurWebsite.Hint", "Visit our website"));
 }
 
 void TForm1::setOptions(const Options* options) {
@@ -236,11 +263,11 @@ void TForm1::btnStopClick() {
 }
 
 void TForm1::btnSettingsClick() {
-    if (!FrmSettings)
+    if (!m_settings)
         return;
-    FrmSettings->adjustSize();
-    FrmSettings->move(geometry().center() - FrmSettings->rect().center());
-    FrmSettings->exec();
+    m_settings->adjustSize();
+    m_settings->move(geometry().center() - m_settings->rect().center());
+    m_settings->exec();
 }
 
 void TForm1::Image2Click() {

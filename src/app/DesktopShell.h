@@ -4,6 +4,7 @@
 // folder picker. They need the GUI libraries and so live apart from the rest.
 
 #include <QString>
+#include <QUrl>
 
 class QWidget;
 
@@ -22,8 +23,12 @@ bool BrowseForFolder(const QString& title, QWidget* owner, QString& folder);
 using FolderPicker = bool (*)(const QString& title, QWidget* owner, QString& folder);
 void SetFolderPicker(FolderPicker picker); // nullptr restores the real one
 
+// What the desktop is asked to open for a target: an absolute path as a
+// local file (so "#" or "?" in a name stay part of the name), anything else
+// as an address typed by a user ("www.example.org" becomes an http address).
+QUrl DesktopUrlFor(const QString& target);
+
 // Tests replace the desktop's handler so that no browser or file manager is
-// started. The opener receives the text that would be opened: the address
-// given to OpenUrl, or the (existing) folder given to OpenFolder.
-using UrlOpener = void (*)(const QString& target);
+// started. The opener receives the address the desktop would be given.
+using UrlOpener = void (*)(const QUrl& url);
 void SetUrlOpener(UrlOpener opener); // nullptr restores the desktop's handler

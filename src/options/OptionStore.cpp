@@ -1,4 +1,4 @@
-#include "options/uRegistryFunctions.h"
+#include "options/OptionStore.h"
 
 #include "platform/Error.h"
 #include "platform/UserStore.h"
@@ -13,16 +13,6 @@ namespace {
 
 using platform::StoredValue;
 using platform::ValueType;
-
-// The store takes key paths from the root of the user's hive.
-QString KeyFromPath(const QString& keyPath) {
-    QString key = keyPath;
-    while (key.startsWith(QLatin1Char('\\')))
-        key.remove(0, 1);
-    while (key.endsWith(QLatin1Char('\\')))
-        key.chop(1);
-    return key;
-}
 
 // The store, with the named key opened; nothing when the key cannot be
 // opened or created, which callers pass over without a word.
@@ -43,7 +33,7 @@ QString DataError(const char* format, const QString& name) {
 // looked at, so a text of more than one character fails with "Failed to get
 // data" and a shorter one with "Invalid data type".
 std::optional<qint32> ReadNumber(HKEY root, const QString& keyPath, const QString& name) {
-    const QString key = KeyFromPath(keyPath);
+    const QString key = platform::TrimKeyPath(keyPath);
     const auto store = OpenKey(root, key);
     if (!store)
         return std::nullopt;
@@ -54,14 +44,11 @@ std::optional<qint32> ReadNumber(HKEY root, const QString& keyPath, const QStrin
         throw platform::Error(DataError("Failed to get data for '%1'", name));
     if (value->type != quint32(ValueType::Dword))
         throw platform::Error(DataError("Invalid data type for '%1'", name));
-    quint32 number = 0;
-    for (qsizetype i = 0; i < value->data.size(); ++i)
-        number |= quint32(uchar(value->data[i])) << (8 * i);
-    return static_cast<qint32>(number);
+    return static_cast<qint32>(platform::DwordFromData(value->data));
 }
 
 void Write(HKEY root, const QString& keyPath, const QString& name, const StoredValue& value) {
-    const QString key = KeyFromPath(keyPath);
+    const QString key = platform::TrimKeyPath(keyPath);
     auto store = OpenKey(root, key);
     if (!store)
         return;
@@ -70,18 +57,14 @@ void Write(HKEY root, const QString& keyPath, const QString& name, const StoredV
 }
 
 StoredValue Dword(qint32 number) {
-    StoredValue value;
-    value.type = quint32(ValueType::Dword);
-    const quint32 bits = static_cast<quint32>(number);
-    for (int i = 0; i < 4; ++i)
-        value.data.append(char((bits >> (8 * i)) & 0xff));
-    return value;
+    return StoredValue{quint32(ValueType::Dword),
+                       platform::DwordToData(static_cast<quint32>(number))};
 }
 
 } // namespace
 
 bool RegValueExists(HKEY root, const QString& keyPath, const QString& name) {
-    const QString key = KeyFromPath(keyPath);
+    const QString key = platform::TrimKeyPath(keyPath);
     const auto store = OpenKey(root, key);
     return store && store->value(key, name).has_value();
 }
@@ -96,7 +79,7 @@ int RegReadInteger(HKEY root, const QString& keyPath, const QString& name) {
 }
 
 QString RegReadString(HKEY root, const QString& keyPath, const QString& name) {
-    const QString key = KeyFromPath(keyPath);
+    const QString key = platform::TrimKeyPath(keyPath);
     const auto store = OpenKey(root, key);
     if (!store)
         return QString();
@@ -106,16 +89,7 @@ QString RegReadString(HKEY root, const QString& keyPath, const QString& name) {
     if (value->type != quint32(ValueType::String) &&
         value->type != quint32(ValueType::ExpandString))
         throw platform::Error(DataError("Invalid data type for '%1'", name));
-    // Up to the first null; an odd last byte is no whole character.
-    QString text;
-    const auto* p = reinterpret_cast<const uchar*>(value->data.constData());
-    for (qsizetype i = 0; i + 1 < value->data.size(); i += 2) {
-        const char16_t unit = char16_t(p[i] | (p[i + 1] << 8));
-        if (unit == 0)
-            break;
-        text.append(QChar(unit));
-    }
-    return text;
+    return platform::TextFromData(value->data);
 }
 
 void RegWriteBool(HKEY root, const QString& keyPath, const QString& name, bool value) {
@@ -127,14 +101,6 @@ void RegWriteInteger(HKEY root, const QString& keyPath, const QString& name, int
 }
 
 void RegWriteString(HKEY root, const QString& keyPath, const QString& name, const QString& value) {
-    StoredValue stored;
-    stored.type = quint32(ValueType::String);
-    // UTF-16LE with one terminating null: an empty text is 2 bytes.
-    stored.data.reserve((value.size() + 1) * 2);
-    for (QChar c : value) {
-        stored.data.append(char(c.unicode() & 0xff));
-        stored.data.append(char(c.unicode() >> 8));
-    }
-    stored.data.append(2, '\0');
-    Write(root, keyPath, name, stored);
+    Write(root, keyPath, name,
+          StoredValue{quint32(ValueType::String), platform::TextToData(value)});
 }

@@ -1,11 +1,9 @@
-#include "uFrmScanFolder.h"
+#include "app/ScanFolderWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-TFrmScanFolder* FrmScanFolder = nullptr;
 
 TFrmScanFolder::TFrmScanFolder(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

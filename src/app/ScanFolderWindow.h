@@ -9,5 +9,3 @@ class TFrmScanFolder : public QDialog {
 public:
     explicit TFrmScanFolder(QWidget* parent = nullptr);
 };
-
-extern TFrmScanFolder* FrmScanFolder;

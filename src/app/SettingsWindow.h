@@ -1,9 +1,10 @@
 #pragma once
 
-// The settings window. Its controls hold the current option values (the
-// option record): every change is stored at once, and the conversion reads
-// each value from its control at the moment of use. Creating the window
-// loads the stored options and applies the stored language to both windows.
+// The settings window. Its controls hold the current option values: every
+// change is stored at once, and the conversion reads each value from its
+// control at the moment of use. Creating the window loads the stored options
+// and applies the stored language to itself; languageChanged() tells the
+// other windows to re-caption themselves.
 
 #include "options/Options.h"
 
@@ -35,18 +36,18 @@ public:
     void SelectLanguage();
 
     // Options: read from the controls at the moment of use.
-    QString edOutputDir() const override;
-    bool cbxSameFolderAsOriginal() const override;
-    QString edOutputName() const override;
-    int ComboBox4() const override;
-    bool cbxChangeAudioBitrate() const override;
-    int ComboBox2() const override;
-    bool cbxChangeKhz() const override;
-    int ComboBox3() const override;
-    bool cbxChangeAudioVolume() const override;
-    int ComboBox1() const override;
-    bool cbxShutdownPCWhenDone() const override;
-    bool cbxPlaySoundWhenDone() const override;
+    QString outputFolder() const override;
+    bool sameFolderAsSource() const override;
+    QString nameTemplate() const override;
+    int formatIndex() const override;
+    bool changeBitrate() const override;
+    int bitrateIndex() const override;
+    bool changeSampleRate() const override;
+    int sampleRateIndex() const override;
+    bool changeVolume() const override;
+    int volumeIndex() const override;
+    bool shutdownWhenDone() const override;
+    bool playSoundWhenDone() const override;
 
     // Controls, named as the stored values and language texts know them.
     QTabWidget* PageControl1 = nullptr;
@@ -55,24 +56,24 @@ public:
     QWidget* tsOutputName = nullptr;
     QWidget* tsAudioEncoding = nullptr;
     QWidget* tsLanguage = nullptr;
-    QCheckBox* cbxShutdownPCWhenDone_ = nullptr;
-    QCheckBox* cbxPlaySoundWhenDone_ = nullptr;
+    QCheckBox* cbxShutdownPCWhenDone = nullptr;
+    QCheckBox* cbxPlaySoundWhenDone = nullptr;
     QLabel* lblSelectOutputFolder = nullptr;
-    QLineEdit* edOutputDir_ = nullptr;
+    QLineEdit* edOutputDir = nullptr;
     QPushButton* btnBrowse = nullptr;
     QPushButton* btnOpenFolder = nullptr;
-    QCheckBox* cbxSameFolderAsOriginal_ = nullptr;
+    QCheckBox* cbxSameFolderAsOriginal = nullptr;
     QLabel* lblSelectOutputName = nullptr;
-    QLineEdit* edOutputName_ = nullptr;
+    QLineEdit* edOutputName = nullptr;
     QTableWidget* ListView1 = nullptr;
     QLabel* cbxChangeAudioCodec = nullptr;
-    QComboBox* ComboBox4_ = nullptr;
-    QCheckBox* cbxChangeAudioBitrate_ = nullptr;
-    QComboBox* ComboBox2_ = nullptr;
-    QCheckBox* cbxChangeKhz_ = nullptr;
-    QComboBox* ComboBox3_ = nullptr;
-    QCheckBox* cbxChangeAudioVolume_ = nullptr;
-    QComboBox* ComboBox1_ = nullptr;
+    QComboBox* ComboBox4 = nullptr;
+    QCheckBox* cbxChangeAudioBitrate = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QCheckBox* cbxChangeKhz = nullptr;
+    QComboBox* ComboBox3 = nullptr;
+    QCheckBox* cbxChangeAudioVolume = nullptr;
+    QComboBox* ComboBox1 = nullptr;
     QComboBox* cbLang = nullptr;
     QPushButton* btnOK = nullptr;
 
@@ -94,6 +95,10 @@ public slots:
     void btnOpenFolderClick();
     void cbLangChange();
 
+signals:
+    // The language was applied: every window re-captions itself now.
+    void languageChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -102,6 +107,7 @@ private:
     void BuildLayout();
     void ConnectHandlers();
     void SetDestinationEnabled();
+    // The one way every check box and list stores its value.
+    void StoreFlag(const OptionSpec& spec, const QCheckBox* box);
+    void StoreIndex(const OptionSpec& spec, const QComboBox* list);
 };
-
-extern TFrmSettings* FrmSettings;

@@ -1,0 +1,348 @@
+#include "app/SettingsWindow.h"
+
+#include "app/Application.h"
+#include "app/DesktopShell.h"
+#include "options/OptionStore.h"
+#include "platform/Error.h"
+#include "texts/LanguageList.h"
+#include "texts/LanguageText.h"
+#include "util/Folders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+void SetLabelText(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->adjustSize();
+}
+
+// Stored values are read only when they exist. A value of the wrong type
+// does not stop the loading: the control keeps its design value and the
+// remaining options still load.
+std::optional<bool> StoredBool(const QString& name) {
+    try {
+        if (RegValueExists(HKEY_CURRENT_USER, OptionsKey, name))
+            return RegReadBool(HKEY_CURRENT_USER, OptionsKey, name);
+    } catch (const platform::Error&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<int> StoredInteger(const QString& name) {
+    try {
+        if (RegValueExists(HKEY_CURRENT_USER, OptionsKey, name))
+            return RegReadInteger(HKEY_CURRENT_USER, OptionsKey, name);
+    } catch (const platform::Error&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StoredString(const QString& name) {
+    try {
+        if (RegValueExists(HKEY_CURRENT_USER, OptionsKey, name))
+            return RegReadString(HKEY_CURRENT_USER, OptionsKey, name);
+    } catch (const platform::Error&) {
+    }
+    return std::nullopt;
+}
+
+void SelectIndex(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+}
+
+// A refused write met while loading is reported like any escaped error, and
+// the loading goes on, so that the window and the language are still usable.
+template <typename Step> void RunStartUpStep(Step step) {
+    try {
+        step();
+    } catch (const platform::Error& e) {
+        LoudmillApplication::ShowError(e.text());
+    }
+}
+
+} // namespace
+
+TFrmSettings::TFrmSettings(QWidget* parent) : QDialog(parent) {
+    BuildLayout();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TFrmSettings::~TFrmSettings() = default;
+
+// Connected after the design states are set, so that building the window
+// stores nothing. Check boxes and the name box react to every change, also
+// one made by the start-up sequence; the lists react to the user's choice
+// only.
+void TFrmSettings::ConnectHandlers() {
+    connect(btnOK, &QPushButton::clicked, this, &TFrmSettings::btnOKClick);
+    connect(cbxShutdownPCWhenDone, &QCheckBox::toggled, this,
+            &TFrmSettings::cbxShutdownPCWhenDoneClick);
+    connect(cbxPlaySoundWhenDone, &QCheckBox::toggled, this,
+            &TFrmSettings::cbxPlaySoundWhenDoneClick);
+    connect(cbxSameFolderAsOriginal, &QCheckBox::toggled, this,
+            &TFrmSettings::cbxSameFolderAsOriginalClick);
+    connect(cbxChangeAudioBitrate, &QCheckBox::toggled, this,
+            &TFrmSettings::cbxChangeAudioBitrateClick);
+    connect(cbxChangeKhz, &QCheckBox::toggled, this, &TFrmSettings::cbxChangeKhzClick);
+    connect(cbxChangeAudioVolume, &QCheckBox::toggled, this,
+            &TFrmSettings::cbxChangeAudioVolumeClick);
+    connect(ComboBox4, &QComboBox::activated, this, &TFrmSettings::ComboBox4Change);
+    connect(ComboBox2, &QComboBox::activated, this, &TFrmSettings::ComboBox2Change);
+    connect(ComboBox3, &QComboBox::activated, this, &TFrmSettings::ComboBox3Change);
+    connect(ComboBox1, &QComboBox::activated, this, &TFrmSettings::ComboBox1Change);
+    connect(edOutputName, &QLineEdit::textChanged, this, &TFrmSettings::edOutputNameChange);
+    connect(btnBrowse, &QPushButton::clicked, this, &TFrmSettings::btnBrowseClick);
+    connect(btnOpenFolder, &QPushButton::clicked, this, &TFrmSettings::btnOpenFolderClick);
+    connect(cbLang, &QComboBox::activated, this, &TFrmSettings::cbLangChange);
+}
+
+void TFrmSettings::FormCreate() {
+    LoadLanguageList(GetAppFolder() + "Langs");
+
+    // A stored folder that is gone is not shown, but stays stored: the music
+    // folder stands in for this run only.
+    const std::optional<QString> storedDir = StoredString(OptionSpecs::OutputFolder.valueName);
+    QString outputDir;
+    if (storedDir && !storedDir->isEmpty() && QFileInfo(*storedDir).isDir())
+        outputDir = *storedDir;
+    else
+        outputDir = GetMusicFolder();
+    if (outputDir.isEmpty())
+        outputDir = QDir::homePath() + "/";
+    edOutputDir->setText(outputDir);
+    if (!QFileInfo(outputDir).isDir())
+        QDir().mkpath(outputDir);
+
+    RunStartUpStep([this] {
+        edOutputName->setText(StoredString(OptionSpecs::NameTemplate.valueName)
+                                  .value_or(QString::fromUtf8(OptionSpecs::NameTemplate.defaultText)));
+    });
+
+    const std::pair<QComboBox*, const OptionSpec&> lists[] = {{ComboBox3, OptionSpecs::SampleRate},
+                                                             {ComboBox2, OptionSpecs::Bitrate},
+                                                             {ComboBox1, OptionSpecs::Volume},
+                                                             {ComboBox4, OptionSpecs::Format}};
+    for (const auto& [combo, spec] : lists) {
+        if (const std::optional<int> index = StoredInteger(spec.valueName))
+            SelectIndex(combo, *index);
+    }
+
+    const std::pair<QCheckBox*, const OptionSpec&> boxes[] = {
+        {cbxShutdownPCWhenDone, OptionSpecs::ShutdownWhenDone},
+        {cbxPlaySoundWhenDone, OptionSpecs::PlaySoundWhenDone},
+        {cbxSameFolderAsOriginal, OptionSpecs::SameFolderAsSource},
+        {cbxChangeAudioBitrate, OptionSpecs::ChangeBitrate},
+        {cbxChangeKhz, OptionSpecs::ChangeSampleRate},
+        {cbxChangeAudioVolume, OptionSpecs::ChangeVolume}};
+    for (const auto& [box, spec] : boxes) {
+        if (const std::optional<bool> checked = StoredBool(spec.valueName))
+            RunStartUpStep([box = box, value = *checked] { box->setChecked(value); });
+    }
+
+    RunStartUpStep([this] { SelectLanguage(); });
+
+    ComboBox1->setEnabled(cbxChangeAudioVolume->isChecked());
+    ComboBox3->setEnabled(cbxChangeKhz->isChecked());
+    ComboBox2->setEnabled(cbxChangeAudioBitrate->isChecked());
+}
+
+// ---- Language ----
+
+QString TFrmSettings::SetLanguageVar(const QString& sKeyName, const QString& sDefault) const {
+    return ::SetLanguageVar(sKeyName, sDefault);
+}
+
+void TFrmSettings::LoadLanguageList(const QString& folder) {
+    cbLang->addItems(ListLanguageNames(folder));
+}
+
+void TFrmSettings::SelectLanguage() {
+    QString wanted = StoredString(OptionSpecs::Language.valueName).value_or(QString());
+    if (wanted.isEmpty())
+        wanted = QString::fromUtf8(OptionSpecs::Language.defaultText);
+    // Every equal item is selected in turn, so the last one wins.
+    int selected = -1;
+    for (int i = 0; i < cbLang->count(); ++i) {
+        if (cbLang->itemText(i) == wanted)
+            selected = i;
+    }
+    cbLang->setCurrentIndex(selected);
+    cbLangChange();
+}
+
+void TFrmSettings::cbLangChange() {
+    const QString name = cbLang->currentText();
+    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionSpecs::Language.valueName, name);
+    LanguageFile = GetAppFolder() + "Langs/" + name + ".ini";
+    SetLanguage();
+}
+
+void TFrmSettings::SetLanguage() {
+    const auto text = [this](const char* key, const char* fallback) {
+        return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    };
+    const auto tab = [this](QWidget* page, const QString& caption) {
+        PageControl1->setTabText(PageControl1->indexOf(page), "  " + caption + "  ");
+    };
+
+    // The same key as the main window's Settings button, with its own default.
+    setWindowTitle(text("Form1.btnSettings.Caption", "Settings"));
+    tab(tsGeneral, text("FrmSettings.tsGeneral.Caption", "General"));
+    tab(tsOutputFolder, text("FrmSettings.tsOutputFolder.Caption", "Output Folder"));
+    tab(tsOutputName, text("FrmSettings.tsOutputName.Caption", "Output Name"));
+    tab(tsAudioEncoding, text("FrmSettings.tsAudioEncoding.Caption", "Audio Encoding"));
+    tab(tsLanguage, text("FrmSettings.tsLanguage.Caption", "Language"));
+    cbxShutdownPCWhenDone->setText(
+        text("FrmSettings.cbxShutdownPCWhenDone.Caption", "Shutdown computer when done"));
+    cbxPlaySoundWhenDone->setText(
+        text("FrmSettings.cbxPlaySoundWhenDone.Caption", "Play a sound when done"));
+    SetLabelText(lblSelectOutputFolder,
+                 text("FrmSettings.lblSelectOutputFolder.Caption", "Select output folder:"));
+    btnOpenFolder->setText(text("FrmSettings.btnOpenFolder.Caption", "Open"));
+    cbxSameFolderAsOriginal->setText(
+        text("FrmSettings.cbxSameFolderAsOriginal.Caption", "Use same folder as original file"));
+    SetLabelText(lblSelectOutputName, text("FrmSettings.lblSelectOutputName.Caption",
+                                           "Set output name (without extension):"));
+    ListView1->horizontalHeaderItem(0)->setText(
+        text("FrmSettings.ListView1.Columns[0].Caption", "String"));
+    ListView1->horizontalHeaderItem(1)->setText(
+        text("FrmSettings.ListView1.Columns[1].Caption", "Replace with"));
+    ListView1->item(0, 1)->setText(
+        text("FrmSettings.ListView1.Items.Item[0].SubItems[0]", "Original source file name"));
+    ListView1->item(1, 1)->setText(text("FrmSettings.ListView1.Items.Item[1].SubItems[0]",
+                                        "Conversion date, example 12-12-2014"));
+    SetLabelText(cbxChangeAudioCodec,
+                 text("FrmSettings.cbxChangeAudioCodec.Caption", "Change audio codec:"));
+    cbxChangeAudioBitrate->setText(
+        text("FrmSettings.cbxChangeAudioBitrate.Caption", "Change audio bitrate:"));
+    cbxChangeKhz->setText(text("FrmSettings.cbxChangeKhz.Caption", "Change sampling frequency:"));
+    cbxChangeAudioVolume->setText(
+        text("FrmSettings.cbxChangeAudioVolume.Caption", "Increase volume:"));
+    btnOK->setText(text("FrmSettings.btnOK.Caption", "OK"));
+    emit languageChanged();
+}
+
+// ---- Options, read from the controls at the moment of use ----
+
+QString TFrmSettings::outputFolder() const { return edOutputDir->text(); }
+bool TFrmSettings::sameFolderAsSource() const { return cbxSameFolderAsOriginal->isChecked(); }
+QString TFrmSettings::nameTemplate() const { return edOutputName->text(); }
+int TFrmSettings::formatIndex() const { return ComboBox4->currentIndex(); }
+bool TFrmSettings::changeBitrate() const { return cbxChangeAudioBitrate->isChecked(); }
+int TFrmSettings::bitrateIndex() const { return ComboBox2->currentIndex(); }
+bool TFrmSettings::changeSampleRate() const { return cbxChangeKhz->isChecked(); }
+int TFrmSettings::sampleRateIndex() const { return ComboBox3->currentIndex(); }
+bool TFrmSettings::changeVolume() const { return cbxChangeAudioVolume->isChecked(); }
+int TFrmSettings::volumeIndex() const { return ComboBox1->currentIndex(); }
+bool TFrmSettings::shutdownWhenDone() const { return cbxShutdownPCWhenDone->isChecked(); }
+bool TFrmSettings::playSoundWhenDone() const { return cbxPlaySoundWhenDone->isChecked(); }
+
+// ---- Handlers ----
+
+void TFrmSettings::showEvent(QShowEvent* event) {
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TFrmSettings::FormShow() {
+    PageControl1->setCurrentWidget(tsGeneral);
+}
+
+void TFrmSettings::btnOKClick() {
+    accept();
+}
+
+void TFrmSettings::StoreFlag(const OptionSpec& spec, const QCheckBox* box) {
+    RegWriteBool(HKEY_CURRENT_USER, OptionsKey, spec.valueName, box->isChecked());
+}
+
+void TFrmSettings::StoreIndex(const OptionSpec& spec, const QComboBox* list) {
+    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, spec.valueName, list->currentIndex());
+}
+
+void TFrmSettings::cbxShutdownPCWhenDoneClick() {
+    StoreFlag(OptionSpecs::ShutdownWhenDone, cbxShutdownPCWhenDone);
+}
+
+void TFrmSettings::cbxPlaySoundWhenDoneClick() {
+    StoreFlag(OptionSpecs::PlaySoundWhenDone, cbxPlaySoundWhenDone);
+}
+
+// The boxes below apply their enabling rule before storing, so that a refused
+// write never leaves the controls in a state the box does not explain.
+void TFrmSettings::cbxSameFolderAsOriginalClick() {
+    SetDestinationEnabled();
+    StoreFlag(OptionSpecs::SameFolderAsSource, cbxSameFolderAsOriginal);
+}
+
+void TFrmSettings::SetDestinationEnabled() {
+    const bool own = !cbxSameFolderAsOriginal->isChecked();
+    edOutputDir->setEnabled(own);
+    btnBrowse->setEnabled(own);
+    btnOpenFolder->setEnabled(own);
+}
+
+void TFrmSettings::cbxChangeAudioBitrateClick() {
+    ComboBox2->setEnabled(cbxChangeAudioBitrate->isChecked());
+    StoreFlag(OptionSpecs::ChangeBitrate, cbxChangeAudioBitrate);
+}
+
+void TFrmSettings::cbxChangeKhzClick() {
+    ComboBox3->setEnabled(cbxChangeKhz->isChecked());
+    StoreFlag(OptionSpecs::ChangeSampleRate, cbxChangeKhz);
+}
+
+void TFrmSettings::cbxChangeAudioVolumeClick() {
+    ComboBox1->setEnabled(cbxChangeAudioVolume->isChecked());
+    StoreFlag(OptionSpecs::ChangeVolume, cbxChangeAudioVolume);
+}
+
+void TFrmSettings::ComboBox4Change() {
+    StoreIndex(OptionSpecs::Format, ComboBox4);
+}
+
+void TFrmSettings::ComboBox2Change() {
+    StoreIndex(OptionSpecs::Bitrate, ComboBox2);
+}
+
+void TFrmSettings::ComboBox3Change() {
+    StoreIndex(OptionSpecs::SampleRate, ComboBox3);
+}
+
+void TFrmSettings::ComboBox1Change() {
+    StoreIndex(OptionSpecs::Volume, ComboBox1);
+}
+
+void TFrmSettings::edOutputNameChange() {
+    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionSpecs::NameTemplate.valueName, edOutputName->text());
+}
+
+void TFrmSettings::btnBrowseClick() {
+    const QString prompt = SetLanguageVar("sMex4", "Select a folder");
+    QString folder;
+    if (!BrowseForFolder(prompt, this, folder) || folder.isEmpty())
+        return;
+    folder = WithDelimiter(folder);
+    edOutputDir->setText(folder);
+    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionSpecs::OutputFolder.valueName, folder);
+}
+
+void TFrmSettings::btnOpenFolderClick() {
+    OpenFolder(edOutputDir->text());
+}

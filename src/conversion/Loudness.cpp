@@ -1,0 +1,221 @@
+#include "Loudness.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The ceiling as the limiter's linear "limit", written the way FFmpeg's own
+// examples round it (10^(-1/20) = 0.8913).
+const QString kLimiterCeiling = QStringLiteral("0.891");
+
+// loudnorm's fixed targets besides the integrated loudness: the true-peak
+// ceiling sits below the sample ceiling because true peaks between samples
+// run higher, and 11 LU keeps the range of ordinary music and speech.
+constexpr double kLoudnessTruePeak = -1.5;
+constexpr double kLoudnessRange = 11.0;
+
+constexpr int kFallbackRateHz = 48000;
+
+QString FormatDb(double value) {
+    // Two decimals, as loudnorm prints its own measurements.
+    return QString::number(value, 'f', 2);
+}
+
+QStringList NullOutputAnalysis(const QString& inputPath, const QString& filter) {
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-nostdin"),
+            QStringLiteral("-nostats"),
+            QStringLiteral("-i"),
+            inputPath,
+            QStringLiteral("-vn"),
+            QStringLiteral("-af"),
+            filter,
+            QStringLiteral("-f"),
+            QStringLiteral("null"),
+            QStringLiteral("-")};
+}
+
+// FFmpeg prints "-inf", "inf" and "nan" for measurements that have none;
+// QString::toDouble does not read those in every Qt version.
+std::optional<double> ReadNumber(QString text) {
+    text = text.trimmed();
+    const QString lower = text.toLower();
+    if (lower == QLatin1String("-inf"))
+        return -std::numeric_limits<double>::infinity();
+    if (lower == QLatin1String("inf") || lower == QLatin1String("+inf"))
+        return std::numeric_limits<double>::infinity();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || std::isnan(value))
+        return std::nullopt;
+    return value;
+}
+
+// loudnorm rejects measured values outside these ranges and the whole encode
+// fails with it. Values that land on a bound (a float source louder than
+// 0 LUFS) make loudnorm fall back to its own dynamic measurement, which still
+// reaches the target.
+double Clamp(double value, double low, double high) {
+    return std::min(std::max(value, low), high);
+}
+
+} // namespace
+
+QString FormatFactor(double factor) {
+    QString text = QString::number(factor, 'f', 6);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QStringList LetClipArguments(int percent) {
+    // 256 is the encoder's unchanged level.
+    return {QStringLiteral("-vol"), QString::number(percent * 256 / 100)};
+}
+
+QStringList LimitArguments(double factor) {
+    QString chain = QStringLiteral("volume=") + FormatFactor(factor);
+    // level=false: the limiter would otherwise raise the whole output back
+    // towards full scale, changing quiet material too. latency=1: without it
+    // the limiter's look-ahead delays the audio by its attack time.
+    if (factor > 1.0)
+        chain += QStringLiteral(",alimiter=limit=") + kLimiterCeiling +
+                 QStringLiteral(":level=false:latency=1");
+    return {QStringLiteral("-af"), chain};
+}
+
+QStringList PeakAnalysisArguments(const QString& inputPath) {
+    return NullOutputAnalysis(inputPath,
+                              QStringLiteral("astats=measure_perchannel=none:measure_overall="
+                                             "Peak_level"));
+}
+
+std::optional<double> ParsePeakDb(const QString& log) {
+    static const QRegularExpression line(QStringLiteral("Peak level dB:\\s*(\\S+)"));
+    QRegularExpressionMatchIterator it = line.globalMatch(log);
+    QString last;
+    while (it.hasNext())
+        last = it.next().captured(1);
+    if (last.isEmpty())
+        return std::nullopt;
+    const std::optional<double> peak = ReadNumber(last);
+    if (!peak || std::isinf(*peak))
+        return std::nullopt;
+    return peak;
+}
+
+double LoweredGain(double chosenFactor, double peakDb) {
+    if (std::isnan(peakDb) || std::isinf(peakDb))
+        return chosenFactor;
+    const double toCeiling = std::pow(10.0, (kCeilingDb - peakDb) / 20.0);
+    return std::min(chosenFactor, toCeiling);
+}
+
+QStringList LoweredArguments(double gain) {
+    return {QStringLiteral("-af"), QStringLiteral("volume=") + FormatFactor(gain)};
+}
+
+QStringList LoudnessAnalysisArguments(const QString& inputPath, double targetLufs) {
+    const QString filter = QStringLiteral("loudnorm=I=%1:TP=%2:LRA=%3:print_format=json")
+                               .arg(FormatFactor(targetLufs), FormatFactor(kLoudnessTruePeak),
+                                    FormatFactor(kLoudnessRange));
+    return NullOutputAnalysis(inputPath, filter);
+}
+
+std::optional<LoudnessMeasurement> ParseLoudnessLog(const QString& log) {
+    // The block follows loudnorm's own log line; a '{' in a path or a tag
+    // printed earlier must not be taken for it.
+    const int from =
+        std::max(0, static_cast<int>(log.lastIndexOf(QLatin1String("Parsed_loudnorm"))));
+    const int open = log.indexOf(QLatin1Char('{'), from);
+    if (open < 0)
+        return std::nullopt;
+    const int close = log.indexOf(QLatin1Char('}'), open);
+    const QString block = log.mid(open, close < 0 ? -1 : close - open + 1);
+
+    auto field = [&block](const char* name) -> std::optional<double> {
+        const QRegularExpression re(
+            QStringLiteral("\"%1\"\\s*:\\s*\"([^\"]*)\"").arg(QLatin1String(name)));
+        const QRegularExpressionMatch m = re.match(block);
+        return m.hasMatch() ? ReadNumber(m.captured(1)) : std::nullopt;
+    };
+
+    const auto i = field("input_i");
+    const auto tp = field("input_tp");
+    const auto lra = field("input_lra");
+    const auto thresh = field("input_thresh");
+    const auto offset = field("target_offset");
+    if (!i || !tp || !lra || !thresh || !offset)
+        return std::nullopt;
+    return LoudnessMeasurement{*i, *tp, *lra, *thresh, *offset};
+}
+
+int ParseInputSampleRate(const QString& log) {
+    // Only the input part: the output part names loudnorm's 192 kHz.
+    int end = log.indexOf(QLatin1String("Stream mapping:"));
+    if (end < 0)
+        end = log.indexOf(QLatin1String("Output #0"));
+    const QString inputPart = end < 0 ? log : log.left(end);
+
+    // The stream the encoder used: "Stream #0:1 -> #0:0 (...)".
+    QString used;
+    static const QRegularExpression mapping(QStringLiteral("Stream #0:(\\d+) -> #0:0"));
+    const QRegularExpressionMatch m = mapping.match(log);
+    if (m.hasMatch())
+        used = m.captured(1);
+
+    // "Stream #0:0[0x1c0](eng): Audio: mp2, 48000 Hz, stereo, ..."
+    static const QRegularExpression stream(
+        QStringLiteral("Stream #0:(\\d+)(?:\\[[^\\]]*\\])?(?:\\([^)]*\\))?: Audio: [^\\n]*?, "
+                       "(\\d+) Hz"));
+    int first = 0;
+    QRegularExpressionMatchIterator it = stream.globalMatch(inputPart);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch s = it.next();
+        const int rate = s.captured(2).toInt();
+        if (used.isEmpty() || s.captured(1) == used)
+            return rate;
+        if (first == 0)
+            first = rate;
+    }
+    return first;
+}
+
+LoudnessPlan PlanLoudness(const std::optional<LoudnessMeasurement>& measured, double targetLufs,
+                          int inputRateHz, int chosenRateHz) {
+    LoudnessPlan plan;
+    if (!measured)
+        return plan;
+    // input_i is -inf for digital silence and anything below the absolute
+    // gate is noise floor: raising it to the target would only be hiss.
+    if (!(measured->inputI >= kSilenceBelowLufs)) {
+        plan.verdict = LoudnessVerdict::LeaveAsIs;
+        return plan;
+    }
+    if (std::isinf(measured->inputTp) || std::isinf(measured->inputThresh) ||
+        std::isinf(measured->targetOffset))
+        return plan;
+
+    QString chain =
+        QStringLiteral("loudnorm=I=%1:TP=%2:LRA=%3:measured_I=%4:measured_TP=%5:measured_LRA=%6:"
+                       "measured_thresh=%7:offset=%8:linear=true")
+            .arg(FormatFactor(targetLufs), FormatFactor(kLoudnessTruePeak),
+                 FormatFactor(kLoudnessRange), FormatDb(Clamp(measured->inputI, -99, 0)),
+                 FormatDb(Clamp(measured->inputTp, -99, 99)),
+                 FormatDb(Clamp(measured->inputLra, 0, 99)),
+                 FormatDb(Clamp(measured->inputThresh, -99, 0)),
+                 FormatDb(Clamp(measured->targetOffset, -99, 99)));
+    if (chosenRateHz <= 0)
+        chain += QStringLiteral(",aformat=sample_rates=") +
+                 QString::number(inputRateHz > 0 ? inputRateHz : kFallbackRateHz);
+
+    plan.verdict = LoudnessVerdict::Normalize;
+    plan.arguments = QStringList{QStringLiteral("-af"), chain};
+    return plan;
+}

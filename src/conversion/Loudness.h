@@ -1,0 +1,113 @@
+#pragma once
+
+// What the encoder is told to do with the level of one file when a boost
+// could clip, and what it is told to measure first. Plain values in, argument
+// words and verdicts out: nothing here reads the options or starts a process.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What happens when the chosen boost would push peaks past full scale.
+enum class ClipMode {
+    LimitPeaks, // boost fully, hold the peaks under the ceiling with a limiter
+    LowerBoost, // boost only as far as the file's own peak allows
+    LetClip,    // boost fully, as the program always did
+};
+
+// The ceiling that limiting and lowering aim for: -1 dBFS leaves room for
+// the overshoot a lossy encoder adds to a waveform that touches it.
+constexpr double kCeilingDb = -1.0;
+
+// A gain factor as FFmpeg reads it: '.' as the decimal point whatever the
+// locale, no exponent, no trailing zeros ("2.5", "1", "0.891251").
+QString FormatFactor(double factor);
+
+// ---- Let it clip --------------------------------------------------------
+
+// The encoder's own volume option: "-vol <percent * 256 / 100>".
+QStringList LetClipArguments(int percent);
+
+// ---- Limit the peaks ----------------------------------------------------
+
+// "-af volume=<factor>,alimiter=limit=0.891:level=false:latency=1". A factor
+// of 1 or less cannot make anything clip that was not clipping already, so it
+// gets the volume filter alone and such files come out as they always did.
+QStringList LimitArguments(double factor);
+
+// ---- Lower the boost ----------------------------------------------------
+
+// A first pass that reads the whole file and prints its sample peak. astats
+// works in the source's own sample format, so a float source whose peaks
+// pass 0 dBFS is measured as it is (volumedetect would report 0 dB).
+QStringList PeakAnalysisArguments(const QString& inputPath);
+
+// The overall peak in dBFS from that pass's log; nothing for a silent file
+// (FFmpeg prints -inf) or a log without the measurement (unreadable input).
+std::optional<double> ParsePeakDb(const QString& log);
+
+// min(chosen, the factor that puts the peak at the ceiling). A file that
+// already peaks above the ceiling is turned down to it; a silent file
+// (peak -inf) or an unknown peak (NaN) keeps the chosen factor.
+double LoweredGain(double chosenFactor, double peakDb);
+
+// "-af volume=<gain>".
+QStringList LoweredArguments(double gain);
+
+// ---- Same loudness ------------------------------------------------------
+
+// The two targets the volume list offers, in LUFS.
+constexpr double kLoudnessTargetStreaming = -16.0;
+constexpr double kLoudnessTargetBroadcast = -23.0;
+
+// Files measured quieter than this are silence or hiss: normalising them
+// would only raise their noise, so they are left as they are.
+constexpr double kSilenceBelowLufs = -70.0;
+
+// The first pass: loudnorm measures the file and prints its values as JSON.
+QStringList LoudnessAnalysisArguments(const QString& inputPath, double targetLufs);
+
+// What loudnorm's first pass printed. Silence prints "-inf" (and an offset of
+// "inf"); those are kept as infinities.
+struct LoudnessMeasurement {
+    double inputI = 0;
+    double inputTp = 0;
+    double inputLra = 0;
+    double inputThresh = 0;
+    double targetOffset = 0;
+};
+
+// The measurement from the last JSON block in the log; nothing when the block
+// or any of its five values is missing or unreadable.
+std::optional<LoudnessMeasurement> ParseLoudnessLog(const QString& log);
+
+// The sample rate of the input stream the encoder used, from the input part
+// of a log ("Stream #0:0: Audio: ..., 44100 Hz, ..."); 0 when not found.
+int ParseInputSampleRate(const QString& log);
+
+enum class LoudnessVerdict {
+    Normalize,   // encode with the arguments given
+    LeaveAsIs,   // silent or near-silent: not amplified
+    NotMeasured, // the first pass gave no usable measurement
+};
+
+struct LoudnessPlan {
+    LoudnessVerdict verdict = LoudnessVerdict::NotMeasured;
+    QStringList arguments; // only for Normalize: "-af" and the filter chain
+};
+
+// The second pass. loudnorm works at 192 kHz inside; when the user has not
+// chosen a rate (chosenRateHz 0) the chain ends by asking for the input's
+// rate, so the output keeps the rate a plain boost would give it:
+//  - a rate filter rather than "-ar <input rate>": the encoder's own choice
+//    still applies after it, so a 96 kHz source to MP3 becomes 48 kHz as
+//    before instead of failing with "Specified sample rate 96000 is not
+//    supported";
+//  - "aformat=sample_rates=" rather than "aresample=": FFmpeg 5.1 fails on
+//    "loudnorm,aresample" ("Cannot select channel layout ... Error
+//    reinitializing filters!") for FLAC and MP3 sources.
+// With a chosen rate the encoder's "-ar" does the one conversion. An unknown
+// input rate (0) falls back to 48 kHz, which every output format takes.
+LoudnessPlan PlanLoudness(const std::optional<LoudnessMeasurement>& measured, double targetLufs,
+                          int inputRateHz, int chosenRateHz);

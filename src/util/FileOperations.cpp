@@ -1,0 +1,131 @@
+#include "util/FileOperations.h"
+
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemMessage(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Matches a name against a pattern where only "*" and "?" are special.
+QRegularExpression wildcardPattern(const QString& pattern) {
+    QString expression;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('*'))
+            expression += QLatin1String(".*");
+        else if (c == QLatin1Char('?'))
+            expression += QLatin1Char('.');
+        else
+            expression += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                              QRegularExpression::DotMatchesEverythingOption);
+}
+
+qint64 entrySize(const QFileInfo& info) {
+    // A folder has no size of its own to report; listings show 0 for it.
+    return info.isDir() ? 0 : info.size();
+}
+
+} // namespace
+
+bool ForceDeleteFile(const QString& path) {
+    if (path.isEmpty())
+        return true;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    // A link is deleted itself; its target's mode is none of our business.
+    // Folders are not files: they stay, and the answer is false.
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+        ::chmod(name.constData(), (st.st_mode & 07777) | S_IWUSR);
+    if (!S_ISDIR(st.st_mode))
+        ::unlink(name.constData());
+    return ::lstat(name.constData(), &st) != 0 && errno == ENOENT;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0)
+        return QByteArray();
+
+    // Non-blocking so that a pipe put where a log was expected cannot hang us.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int openError = errno;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = fd < 0 ? openError : (S_ISDIR(st.st_mode) ? EISDIR : errno);
+        if (fd >= 0)
+            ::close(fd);
+        throw platform::Error(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, systemMessage(error)));
+    }
+
+    // The writer goes on appending: the size taken here is what is read.
+    QByteArray bytes;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        bytes.resize(static_cast<qsizetype>(st.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n =
+                ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+qint64 GetFileSize64(const QString& path) {
+    if (path.isEmpty())
+        return -1;
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = path.mid(slash + 1);
+    if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
+        return FileSize(path);
+    }
+
+    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
+    const QRegularExpression pattern = wildcardPattern(name);
+    const QDir dir(folder);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (pattern.match(entry.fileName()).hasMatch())
+            return entry.exists() ? entrySize(entry) : 0;
+    }
+    return -1;
+}
+
+qint64 FileSize(const QString& path) {
+    if (path.isEmpty())
+        return -1;
+    const QFileInfo info(path);
+    return info.exists() ? entrySize(info) : -1;
+}
+
+QString FileNameWithoutExt(const QString& path) {
+    QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    return name;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// Reading, sizing and deleting files, and taking names apart.
+
+#include <QByteArray>
+#include <QString>
+
+// Makes the file writable, deletes it, and returns whether no file exists at
+// the path afterwards (true when there was nothing to delete).
+bool ForceDeleteFile(const QString& path);
+
+// The whole file as bytes, also while another process writes it. Empty when
+// there is no file or it is empty; throws platform::Error when the file
+// exists but cannot be opened.
+QByteArray ReadFileBytes(const QString& path);
+
+// Size of the file or folder, -1 when there is none. Wildcards (* ?) in the
+// name match the first entry of the folder listing.
+qint64 GetFileSize64(const QString& path);
+
+// Size of exactly this file (0 for a folder), -1 when there is none. Names
+// holding "*" or "?" are names here, not patterns.
+qint64 FileSize(const QString& path);
+
+// The file name after the last "/" without its last extension.
+QString FileNameWithoutExt(const QString& path);
