@@ -1,0 +1,159 @@
+#include "Mp3Gain.h"
+
+#include "Mp3Frames.h"
+#include "platform/RegularFile.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace {
+
+uint8_t* Data(QByteArray& bytes) {
+    return reinterpret_cast<uint8_t*>(bytes.data());
+}
+
+const uint8_t* Data(const QByteArray& bytes) {
+    return reinterpret_cast<const uint8_t*>(bytes.constData());
+}
+
+// The CRC over what it protects: the header's last two bytes and the side
+// information.
+quint16 ProtectedCrc(const uint8_t* frame, const Mp3Header& h) {
+    return Mp3Crc16(frame + 6, h.sideInfoSize(), Mp3Crc16(frame + 2, 2));
+}
+
+bool SameFrames(const Mp3Layout& a, const Mp3Layout& b) {
+    if (a.frames.size() != b.frames.size() || a.audioBegin != b.audioBegin ||
+        a.audioEnd != b.audioEnd)
+        return false;
+    for (qsizetype i = 0; i < a.frames.size(); ++i) {
+        const Mp3Frame& x = a.frames[i];
+        const Mp3Frame& y = b.frames[i];
+        if (x.offset != y.offset || x.length != y.length || x.info != y.info)
+            return false;
+    }
+    return true;
+}
+
+bool Refuse(QString* why, const QString& reason) {
+    if (why)
+        *why = reason;
+    return false;
+}
+
+} // namespace
+
+Mp3Scan ScanMp3(const QByteArray& bytes) {
+    Mp3Scan scan;
+    const std::optional<Mp3Layout> layout = ReadMp3Layout(bytes);
+    if (!layout)
+        return scan;
+    scan.isMp3 = true;
+    scan.freeFormat = layout->freeFormat;
+    scan.frames = int(layout->frames.size());
+    for (const Mp3Frame& frame : layout->frames)
+        scan.audioFrames += (!frame.info && frame.sideInfoWhole()) ? 1 : 0;
+    const QVector<qsizetype> positions = GainBitPositions(*layout);
+    scan.gainFields = int(positions.size());
+    int lowest = 255;
+    int highest = 0;
+    for (qsizetype bit : positions) {
+        const int gain = ReadGain(Data(bytes), bit);
+        lowest = qMin(lowest, gain);
+        highest = qMax(highest, gain);
+    }
+    if (!positions.isEmpty()) {
+        scan.minGain = lowest;
+        scan.maxGain = highest;
+    }
+    return scan;
+}
+
+int GainStepsForDb(double db) {
+    return int(std::lround(db / kMp3GainStepDb));
+}
+
+std::optional<QByteArray> ApplyGainSteps(const QByteArray& bytes, int steps, QString* why) {
+    QString reason;
+    const std::optional<Mp3Layout> layout = ReadMp3Layout(bytes, &reason);
+    if (!layout) {
+        Refuse(why, reason);
+        return std::nullopt;
+    }
+    const QVector<qsizetype> positions = GainBitPositions(*layout);
+    if (positions.isEmpty()) {
+        Refuse(why, QStringLiteral("no audio frames whose gain could be changed"));
+        return std::nullopt;
+    }
+    for (qsizetype bit : positions) {
+        const int gain = ReadGain(Data(bytes), bit) + steps;
+        if (gain < 0 || gain > 255) {
+            Refuse(why, QStringLiteral("a gain of %1 steps would take a granule's gain out of "
+                                       "0..255 (at byte %2)")
+                            .arg(steps)
+                            .arg(bit / 8));
+            return std::nullopt;
+        }
+    }
+    QByteArray out = bytes;
+    if (steps == 0)
+        return out;
+    uint8_t* data = Data(out);
+    for (qsizetype bit : positions)
+        WriteGain(data, bit, ReadGain(data, bit) + steps);
+    // The new CRC differs from the old one by the CRC of what changed, so a
+    // frame whose CRC was wrong stays wrong by the same amount, and the edit
+    // stays exactly reversible.
+    for (const Mp3Frame& frame : layout->frames) {
+        if (!frame.header.crc || frame.info || !frame.sideInfoWhole())
+            continue;
+        uint8_t* p = data + frame.offset;
+        const quint16 before = ProtectedCrc(Data(bytes) + frame.offset, frame.header);
+        const quint16 after = ProtectedCrc(p, frame.header);
+        const quint16 stored = quint16(p[4] << 8 | p[5]) ^ before ^ after;
+        p[4] = uint8_t(stored >> 8);
+        p[5] = uint8_t(stored);
+    }
+    // The edited bytes could, in a contrived stream, make the frames read
+    // differently (a sync pattern formed where a false start of the stream
+    // chains through); the opposite steps would then not undo the change.
+    const std::optional<Mp3Layout> check = ReadMp3Layout(out);
+    if (!check || !SameFrames(*check, *layout)) {
+        Refuse(why, QStringLiteral("the changed gains would make the frames read differently"));
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool WriteGainedMp3(const QString& sourcePath, const QString& destPath, int steps, QString* why) {
+    QByteArray source;
+    switch (platform::ReadRegularFile(sourcePath, &source)) {
+    case platform::FileRead::Read:
+        break;
+    case platform::FileRead::Missing:
+        return Refuse(why, QStringLiteral("%1: No such file or directory").arg(sourcePath));
+    case platform::FileRead::Unusable:
+        return Refuse(why, QStringLiteral("%1: cannot be read as a file").arg(sourcePath));
+    }
+    QString reason;
+    const std::optional<QByteArray> gained = ApplyGainSteps(source, steps, &reason);
+    if (!gained)
+        return Refuse(why, QStringLiteral("%1: %2").arg(sourcePath, reason));
+    QFile dest(destPath);
+    if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Refuse(why, QStringLiteral("%1: %2").arg(destPath, dest.errorString()));
+    if (dest.write(*gained) != gained->size() || !dest.flush()) {
+        const QString error = dest.errorString();
+        dest.close();
+        dest.remove();
+        return Refuse(why, QStringLiteral("%1: %2").arg(destPath, error));
+    }
+    dest.close();
+    if (dest.error() != QFileDevice::NoError) {
+        const QString error = dest.errorString();
+        dest.remove();
+        return Refuse(why, QStringLiteral("%1: %2").arg(destPath, error));
+    }
+    return true;
+}
