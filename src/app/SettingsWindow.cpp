@@ -106,6 +106,10 @@ void TFrmSettings::ConnectHandlers() {
     connect(ComboBox2, &QComboBox::activated, this, &TFrmSettings::ComboBox2Change);
     connect(ComboBox3, &QComboBox::activated, this, &TFrmSettings::ComboBox3Change);
     connect(ComboBox1, &QComboBox::activated, this, &TFrmSettings::ComboBox1Change);
+    connect(cbClipMode, &QComboBox::activated, this, &TFrmSettings::cbClipModeChange);
+    connect(cbxLosslessMp3Boost, &QCheckBox::toggled, this,
+            &TFrmSettings::cbxLosslessMp3BoostClick);
+    connect(cbFilesAtOnce, &QComboBox::activated, this, &TFrmSettings::cbFilesAtOnceChange);
     connect(edOutputName, &QLineEdit::textChanged, this, &TFrmSettings::edOutputNameChange);
     connect(btnBrowse, &QPushButton::clicked, this, &TFrmSettings::btnBrowseClick);
     connect(btnOpenFolder, &QPushButton::clicked, this, &TFrmSettings::btnOpenFolderClick);
@@ -130,14 +134,15 @@ void TFrmSettings::FormCreate() {
         QDir().mkpath(outputDir);
 
     RunStartUpStep([this] {
-        edOutputName->setText(StoredString(OptionSpecs::NameTemplate.valueName)
-                                  .value_or(QString::fromUtf8(OptionSpecs::NameTemplate.defaultText)));
+        edOutputName->setText(
+            StoredString(OptionSpecs::NameTemplate.valueName)
+                .value_or(QString::fromUtf8(OptionSpecs::NameTemplate.defaultText)));
     });
 
-    const std::pair<QComboBox*, const OptionSpec&> lists[] = {{ComboBox3, OptionSpecs::SampleRate},
-                                                             {ComboBox2, OptionSpecs::Bitrate},
-                                                             {ComboBox1, OptionSpecs::Volume},
-                                                             {ComboBox4, OptionSpecs::Format}};
+    const std::pair<QComboBox*, const OptionSpec&> lists[] = {
+        {ComboBox3, OptionSpecs::SampleRate},    {ComboBox2, OptionSpecs::Bitrate},
+        {ComboBox1, OptionSpecs::Volume},        {ComboBox4, OptionSpecs::Format},
+        {cbClipMode, OptionSpecs::ClipHandling}, {cbFilesAtOnce, OptionSpecs::FilesAtOnce}};
     for (const auto& [combo, spec] : lists) {
         if (const std::optional<int> index = StoredInteger(spec.valueName))
             SelectIndex(combo, *index);
@@ -149,7 +154,8 @@ void TFrmSettings::FormCreate() {
         {cbxSameFolderAsOriginal, OptionSpecs::SameFolderAsSource},
         {cbxChangeAudioBitrate, OptionSpecs::ChangeBitrate},
         {cbxChangeKhz, OptionSpecs::ChangeSampleRate},
-        {cbxChangeAudioVolume, OptionSpecs::ChangeVolume}};
+        {cbxChangeAudioVolume, OptionSpecs::ChangeVolume},
+        {cbxLosslessMp3Boost, OptionSpecs::LosslessMp3Boost}};
     for (const auto& [box, spec] : boxes) {
         if (const std::optional<bool> checked = StoredBool(spec.valueName))
             RunStartUpStep([box = box, value = *checked] { box->setChecked(value); });
@@ -157,7 +163,7 @@ void TFrmSettings::FormCreate() {
 
     RunStartUpStep([this] { SelectLanguage(); });
 
-    ComboBox1->setEnabled(cbxChangeAudioVolume->isChecked());
+    SetVolumeEnabled();
     ComboBox3->setEnabled(cbxChangeKhz->isChecked());
     ComboBox2->setEnabled(cbxChangeAudioBitrate->isChecked());
 }
@@ -234,24 +240,82 @@ void TFrmSettings::SetLanguage() {
     cbxChangeKhz->setText(text("FrmSettings.cbxChangeKhz.Caption", "Change sampling frequency:"));
     cbxChangeAudioVolume->setText(
         text("FrmSettings.cbxChangeAudioVolume.Caption", "Increase volume:"));
+    SetLabelText(lblClipMode,
+                 text("FrmSettings.lblClipMode.Caption", "When the boost would clip:"));
+    cbxLosslessMp3Boost->setText(text("FrmSettings.cbxLosslessMp3Boost.Caption",
+                                      "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)"));
+    SetLabelText(lblFilesAtOnce, text("FrmSettings.lblFilesAtOnce.Caption", "Files at once:"));
     btnOK->setText(text("FrmSettings.btnOK.Caption", "OK"));
+    CaptionLists();
     emit languageChanged();
+}
+
+void TFrmSettings::CaptionLists() {
+    const auto item = [this](QComboBox* list, int index, const char* fallback) {
+        const QString key = QStringLiteral("FrmSettings.%1.Items[%2]")
+                                .arg(list->objectName(), QString::number(index));
+        list->setItemText(index, SetLanguageVar(key, QString::fromUtf8(fallback)));
+    };
+    // The percentages read the same in every language; the loudness entries
+    // after them do not.
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        if (VolumeList()[size_t(i)].percent == 0)
+            item(ComboBox1, i, VolumeList()[size_t(i)].label);
+    }
+    for (int i = 0; i < cbClipMode->count(); ++i)
+        item(cbClipMode, i, ClipModeList()[size_t(i)].label);
+    item(cbFilesAtOnce, 0, FilesAtOnceList()[0].label);
+    cbFilesAtOnce->setItemText(0, cbFilesAtOnce->itemText(0) +
+                                      QStringLiteral(" (%1)").arg(AutomaticFilesAtOnce()));
 }
 
 // ---- Options, read from the controls at the moment of use ----
 
-QString TFrmSettings::outputFolder() const { return edOutputDir->text(); }
-bool TFrmSettings::sameFolderAsSource() const { return cbxSameFolderAsOriginal->isChecked(); }
-QString TFrmSettings::nameTemplate() const { return edOutputName->text(); }
-int TFrmSettings::formatIndex() const { return ComboBox4->currentIndex(); }
-bool TFrmSettings::changeBitrate() const { return cbxChangeAudioBitrate->isChecked(); }
-int TFrmSettings::bitrateIndex() const { return ComboBox2->currentIndex(); }
-bool TFrmSettings::changeSampleRate() const { return cbxChangeKhz->isChecked(); }
-int TFrmSettings::sampleRateIndex() const { return ComboBox3->currentIndex(); }
-bool TFrmSettings::changeVolume() const { return cbxChangeAudioVolume->isChecked(); }
-int TFrmSettings::volumeIndex() const { return ComboBox1->currentIndex(); }
-bool TFrmSettings::shutdownWhenDone() const { return cbxShutdownPCWhenDone->isChecked(); }
-bool TFrmSettings::playSoundWhenDone() const { return cbxPlaySoundWhenDone->isChecked(); }
+QString TFrmSettings::outputFolder() const {
+    return edOutputDir->text();
+}
+bool TFrmSettings::sameFolderAsSource() const {
+    return cbxSameFolderAsOriginal->isChecked();
+}
+QString TFrmSettings::nameTemplate() const {
+    return edOutputName->text();
+}
+int TFrmSettings::formatIndex() const {
+    return ComboBox4->currentIndex();
+}
+bool TFrmSettings::changeBitrate() const {
+    return cbxChangeAudioBitrate->isChecked();
+}
+int TFrmSettings::bitrateIndex() const {
+    return ComboBox2->currentIndex();
+}
+bool TFrmSettings::changeSampleRate() const {
+    return cbxChangeKhz->isChecked();
+}
+int TFrmSettings::sampleRateIndex() const {
+    return ComboBox3->currentIndex();
+}
+bool TFrmSettings::changeVolume() const {
+    return cbxChangeAudioVolume->isChecked();
+}
+int TFrmSettings::volumeIndex() const {
+    return ComboBox1->currentIndex();
+}
+bool TFrmSettings::shutdownWhenDone() const {
+    return cbxShutdownPCWhenDone->isChecked();
+}
+bool TFrmSettings::playSoundWhenDone() const {
+    return cbxPlaySoundWhenDone->isChecked();
+}
+int TFrmSettings::clipModeIndex() const {
+    return cbClipMode->currentIndex();
+}
+bool TFrmSettings::losslessMp3Boost() const {
+    return cbxLosslessMp3Boost->isChecked();
+}
+int TFrmSettings::filesAtOnceIndex() const {
+    return cbFilesAtOnce->currentIndex();
+}
 
 // ---- Handlers ----
 
@@ -309,8 +373,21 @@ void TFrmSettings::cbxChangeKhzClick() {
 }
 
 void TFrmSettings::cbxChangeAudioVolumeClick() {
-    ComboBox1->setEnabled(cbxChangeAudioVolume->isChecked());
+    SetVolumeEnabled();
     StoreFlag(OptionSpecs::ChangeVolume, cbxChangeAudioVolume);
+}
+
+// How to boost only matters when there is a boost.
+void TFrmSettings::SetVolumeEnabled() {
+    const bool boost = cbxChangeAudioVolume->isChecked();
+    ComboBox1->setEnabled(boost);
+    lblClipMode->setEnabled(boost);
+    cbClipMode->setEnabled(boost);
+    cbxLosslessMp3Boost->setEnabled(boost);
+}
+
+void TFrmSettings::cbxLosslessMp3BoostClick() {
+    StoreFlag(OptionSpecs::LosslessMp3Boost, cbxLosslessMp3Boost);
 }
 
 void TFrmSettings::ComboBox4Change() {
@@ -329,8 +406,17 @@ void TFrmSettings::ComboBox1Change() {
     StoreIndex(OptionSpecs::Volume, ComboBox1);
 }
 
+void TFrmSettings::cbClipModeChange() {
+    StoreIndex(OptionSpecs::ClipHandling, cbClipMode);
+}
+
+void TFrmSettings::cbFilesAtOnceChange() {
+    StoreIndex(OptionSpecs::FilesAtOnce, cbFilesAtOnce);
+}
+
 void TFrmSettings::edOutputNameChange() {
-    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionSpecs::NameTemplate.valueName, edOutputName->text());
+    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionSpecs::NameTemplate.valueName,
+                   edOutputName->text());
 }
 
 void TFrmSettings::btnBrowseClick() {

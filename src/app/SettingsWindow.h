@@ -48,6 +48,9 @@ public:
     int volumeIndex() const override;
     bool shutdownWhenDone() const override;
     bool playSoundWhenDone() const override;
+    int clipModeIndex() const override;
+    bool losslessMp3Boost() const override;
+    int filesAtOnceIndex() const override;
 
     // Controls, named as the stored values and language texts know them.
     QTabWidget* PageControl1 = nullptr;
@@ -58,6 +61,8 @@ public:
     QWidget* tsLanguage = nullptr;
     QCheckBox* cbxShutdownPCWhenDone = nullptr;
     QCheckBox* cbxPlaySoundWhenDone = nullptr;
+    QLabel* lblFilesAtOnce = nullptr;
+    QComboBox* cbFilesAtOnce = nullptr;
     QLabel* lblSelectOutputFolder = nullptr;
     QLineEdit* edOutputDir = nullptr;
     QPushButton* btnBrowse = nullptr;
@@ -74,6 +79,9 @@ public:
     QComboBox* ComboBox3 = nullptr;
     QCheckBox* cbxChangeAudioVolume = nullptr;
     QComboBox* ComboBox1 = nullptr;
+    QLabel* lblClipMode = nullptr;
+    QComboBox* cbClipMode = nullptr;
+    QCheckBox* cbxLosslessMp3Boost = nullptr;
     QComboBox* cbLang = nullptr;
     QPushButton* btnOK = nullptr;
 
@@ -90,6 +98,9 @@ public slots:
     void ComboBox2Change();
     void ComboBox3Change();
     void ComboBox1Change();
+    void cbClipModeChange();
+    void cbxLosslessMp3BoostClick();
+    void cbFilesAtOnceChange();
     void edOutputNameChange();
     void btnBrowseClick();
     void btnOpenFolderClick();
@@ -107,6 +118,10 @@ private:
     void BuildLayout();
     void ConnectHandlers();
     void SetDestinationEnabled();
+    void SetVolumeEnabled();
+    // The list captions that follow the language (or, for "Automatic", the
+    // machine).
+    void CaptionLists();
     // The one way every check box and list stores its value.
     void StoreFlag(const OptionSpec& spec, const QCheckBox* box);
     void StoreIndex(const OptionSpec& spec, const QComboBox* list);

@@ -71,7 +71,6 @@ QLabel* MakeLabel(QWidget* page, const char* name, const QString& text, int x, i
     return label;
 }
 
-
 QWidget* AddPage(QTabWidget* pages, const char* name, const QString& caption) {
     auto* page = new QWidget;
     page->setObjectName(name);
@@ -116,9 +115,14 @@ void TFrmSettings::BuildLayout() {
 
     tsGeneral = AddPage(PageControl1, "tsGeneral", " General ");
     cbxShutdownPCWhenDone = MakeCheckBox(tsGeneral, "cbxShutdownPCWhenDone",
-                                          "Shutdown computer when done", 21, 18, 497);
-    cbxPlaySoundWhenDone = MakeCheckBox(tsGeneral, "cbxPlaySoundWhenDone",
-                                         "Play a sound when done", 21, 42, 497, true);
+                                         "Shutdown computer when done", 21, 18, 497);
+    cbxPlaySoundWhenDone = MakeCheckBox(tsGeneral, "cbxPlaySoundWhenDone", "Play a sound when done",
+                                        21, 42, 497, true);
+    // Captions sit above their lists, so a longer translation never runs
+    // into the list.
+    lblFilesAtOnce = MakeLabel(tsGeneral, "lblFilesAtOnce", "Files at once:", 21, 76);
+    cbFilesAtOnce = MakeComboBox(tsGeneral, "cbFilesAtOnce", Labels(FilesAtOnceList()), 21, 96, 160,
+                                 OptionSpecs::FilesAtOnce.defaultNumber);
 
     tsOutputFolder = AddPage(PageControl1, "tsOutputFolder", " Output Folder ");
     lblSelectOutputFolder =
@@ -133,12 +137,13 @@ void TFrmSettings::BuildLayout() {
     btnOpenFolder->setObjectName("btnOpenFolder");
     btnOpenFolder->setGeometry(421, 43, 105, 25);
     cbxSameFolderAsOriginal = MakeCheckBox(tsOutputFolder, "cbxSameFolderAsOriginal",
-                                            "Use same folder as source file", 21, 77, 505);
+                                           "Use same folder as source file", 21, 77, 505);
 
     tsOutputName = AddPage(PageControl1, "tsOutputName", " Output Name ");
     lblSelectOutputName = MakeLabel(tsOutputName, "lblSelectOutputName",
                                     "Set output name (without extension):", 21, 20);
-    edOutputName = new QLineEdit(QString::fromUtf8(OptionSpecs::NameTemplate.defaultText), tsOutputName);
+    edOutputName =
+        new QLineEdit(QString::fromUtf8(OptionSpecs::NameTemplate.defaultText), tsOutputName);
     edOutputName->setObjectName("edOutputName");
     edOutputName->setGeometry(21, 44, 502, 24);
 
@@ -175,25 +180,37 @@ void TFrmSettings::BuildLayout() {
     cbxChangeAudioCodec =
         MakeLabel(tsAudioEncoding, "cbxChangeAudioCodec", "Change audio codec:", 21, 21);
     ComboBox4 = MakeComboBox(tsAudioEncoding, "ComboBox4", Labels(FormatList()), 21, 42, 203,
-                              OptionSpecs::Format.defaultNumber);
+                             OptionSpecs::Format.defaultNumber);
     cbxChangeAudioBitrate = MakeCheckBox(tsAudioEncoding, "cbxChangeAudioBitrate",
-                                          "Change audio bitrate:", 22, 77, 433);
+                                         "Change audio bitrate:", 22, 77, 433);
     ComboBox2 = MakeComboBox(tsAudioEncoding, "ComboBox2", Labels(BitrateList()), 22, 101, 272,
-                              OptionSpecs::Bitrate.defaultNumber);
+                             OptionSpecs::Bitrate.defaultNumber);
     cbxChangeKhz =
         MakeCheckBox(tsAudioEncoding, "cbxChangeKhz", "Change sampling frequency:", 22, 136, 433);
     ComboBox3 = MakeComboBox(tsAudioEncoding, "ComboBox3", Labels(RateList()), 22, 160, 240,
-                              OptionSpecs::SampleRate.defaultNumber);
+                             OptionSpecs::SampleRate.defaultNumber);
     cbxChangeAudioVolume = MakeCheckBox(tsAudioEncoding, "cbxChangeAudioVolume",
-                                         "Increase volume:", 22, 196, 433, true);
-    ComboBox1 = MakeComboBox(tsAudioEncoding, "ComboBox1", Labels(VolumeList()), 22, 220, 179,
-                              OptionSpecs::Volume.defaultNumber);
+                                        "Increase volume:", 22, 196, 280, true);
+    ComboBox1 = MakeComboBox(tsAudioEncoding, "ComboBox1", Labels(VolumeList()), 22, 220, 272,
+                             OptionSpecs::Volume.defaultNumber);
+    lblClipMode = MakeLabel(tsAudioEncoding, "lblClipMode", "When the boost would clip:", 316, 200);
+    cbClipMode = MakeComboBox(tsAudioEncoding, "cbClipMode", Labels(ClipModeList()), 316, 220, 272,
+                              OptionSpecs::ClipHandling.defaultNumber);
+    cbxLosslessMp3Boost =
+        MakeCheckBox(tsAudioEncoding, "cbxLosslessMp3Boost",
+                     "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)", 22, 250, 566);
     // The design states of the boxes above.
     ComboBox2->setEnabled(false);
     ComboBox3->setEnabled(false);
-    QWidget* focusOrder[] = {
-        ComboBox2,    ComboBox3,           ComboBox1, ComboBox4, cbxChangeAudioBitrate,
-        cbxChangeKhz, cbxChangeAudioVolume};
+    QWidget* focusOrder[] = {ComboBox2,
+                             ComboBox3,
+                             ComboBox1,
+                             ComboBox4,
+                             cbxChangeAudioBitrate,
+                             cbxChangeKhz,
+                             cbxChangeAudioVolume,
+                             cbClipMode,
+                             cbxLosslessMp3Boost};
     for (size_t i = 1; i < std::size(focusOrder); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
 

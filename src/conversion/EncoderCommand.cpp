@@ -2,6 +2,7 @@
 
 #include "options/Options.h"
 
+#include <cmath>
 
 namespace {
 
@@ -15,20 +16,54 @@ struct CommandPieces {
     QStringList rate;
 };
 
-CommandPieces MakePieces(const Options& options) {
+// The factor "Lower the boost" applies; nothing when it does not apply or
+// the peak is unknown.
+std::optional<double> LoweredFactor(const Options& options, const FileAnalysis& analysis) {
+    const std::optional<int> percent = options.volumePercent();
+    if (!percent || options.clipMode() != ClipMode::LowerBoost || !analysis.peakDb)
+        return std::nullopt;
+    return LoweredGain(*percent / 100.0, *analysis.peakDb);
+}
+
+std::optional<LoudnessPlan> PlanFor(const Options& options, const FileAnalysis& analysis) {
+    const std::optional<int> lufs = options.loudnessTargetLufs();
+    if (!lufs)
+        return std::nullopt;
+    return PlanLoudness(analysis.loudness, *lufs, analysis.inputRateHz,
+                        options.sampleRateHz().value_or(0));
+}
+
+QStringList VolumePiece(const Options& options, const FileAnalysis& analysis) {
+    if (const std::optional<LoudnessPlan> plan = PlanFor(options, analysis))
+        return plan->arguments; // empty unless the file is normalised
+    const std::optional<int> percent = options.volumePercent();
+    if (!percent)
+        return {};
+    switch (options.clipMode()) {
+    case ClipMode::LetClip:
+        return LetClipArguments(*percent);
+    case ClipMode::LowerBoost:
+        if (const std::optional<double> gain = LoweredFactor(options, analysis))
+            return LoweredArguments(*gain);
+        break;
+    case ClipMode::LimitPeaks:
+        break;
+    }
+    const FormatItem* format = options.format();
+    return LimitArguments(*percent / 100.0, format ? format->limiterCeilingDb : kCeilingDb);
+}
+
+CommandPieces MakePieces(const Options& options, const FileAnalysis& analysis) {
     CommandPieces pieces;
     if (const FormatItem* format = options.format()) {
         pieces.codec = QStringList{QStringLiteral("-acodec"), QString::fromLatin1(format->codec)};
         if (format->audioOnly)
             pieces.codec << QStringLiteral("-vn");
     }
-    if (const std::optional<int> percent = options.volumePercent()) {
-        // 256 is the encoder's unchanged level; QString::number never uses
-        // the locale's separators, so the number reads the same everywhere.
-        pieces.volume = QStringList{QStringLiteral("-vol"), QString::number(*percent * 256 / 100)};
-    }
+    pieces.volume = VolumePiece(options, analysis);
     if (const std::optional<int> kbps = options.bitrateKbps())
-        pieces.bitrate = QStringList{QStringLiteral("-ab"), QString::number(*kbps) + QLatin1Char('k')};
+        pieces.bitrate =
+            QStringList{QStringLiteral("-ab"), QString::number(*kbps) + QLatin1Char('k')};
     if (const std::optional<int> hz = options.sampleRateHz())
         pieces.rate = QStringList{QStringLiteral("-ar"), QString::number(*hz)};
     return pieces;
@@ -48,8 +83,8 @@ QString GetOutputExtension(const Options& options) {
 }
 
 QString BuildEncoderParams(const Options& options, const QString& inputPath,
-                           const QString& outputPath) {
-    const CommandPieces pieces = MakePieces(options);
+                           const QString& outputPath, const FileAnalysis& analysis) {
+    const CommandPieces pieces = MakePieces(options, analysis);
     const QString blank = QStringLiteral(" ");
     const QString quote = QStringLiteral("\"");
 
@@ -71,11 +106,64 @@ QString BuildEncoderParams(const Options& options, const QString& inputPath,
 }
 
 QStringList BuildEncoderArguments(const Options& options, const QString& inputPath,
-                                  const QString& outputPath) {
-    const CommandPieces pieces = MakePieces(options);
+                                  const QString& outputPath, const FileAnalysis& analysis) {
+    const CommandPieces pieces = MakePieces(options, analysis);
     QStringList arguments = LeadingArguments();
     arguments << inputPath;
     arguments << pieces.volume << pieces.codec << pieces.bitrate << pieces.rate;
     arguments << outputPath;
     return arguments;
+}
+
+AnalysisKind AnalysisNeeded(const Options& options) {
+    if (options.loudnessTargetLufs())
+        return AnalysisKind::Loudness;
+    if (options.volumePercent() && options.clipMode() == ClipMode::LowerBoost)
+        return AnalysisKind::Peak;
+    return AnalysisKind::None;
+}
+
+QStringList AnalysisArguments(const Options& options, const QString& inputPath) {
+    switch (AnalysisNeeded(options)) {
+    case AnalysisKind::Peak:
+        return PeakAnalysisArguments(inputPath);
+    case AnalysisKind::Loudness:
+        return LoudnessAnalysisArguments(inputPath, *options.loudnessTargetLufs());
+    case AnalysisKind::None:
+        break;
+    }
+    return {};
+}
+
+FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log) {
+    FileAnalysis analysis;
+    switch (kind) {
+    case AnalysisKind::Peak:
+        analysis.peakDb = ParsePeakDb(log);
+        break;
+    case AnalysisKind::Loudness:
+        analysis.loudness = ParseLoudnessLog(log);
+        analysis.inputRateHz = ParseInputSampleRate(log);
+        break;
+    case AnalysisKind::None:
+        break;
+    }
+    return analysis;
+}
+
+std::optional<int> AppliedBoostPercent(const Options& options, const FileAnalysis& analysis) {
+    const std::optional<double> gain = LoweredFactor(options, analysis);
+    if (!gain)
+        return std::nullopt;
+    return static_cast<int>(std::lround(*gain * 100.0));
+}
+
+bool LeftAtItsLevel(const Options& options, const FileAnalysis& analysis) {
+    const std::optional<LoudnessPlan> plan = PlanFor(options, analysis);
+    return plan && plan->verdict == LoudnessVerdict::LeaveAsIs;
+}
+
+bool LoudnessNotMeasured(const Options& options, const FileAnalysis& analysis) {
+    const std::optional<LoudnessPlan> plan = PlanFor(options, analysis);
+    return plan && plan->verdict == LoudnessVerdict::NotMeasured;
 }

@@ -2,9 +2,23 @@
 
 // Turns the current options into the encoder's arguments and names the
 // output's extension. Options are read at the moment of the call.
+//
+// The volume piece depends on the clip handling and on the volume entry:
+//   - Let it clip: "-vol <percent * 256 / 100>", as the program always did;
+//   - Limit the peaks: the boost followed by a limiter at the format's ceiling;
+//   - Lower the boost: "-af volume=<gain>", the chosen boost or less, so that
+//     the file's peak lands at -1 dBFS. A file whose peak is unknown (not
+//     analysed, or the pass printed nothing) or silent gets the limiter
+//     instead: it keeps the chosen boost and still cannot clip;
+//   - a loudness entry: loudnorm's second pass from the measurement; a silent
+//     or near-silent file gets no volume piece and is copied at its level.
+
+#include "conversion/FileAnalysis.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class Options;
 
@@ -17,9 +31,35 @@ QString GetOutputExtension(const Options& options);
 // as they are, unescaped; nothing inside them is replaced. Formats whose
 // files cannot keep a cover picture add "-vn" to their codec piece.
 QString BuildEncoderParams(const Options& options, const QString& inputPath,
-                           const QString& outputPath);
+                           const QString& outputPath, const FileAnalysis& analysis = {});
 
 // The same pieces as an argument list for starting the encoder directly:
 // no shell, no quoting, no re-splitting. Empty pieces give no argument.
 QStringList BuildEncoderArguments(const Options& options, const QString& inputPath,
-                                  const QString& outputPath);
+                                  const QString& outputPath, const FileAnalysis& analysis = {});
+
+// ---- The analysis pass before the encode ----
+
+// Peak for "Lower the boost" with a percentage; Loudness for a loudness
+// entry; None otherwise (also when "Increase volume" is off).
+AnalysisKind AnalysisNeeded(const Options& options);
+
+// The analysis pass's arguments for the encoder program; empty for None.
+QStringList AnalysisArguments(const Options& options, const QString& inputPath);
+
+// What that pass's log says.
+FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log);
+
+// ---- What the status line reports ----
+
+// "Lower the boost" with a known peak: the boost applied, in whole percent
+// (below the chosen one for a loud file). Nothing in every other case.
+std::optional<int> AppliedBoostPercent(const Options& options, const FileAnalysis& analysis);
+
+// A loudness entry and a file measured as silent or near-silent: it was not
+// amplified.
+bool LeftAtItsLevel(const Options& options, const FileAnalysis& analysis);
+
+// A loudness entry and no usable measurement: the encode would not bring the
+// file to the target, so the run should report a failure instead.
+bool LoudnessNotMeasured(const Options& options, const FileAnalysis& analysis);

@@ -8,10 +8,6 @@
 
 namespace {
 
-// The ceiling as the limiter's linear "limit", written the way FFmpeg's own
-// examples round it (10^(-1/20) = 0.8913).
-const QString kLimiterCeiling = QStringLiteral("0.891");
-
 // loudnorm's fixed targets besides the integrated loudness: the true-peak
 // ceiling sits below the sample ceiling because true peaks between samples
 // run higher, and 11 LU keeps the range of ordinary music and speech.
@@ -19,6 +15,12 @@ constexpr double kLoudnessTruePeak = -1.5;
 constexpr double kLoudnessRange = 11.0;
 
 constexpr int kFallbackRateHz = 48000;
+
+// The ceiling as the limiter's linear "limit", rounded the way FFmpeg's own
+// examples write it (10^(-1/20) = 0.8913 as 0.891).
+QString LimiterLimit(double ceilingDb) {
+    return QString::number(std::pow(10.0, ceilingDb / 20.0), 'f', 3);
+}
 
 QString FormatDb(double value) {
     // Two decimals, as loudnorm prints its own measurements.
@@ -79,13 +81,13 @@ QStringList LetClipArguments(int percent) {
     return {QStringLiteral("-vol"), QString::number(percent * 256 / 100)};
 }
 
-QStringList LimitArguments(double factor) {
+QStringList LimitArguments(double factor, double ceilingDb) {
     QString chain = QStringLiteral("volume=") + FormatFactor(factor);
     // level=false: the limiter would otherwise raise the whole output back
     // towards full scale, changing quiet material too. latency=1: without it
     // the limiter's look-ahead delays the audio by its attack time.
     if (factor > 1.0)
-        chain += QStringLiteral(",alimiter=limit=") + kLimiterCeiling +
+        chain += QStringLiteral(",alimiter=limit=") + LimiterLimit(ceilingDb) +
                  QStringLiteral(":level=false:latency=1");
     return {QStringLiteral("-af"), chain};
 }

@@ -4,20 +4,17 @@
 // could clip, and what it is told to measure first. Plain values in, argument
 // words and verdicts out: nothing here reads the options or starts a process.
 
+#include "options/OptionTable.h" // ClipMode
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// What happens when the chosen boost would push peaks past full scale.
-enum class ClipMode {
-    LimitPeaks, // boost fully, hold the peaks under the ceiling with a limiter
-    LowerBoost, // boost only as far as the file's own peak allows
-    LetClip,    // boost fully, as the program always did
-};
-
-// The ceiling that limiting and lowering aim for: -1 dBFS leaves room for
-// the overshoot a lossy encoder adds to a waveform that touches it.
+// The ceiling that lowering aims for, and the limiter's unless a format asks
+// for a lower one (see FormatItem): -1 dBFS leaves room for the overshoot an
+// encoder adds to a waveform that touches it once. A limited waveform touches
+// it all the time, so lossy formats limit lower.
 constexpr double kCeilingDb = -1.0;
 
 // A gain factor as FFmpeg reads it: '.' as the decimal point whatever the
@@ -31,10 +28,11 @@ QStringList LetClipArguments(int percent);
 
 // ---- Limit the peaks ----------------------------------------------------
 
-// "-af volume=<factor>,alimiter=limit=0.891:level=false:latency=1". A factor
+// "-af volume=<factor>,alimiter=limit=<ceiling>:level=false:latency=1", the
+// ceiling as a linear factor to three decimals (0.891 for -1 dBFS). A factor
 // of 1 or less cannot make anything clip that was not clipping already, so it
 // gets the volume filter alone and such files come out as they always did.
-QStringList LimitArguments(double factor);
+QStringList LimitArguments(double factor, double ceilingDb = kCeilingDb);
 
 // ---- Lower the boost ----------------------------------------------------
 

@@ -1,23 +1,27 @@
 #include "options/OptionTable.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 const std::vector<FormatItem>& FormatList() {
     // "aac" is FFmpeg's own encoder: libvo_aacenc has not existed since FFmpeg 3.0.
     static const std::vector<FormatItem> items{
-        {"MP3", "mp3", "libmp3lame", false}, {"WAV", "wav", "pcm_s16le", true},
-        {"WMA", "wma", "wmav2", true},       {"OGG", "ogg", "libvorbis", true},
-        {"FLAC", "flac", "flac", false},     {"AC3", "ac3", "ac3", true},
-        {"AAC", "aac", "aac", true},
+        {"MP3", "mp3", "libmp3lame", false, -5.0}, {"WAV", "wav", "pcm_s16le", true, -1.0},
+        {"WMA", "wma", "wmav2", true, -5.0},       {"OGG", "ogg", "libvorbis", true, -6.0},
+        {"FLAC", "flac", "flac", false, -1.0},     {"AC3", "ac3", "ac3", true, -6.0},
+        {"AAC", "aac", "aac", true, -7.0},
     };
     return items;
 }
 
 const std::vector<NumberItem>& BitrateList() {
     static const std::vector<NumberItem> items{
-        {"32 Kbit/s (Low Quality)", 32},        {"48 Kbit/s (Low Quality)", 48},
-        {"80 Kbit/s (Low Quality)", 80},        {"96 Kbit/s (Low Quality)", 96},
-        {"112 Kbit/s (Low Quality)", 112},      {"128 Kbit/s (Standard Quality)", 128},
-        {"160 Kbit/s (Medium Quality)", 160},   {"192 Kbit/s (Medium Quality)", 192},
-        {"240 Kbit/s (High Quality)", 240},     {"256 Kbit/s (High Quality)", 256},
+        {"32 Kbit/s (Low Quality)", 32},      {"48 Kbit/s (Low Quality)", 48},
+        {"80 Kbit/s (Low Quality)", 80},      {"96 Kbit/s (Low Quality)", 96},
+        {"112 Kbit/s (Low Quality)", 112},    {"128 Kbit/s (Standard Quality)", 128},
+        {"160 Kbit/s (Medium Quality)", 160}, {"192 Kbit/s (Medium Quality)", 192},
+        {"240 Kbit/s (High Quality)", 240},   {"256 Kbit/s (High Quality)", 256},
         {"320 Kbit/s (Insane Quality)", 320},
     };
     return items;
@@ -30,9 +34,41 @@ const std::vector<NumberItem>& RateList() {
     return items;
 }
 
-const std::vector<NumberItem>& VolumeList() {
-    static const std::vector<NumberItem> items{
-        {"100%", 100}, {"150%", 150}, {"200%", 200}, {"250%", 250}, {"300%", 300}, {"350%", 350},
-        {"400%", 400}, {"450%", 450}, {"500%", 500}, {"550%", 550}, {"600%", 600}, {"650%", 650}};
+const std::vector<VolumeItem>& VolumeList() {
+    // The loudness entries come after the percentages so that every index
+    // stored before they existed still means the same boost.
+    static const std::vector<VolumeItem> items{
+        {"100%", 100, 0},
+        {"150%", 150, 0},
+        {"200%", 200, 0},
+        {"250%", 250, 0},
+        {"300%", 300, 0},
+        {"350%", 350, 0},
+        {"400%", 400, 0},
+        {"450%", 450, 0},
+        {"500%", 500, 0},
+        {"550%", 550, 0},
+        {"600%", 600, 0},
+        {"650%", 650, 0},
+        {"Same loudness (−16 LUFS)", 0, -16},
+        {"Same loudness (−23 LUFS, EBU R128)", 0, -23},
+    };
     return items;
+}
+
+const std::vector<ChoiceItem>& ClipModeList() {
+    static const std::vector<ChoiceItem> items{
+        {"Limit the peaks"}, {"Lower the boost for that file"}, {"Let it clip"}};
+    return items;
+}
+
+const std::vector<ChoiceItem>& FilesAtOnceList() {
+    static const std::vector<ChoiceItem> items{{"Automatic"}, {"1"}, {"2"}, {"3"}, {"4"},
+                                               {"5"},         {"6"}, {"7"}, {"8"}};
+    return items;
+}
+
+int AutomaticFilesAtOnce() {
+    // idealThreadCount() is 1 when the count is unknown.
+    return std::clamp(QThread::idealThreadCount(), 1, kMostFilesAtOnce);
 }

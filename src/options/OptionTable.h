@@ -10,6 +10,14 @@
 
 #include <vector>
 
+// What happens when the chosen boost would push peaks past full scale. The
+// order is the order of the settings list and of its stored index.
+enum class ClipMode {
+    LimitPeaks, // boost fully, hold the peaks under the format's ceiling with a limiter
+    LowerBoost, // boost only as far as the file's own peak allows
+    LetClip,    // boost fully, as the program always did
+};
+
 enum class OptionKind { Flag, Index, Text };
 
 struct OptionSpec {
@@ -33,17 +41,31 @@ inline constexpr OptionSpec Volume{"ComboBox1", OptionKind::Index, 3, ""}; // 25
 inline constexpr OptionSpec ShutdownWhenDone{"cbxShutdownPCWhenDone", OptionKind::Flag, 0, ""};
 inline constexpr OptionSpec PlaySoundWhenDone{"cbxPlaySoundWhenDone", OptionKind::Flag, 1, ""};
 inline constexpr OptionSpec Language{"cbLang", OptionKind::Text, 0, "English"};
+// Added later under names of their own: a store written before they existed
+// has none of them and gets their defaults.
+inline constexpr OptionSpec ClipHandling{"cbClipMode", OptionKind::Index, 0, ""}; // limit
+inline constexpr OptionSpec LosslessMp3Boost{"cbxLosslessMp3Boost", OptionKind::Flag, 0, ""};
+inline constexpr OptionSpec FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, ""}; // automatic
 } // namespace OptionSpecs
 
 // An output format: the list label, the output's extension and the encoder's
 // codec. Containers that cannot hold a cover picture would otherwise turn an
 // MP3's cover into a video stream (or drop it only by luck), so their outputs
 // are told to carry audio alone.
+//
+// The limiter's ceiling differs per format because a lossy encoder rebuilds
+// the waveform with overshoots of its own: a limited loud noise burst at
+// 650 % that peaks at -1 dBFS before encoding decodes with thousands of
+// full-scale samples from MP3, WMA, OGG, AC3 and AAC. Each lossy ceiling is
+// the highest whole-dB value whose decode of that burst holds no full-scale
+// sample with at least about half a dB to spare. A format added without
+// measuring gets the lowest ceiling any format needed.
 struct FormatItem {
     const char* label;
     const char* extension;
     const char* codec;
     bool audioOnly;
+    double limiterCeilingDb = -8.0;
 };
 
 // A list item whose value is a number: kbit/s, Hz or percent.
@@ -55,7 +77,27 @@ struct NumberItem {
 const std::vector<FormatItem>& FormatList();
 const std::vector<NumberItem>& BitrateList(); // kbit/s
 const std::vector<NumberItem>& RateList();    // Hz
-const std::vector<NumberItem>& VolumeList();  // percent
+// A volume entry: a boost by a percentage, or (percent 0) a loudness target
+// in LUFS that each file is brought to after measuring it.
+struct VolumeItem {
+    const char* label;
+    int percent;
+    int lufs;
+};
+
+// Choices that only the user can resolve into a number.
+struct ChoiceItem {
+    const char* label;
+};
+
+const std::vector<VolumeItem>& VolumeList();
+const std::vector<ChoiceItem>& ClipModeList();    // in ClipMode order
+const std::vector<ChoiceItem>& FilesAtOnceList(); // "Automatic", then 1..8
+
+// The most files converted at the same time, and what "Automatic" means on
+// this machine: one per processor core up to that limit.
+constexpr int kMostFilesAtOnce = 8;
+int AutomaticFilesAtOnce();
 
 // The labels of a list, in order, as the settings window shows them.
 template <typename Item> QStringList Labels(const std::vector<Item>& items) {
@@ -68,5 +110,5 @@ template <typename Item> QStringList Labels(const std::vector<Item>& items) {
 // The item at `index`, or nullptr outside the list (a damaged stored index).
 template <typename Item> const Item* ItemAt(const std::vector<Item>& items, int index) {
     return index >= 0 && static_cast<size_t>(index) < items.size() ? &items[size_t(index)]
-                                                                     : nullptr;
+                                                                   : nullptr;
 }

@@ -27,15 +27,48 @@ public:
     virtual int volumeIndex() const = 0;
     virtual bool shutdownWhenDone() const = 0;
     virtual bool playSoundWhenDone() const = 0;
+    virtual int clipModeIndex() const = 0;
+    virtual bool losslessMp3Boost() const = 0;
+    virtual int filesAtOnceIndex() const = 0;
 
     // What they mean for a conversion. An index outside its list (a damaged
     // stored value) means nothing is asked for.
     const FormatItem* format() const { return ItemAt(FormatList(), formatIndex()); }
-    std::optional<int> volumePercent() const { return valueIf(changeVolume(), VolumeList(), volumeIndex()); }
-    std::optional<int> bitrateKbps() const { return valueIf(changeBitrate(), BitrateList(), bitrateIndex()); }
-    std::optional<int> sampleRateHz() const { return valueIf(changeSampleRate(), RateList(), sampleRateIndex()); }
+    std::optional<int> bitrateKbps() const {
+        return valueIf(changeBitrate(), BitrateList(), bitrateIndex());
+    }
+    std::optional<int> sampleRateHz() const {
+        return valueIf(changeSampleRate(), RateList(), sampleRateIndex());
+    }
+
+    // The volume entry splits into a boost by a percentage and a loudness
+    // target; at most one of the two has a value.
+    std::optional<int> volumePercent() const {
+        const VolumeItem* item = volumeItem();
+        return item && item->percent > 0 ? std::optional<int>(item->percent) : std::nullopt;
+    }
+    std::optional<int> loudnessTargetLufs() const {
+        const VolumeItem* item = volumeItem();
+        return item && item->percent == 0 ? std::optional<int>(item->lufs) : std::nullopt;
+    }
+
+    // A damaged stored index falls back to the default: limiting is the
+    // choice that never lets a boost clip.
+    ClipMode clipMode() const {
+        const int index = clipModeIndex();
+        return ItemAt(ClipModeList(), index) ? static_cast<ClipMode>(index) : ClipMode::LimitPeaks;
+    }
+
+    // 1..8; "Automatic" (and a damaged index) is one per processor core.
+    int filesAtOnce() const {
+        const int index = filesAtOnceIndex();
+        return index >= 1 && index <= kMostFilesAtOnce ? index : AutomaticFilesAtOnce();
+    }
 
 private:
+    const VolumeItem* volumeItem() const {
+        return changeVolume() ? ItemAt(VolumeList(), volumeIndex()) : nullptr;
+    }
     static std::optional<int> valueIf(bool asked, const std::vector<NumberItem>& list, int index) {
         const NumberItem* item = asked ? ItemAt(list, index) : nullptr;
         return item ? std::optional<int>(item->value) : std::nullopt;
@@ -58,6 +91,9 @@ public:
     int volume = OptionSpecs::Volume.defaultNumber;
     bool shutdown = OptionSpecs::ShutdownWhenDone.defaultNumber != 0;
     bool playSound = OptionSpecs::PlaySoundWhenDone.defaultNumber != 0;
+    int clip = OptionSpecs::ClipHandling.defaultNumber;
+    bool losslessMp3 = OptionSpecs::LosslessMp3Boost.defaultNumber != 0;
+    int filesAtOnceChoice = OptionSpecs::FilesAtOnce.defaultNumber;
 
     QString outputFolder() const override { return outputDir; }
     bool sameFolderAsSource() const override { return sameFolder; }
@@ -71,4 +107,7 @@ public:
     int volumeIndex() const override { return volume; }
     bool shutdownWhenDone() const override { return shutdown; }
     bool playSoundWhenDone() const override { return playSound; }
+    int clipModeIndex() const override { return clip; }
+    bool losslessMp3Boost() const override { return losslessMp3; }
+    int filesAtOnceIndex() const override { return filesAtOnceChoice; }
 };

@@ -3,16 +3,17 @@
 
 #include "StartWindows.h"
 #include "TestEnvironment.h"
+#include "app/DesktopShell.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 #include "options/OptionStore.h"
 #include "platform/UserStore.h"
 #include "texts/LanguageText.h"
 #include "util/Folders.h"
-#include "app/DesktopShell.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -35,7 +36,10 @@ const char* const kOptionNames[] = {"edOutputDir",
                                     "ComboBox1",
                                     "cbxShutdownPCWhenDone",
                                     "cbxPlaySoundWhenDone",
-                                    "cbLang"};
+                                    "cbLang",
+                                    "cbClipMode",
+                                    "cbxLosslessMp3Boost",
+                                    "cbFilesAtOnce"};
 
 bool Stored(const QString& name) {
     return RegValueExists(HKEY_CURRENT_USER, OptionsKey, name);
@@ -141,10 +145,12 @@ private slots:
         QCOMPARE(w->btnOK->mapTo(w, QPoint(0, 0)), QPoint(16, 399 - 56 + 14));
 
         // Drop-down lists offer their fixed items only.
-        const std::pair<QComboBox*, QStringList> lists[] = {{w->ComboBox4, Labels(FormatList())},
-                                                            {w->ComboBox2, Labels(BitrateList())},
-                                                            {w->ComboBox3, Labels(RateList())},
-                                                            {w->ComboBox1, Labels(VolumeList())}};
+        QStringList filesAtOnce = Labels(FilesAtOnceList());
+        filesAtOnce[0] = QString("Automatic (%1)").arg(AutomaticFilesAtOnce());
+        const std::pair<QComboBox*, QStringList> lists[] = {
+            {w->ComboBox4, Labels(FormatList())},    {w->ComboBox2, Labels(BitrateList())},
+            {w->ComboBox3, Labels(RateList())},      {w->ComboBox1, Labels(VolumeList())},
+            {w->cbClipMode, Labels(ClipModeList())}, {w->cbFilesAtOnce, filesAtOnce}};
         for (const auto& [combo, items] : lists) {
             QVERIFY(!combo->isEditable());
             QCOMPARE(combo->height(), 22);
@@ -172,9 +178,16 @@ private slots:
                                   w->ComboBox4,
                                   w->cbxChangeAudioBitrate,
                                   w->cbxChangeKhz,
-                                  w->cbxChangeAudioVolume};
-        for (size_t i = 1; i < std::size(order); ++i)
-            QCOMPARE(order[i - 1]->nextInFocusChain(), order[i]);
+                                  w->cbxChangeAudioVolume,
+                                  w->cbClipMode,
+                                  w->cbxLosslessMp3Boost};
+        for (size_t i = 1; i < std::size(order); ++i) {
+            // Labels sit in the chain but never take the focus.
+            const QWidget* next = order[i - 1]->nextInFocusChain();
+            while (next->focusPolicy() == Qt::NoFocus)
+                next = next->nextInFocusChain();
+            QCOMPARE(next, order[i]);
+        }
     }
 
     void firstStartShowsDefaultsAndStoresOnlyLanguage() {
@@ -206,6 +219,15 @@ private slots:
         QVERIFY(!w->sameFolderAsSource());
         QVERIFY(!w->changeBitrate());
         QVERIFY(!w->changeSampleRate());
+        QCOMPARE(w->clipModeIndex(), 0);
+        QCOMPARE(w->clipMode(), ClipMode::LimitPeaks);
+        QCOMPARE(w->cbClipMode->currentText(), QString("Limit the peaks"));
+        QVERIFY(w->cbClipMode->isEnabled());
+        QVERIFY(!w->losslessMp3Boost());
+        QCOMPARE(w->filesAtOnceIndex(), 0);
+        QCOMPARE(w->filesAtOnce(), AutomaticFilesAtOnce());
+        QCOMPARE(w->volumePercent(), std::optional<int>(250));
+        QCOMPARE(w->loudnessTargetLufs(), std::nullopt);
 
         QCOMPARE(StoredNames(), QStringList{"cbLang"});
     }
@@ -222,7 +244,12 @@ private slots:
         SelectByKeyboard(w->ComboBox4, 4);
         SelectByKeyboard(w->ComboBox2, 9);
         SelectByKeyboard(w->ComboBox3, 0);
-        SelectByKeyboard(w->ComboBox1, 11);
+        SelectByKeyboard(w->ComboBox1, 13);
+        QCOMPARE(w->loudnessTargetLufs(), std::optional<int>(-23));
+        QCOMPARE(w->volumePercent(), std::nullopt);
+        SelectByKeyboard(w->cbClipMode, 1);
+        w->cbxLosslessMp3Boost->click();
+        SelectByKeyboard(w->cbFilesAtOnce, 3);
         w->cbxChangeAudioVolume->click();
         w->edOutputName->selectAll();
         QTest::keyClicks(w->edOutputName, "%DATE%-loud");
@@ -231,7 +258,10 @@ private slots:
         w->cbxSameFolderAsOriginal->click();
 
         QCOMPARE(StoredInt("ComboBox4"), 4);
-        QCOMPARE(StoredInt("ComboBox1"), 11);
+        QCOMPARE(StoredInt("ComboBox1"), 13);
+        QCOMPARE(StoredInt("cbClipMode"), 1);
+        QCOMPARE(StoredBool("cbxLosslessMp3Boost"), true);
+        QCOMPARE(StoredInt("cbFilesAtOnce"), 3);
         QCOMPARE(StoredText("edOutputName"), QString("%DATE%-loud"));
 
         m_win.reset();
@@ -243,7 +273,11 @@ private slots:
         QCOMPARE(w->formatIndex(), 4);
         QCOMPARE(w->bitrateIndex(), 9);
         QCOMPARE(w->sampleRateIndex(), 0);
-        QCOMPARE(w->volumeIndex(), 11);
+        QCOMPARE(w->volumeIndex(), 13);
+        QCOMPARE(w->clipMode(), ClipMode::LowerBoost);
+        QVERIFY(w->losslessMp3Boost());
+        QCOMPARE(w->filesAtOnce(), 3);
+        QCOMPARE(w->loudnessTargetLufs(), std::nullopt); // the box is off
         QVERIFY(w->shutdownWhenDone());
         QVERIFY(!w->playSoundWhenDone());
         QVERIFY(w->changeBitrate());
@@ -252,6 +286,8 @@ private slots:
         QVERIFY(w->ComboBox2->isEnabled());
         QVERIFY(w->ComboBox3->isEnabled());
         QVERIFY(!w->ComboBox1->isEnabled());
+        QVERIFY(!w->cbClipMode->isEnabled());
+        QVERIFY(!w->cbxLosslessMp3Boost->isEnabled());
         QVERIFY(!w->edOutputDir->isEnabled());
     }
 
@@ -313,29 +349,31 @@ private slots:
 
     void checkBoxesStoreAndApplyTheirRule_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("list"); // the list the box enables, if any
-        QTest::newRow("shutdown") << "cbxShutdownPCWhenDone" << QString();
-        QTest::newRow("sound") << "cbxPlaySoundWhenDone" << QString();
-        QTest::newRow("bitrate") << "cbxChangeAudioBitrate"
-                                 << "ComboBox2";
-        QTest::newRow("rate") << "cbxChangeKhz"
-                              << "ComboBox3";
+        QTest::addColumn<QStringList>("lists"); // the controls the box enables
+        QTest::newRow("shutdown") << "cbxShutdownPCWhenDone" << QStringList();
+        QTest::newRow("sound") << "cbxPlaySoundWhenDone" << QStringList();
+        QTest::newRow("bitrate") << "cbxChangeAudioBitrate" << QStringList{"ComboBox2"};
+        QTest::newRow("rate") << "cbxChangeKhz" << QStringList{"ComboBox3"};
         QTest::newRow("volume") << "cbxChangeAudioVolume"
-                                << "ComboBox1";
+                                << QStringList{"ComboBox1", "lblClipMode", "cbClipMode",
+                                               "cbxLosslessMp3Boost"};
+        QTest::newRow("lossless") << "cbxLosslessMp3Boost" << QStringList();
     }
 
     void checkBoxesStoreAndApplyTheirRule() {
         QFETCH(QString, name);
-        QFETCH(QString, list);
+        QFETCH(QStringList, lists);
         TFrmSettings* w = start();
         auto* box = w->findChild<QCheckBox*>(name);
         QVERIFY(box);
-        auto* combo = list.isEmpty() ? nullptr : w->findChild<QComboBox*>(list);
         for (int click = 0; click < 2; ++click) {
             box->click();
             QCOMPARE(StoredBool(name), box->isChecked());
-            if (combo)
-                QCOMPARE(combo->isEnabled(), box->isChecked());
+            for (const QString& list : lists) {
+                auto* control = w->findChild<QWidget*>(list);
+                QVERIFY2(control, qPrintable(list));
+                QCOMPARE(control->isEnabled(), box->isChecked());
+            }
         }
     }
 
@@ -479,6 +517,8 @@ private slots:
         QTest::newRow("bitrate past the end") << "ComboBox2" << 11;
         QTest::newRow("rate negative") << "ComboBox3" << -1;
         QTest::newRow("volume far off") << "ComboBox1" << 1000;
+        QTest::newRow("clip handling past the end") << "cbClipMode" << 3;
+        QTest::newRow("files at once past the end") << "cbFilesAtOnce" << 9;
     }
 
     void storedIndexOutOfRangeSelectsNothing() {
@@ -491,6 +531,62 @@ private slots:
         QCOMPARE(combo->currentIndex(), -1);
         QCOMPARE(combo->currentText(), QString());
         QCOMPARE(StoredInt(name), stored);
+    }
+
+    // Stored before the new options existed: they take their defaults, and
+    // the volume indices keep meaning the boost they meant.
+    void storeFromBeforeTheNewOptions() {
+        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "ComboBox1", 11);
+        RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxChangeAudioVolume", true);
+        TFrmSettings* w = start();
+        QCOMPARE(w->volumePercent(), std::optional<int>(650));
+        QCOMPARE(w->clipMode(), ClipMode::LimitPeaks);
+        QVERIFY(!w->losslessMp3Boost());
+        QCOMPARE(w->filesAtOnce(), AutomaticFilesAtOnce());
+        QVERIFY(w->filesAtOnce() >= 1 && w->filesAtOnce() <= 8);
+    }
+
+    // In every shipped language, each page's controls stay inside the page,
+    // show their whole text and do not overlap one another.
+    void everyLanguageFitsTheWindow() {
+        TFrmSettings* w = start();
+        QVERIFY(w->cbLang->count() >= 10);
+        for (int lang = 0; lang < w->cbLang->count(); ++lang) {
+            w->cbLang->setCurrentIndex(lang);
+            w->cbLangChange();
+            const QString language = w->cbLang->currentText();
+            for (int p = 0; p < w->PageControl1->count(); ++p) {
+                QWidget* page = w->PageControl1->widget(p);
+                const QRect area = page->contentsRect();
+                const QList<QWidget*> controls =
+                    page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                for (QWidget* control : controls) {
+                    const QString where = language + " " + control->objectName();
+                    QVERIFY2(area.contains(control->geometry()), qPrintable(where));
+                    int needed = control->sizeHint().width();
+                    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+                        // A fresh list, so no cached size hides a longer item.
+                        QComboBox probe;
+                        probe.setFont(combo->font());
+                        for (int i = 0; i < combo->count(); ++i)
+                            probe.addItem(combo->itemText(i));
+                        needed = probe.sizeHint().width();
+                    }
+                    if (qobject_cast<QCheckBox*>(control) || qobject_cast<QLabel*>(control) ||
+                        qobject_cast<QComboBox*>(control))
+                        QVERIFY2(
+                            needed <= control->width(),
+                            qPrintable(
+                                where +
+                                QString(" needs %1, has %2").arg(needed).arg(control->width())));
+                    for (QWidget* other : controls) {
+                        if (other != control)
+                            QVERIFY2(!control->geometry().intersects(other->geometry()),
+                                     qPrintable(where + " overlaps " + other->objectName()));
+                    }
+                }
+            }
+        }
     }
 
     void everyShowingStartsOnGeneralPage() {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMap>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
@@ -57,6 +58,8 @@ const TextKey kTextKeys[] = {
     {"FrmSettings.tsLanguage.Caption", "Language"},
     {"FrmSettings.cbxShutdownPCWhenDone.Caption", "Shut down computer when done"},
     {"FrmSettings.cbxPlaySoundWhenDone.Caption", "Play a sound when done"},
+    {"FrmSettings.lblFilesAtOnce.Caption", "Files at once:"},
+    {"FrmSettings.cbFilesAtOnce.Items[0]", "Automatic"},
     {"FrmSettings.lblSelectOutputFolder.Caption", "Select output folder:"},
     {"FrmSettings.btnOpenFolder.Caption", "Open"},
     {"FrmSettings.cbxSameFolderAsOriginal.Caption", "Use same folder as original file"},
@@ -69,6 +72,13 @@ const TextKey kTextKeys[] = {
     {"FrmSettings.cbxChangeAudioBitrate.Caption", "Change audio bitrate:"},
     {"FrmSettings.cbxChangeKhz.Caption", "Change sampling frequency:"},
     {"FrmSettings.cbxChangeAudioVolume.Caption", "Increase volume:"},
+    {"FrmSettings.ComboBox1.Items[12]", "Same loudness (\u221216 LUFS)"},
+    {"FrmSettings.ComboBox1.Items[13]", "Same loudness (\u221223 LUFS, EBU R128)"},
+    {"FrmSettings.lblClipMode.Caption", "When the boost would clip:"},
+    {"FrmSettings.cbClipMode.Items[0]", "Limit the peaks"},
+    {"FrmSettings.cbClipMode.Items[1]", "Lower the boost for that file"},
+    {"FrmSettings.cbClipMode.Items[2]", "Let it clip"},
+    {"FrmSettings.cbxLosslessMp3Boost.Caption", "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)"},
     {"FrmSettings.btnOK.Caption", "OK"},
     {"sError1", "There are no files to convert!"},
     {"sError2", "The destination folder does not exist!"},
@@ -76,12 +86,33 @@ const TextKey kTextKeys[] = {
     {"sError4", "Error: cannot convert this file"},
     {"sError5", "Error:"},
     {"sError6", "Error: cannot copy file to temp folder"},
+    {"sError7", "The output folder must be a full path, such as /home/you/Music. Choose it with "
+                "the ... button in Settings."},
+    {"sError8", "The output name must name a file inside the output folder. Use a name such as "
+                "%FILENAME%, without \"/\" or \"..\", in Settings."},
+    {"sError9", "The private temporary folder ~/.cache/Loudmill/tmp cannot be used: it must be a "
+                "folder of yours that only you can open. Remove or repair it and try again."},
     {"sMex1", "Converting..."},
     {"sMex2", "Stopped"},
     {"sMex3", "Completed!"},
     {"sMex4", "Select a folder"},
     {"sMex5", "Ready..."},
+    {"sMex6", "Completed! (boost %1 %)"},
+    {"sMex7", "Analysing..."},
+    {"sMex8", "Completed! (left at its level: silent)"},
+    {"sMex9", "Completed! (lossless boost +%1 dB)"},
 };
+
+// The placeholders of a text: "%1" for what the program fills in, and names
+// such as "%FILENAME%" that the user types. A lone "%" is a percent sign.
+QStringList Placeholders(const QString& text) {
+    static const QRegularExpression placeholder(QStringLiteral("%(\\d+|[A-Z]+%)"));
+    QStringList found;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();)
+        found << it.next().captured(0);
+    found.sort();
+    return found;
+}
 
 QString LangsDir() {
     return QStringLiteral(LOUDMILL_LANGS_DIR);
@@ -219,10 +250,18 @@ TEST_P(LanguageFileTest, ValuesAreNonEmptyUnpaddedAndPlain) {
         // The program pads tab captions itself; blanks in the file would be
         // trimmed by the reader on one platform and kept on another.
         EXPECT_EQ(e.value, e.value.trimmed()) << where;
-        // Values are shown as they are: nothing fills in a placeholder.
-        EXPECT_FALSE(e.value.contains(QLatin1Char('%'))) << where;
         EXPECT_FALSE(e.value.startsWith(QLatin1Char('"')) || e.value.startsWith(QLatin1Char('\'')))
             << where;
+    }
+}
+
+// A translation keeps the English text's placeholders, no more and no fewer:
+// a lost "%1" shows no number, an extra one shows a raw "%2".
+TEST_P(LanguageFileTest, KeepsThePlaceholdersOfEnglish) {
+    for (const TextKey& k : kTextKeys) {
+        const QString value = platform::ReadProfileString(path_, QStringLiteral("Language"),
+                                                          QString::fromLatin1(k.key), QString());
+        EXPECT_EQ(Placeholders(value), Placeholders(QString::fromUtf8(k.english))) << k.key;
     }
 }
 

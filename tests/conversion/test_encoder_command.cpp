@@ -14,13 +14,18 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 const QString kIn = QStringLiteral("/music/in.wav");
 const QString kOut = QStringLiteral("/out/in.mp3");
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// The strings below are what the program always gave: "Let it clip".
 OptionValues AllOff(int format) {
     OptionValues o;
+    o.clip = int(ClipMode::LetClip);
     o.format = format;
     o.changeVolumeFlag = false;
     o.changeBitrateFlag = false;
@@ -63,6 +68,7 @@ OptionValues AacTopEnd() {
 
 OptionValues Indices(int format, int volume, int bitrate, int rate) {
     OptionValues o;
+    o.clip = int(ClipMode::LetClip);
     o.format = format;
     o.changeVolumeFlag = o.changeBitrateFlag = o.changeRateFlag = true;
     o.volume = volume;
@@ -93,7 +99,7 @@ TEST(EncoderParams, ExactStrings) {
          R"(-y -strict experimental -i "/music/in.wav"  -acodec flac   "/out/in.mp3")"},
         {"no format selected", AllOff(-1),
          R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
-        {"every index past its list", Indices(7, 12, 11, 3),
+        {"every index past its list", Indices(7, 14, 11, 3),
          R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
         {"every index -1 with its switch on", Indices(-1, -1, -1, -1),
          R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
@@ -160,19 +166,228 @@ TEST(EncoderParams, VolumeNumbersAreWholeAndLocaleFree) {
 TEST(EncoderArguments, SameAsTheShownString) {
     for (int format = -1; format <= 7; ++format)
         for (int mask = 0; mask < 8; ++mask)
-            for (int index : {-1, 0, 2, 11}) {
+            for (int index : {-1, 0, 2, 11, 12}) {
                 OptionValues o;
+                o.clip = (mask + index + 3) % 3;
                 o.format = format;
                 o.changeVolumeFlag = mask & 1;
                 o.changeBitrateFlag = mask & 2;
                 o.changeRateFlag = mask & 4;
                 o.volume = o.bitrate = o.rate = index;
-                QStringList fromString =
-                    BuildEncoderParams(o, kIn, kOut).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-                fromString.replaceInStrings(QStringLiteral("\""), QString());
-                EXPECT_EQ(BuildEncoderArguments(o, kIn, kOut), fromString)
-                    << format << " " << mask << " " << index;
+                FileAnalysis analysis;
+                analysis.peakDb = -3.0;
+                analysis.loudness = LoudnessMeasurement{-30, -10, 5, -40, 0.5};
+                analysis.inputRateHz = 22050;
+                for (const FileAnalysis& a : {FileAnalysis{}, analysis}) {
+                    QStringList fromString = BuildEncoderParams(o, kIn, kOut, a)
+                                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                    fromString.replaceInStrings(QStringLiteral("\""), QString());
+                    EXPECT_EQ(BuildEncoderArguments(o, kIn, kOut, a), fromString)
+                        << format << " " << mask << " " << index;
+                }
             }
+}
+
+// The volume piece of every clip handling and volume entry, with what a run
+// asks for around it: the analysis pass, the boost it reports, a file left
+// at its level, and a measurement that is missing.
+TEST(EncoderArguments, VolumePiecePerMode) {
+    FileAnalysis loudPeak;
+    loudPeak.peakDb = -6.0; // lowered to +5 dB: 1.778279
+    FileAnalysis quietPeak;
+    quietPeak.peakDb = -30.0;
+    FileAnalysis measured;
+    measured.loudness = LoudnessMeasurement{-30.5, -12.25, 6.5, -41, 0.75};
+    measured.inputRateHz = 22050;
+    FileAnalysis silent;
+    silent.loudness = LoudnessMeasurement{-kInfinity, -kInfinity, 0, -70, kInfinity};
+    silent.inputRateHz = 44100;
+
+    const auto with = [](int format, int volume, ClipMode clip, bool changeRate = false) {
+        OptionValues o = AllOff(format);
+        o.changeVolumeFlag = true;
+        o.volume = volume;
+        o.clip = int(clip);
+        o.changeRateFlag = changeRate;
+        o.rate = 0; // 32 kHz
+        return o;
+    };
+    const QString loudnorm16 = "loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-30.50:measured_TP=-12.25:"
+                               "measured_LRA=6.50:measured_thresh=-41.00:offset=0.75:linear=true";
+    const QString loudnorm23 = QString(loudnorm16).replace("I=-16", "I=-23");
+
+    const struct {
+        const char* name;
+        OptionValues options;
+        FileAnalysis analysis;
+        QStringList volume; // the words between the input and the codec
+        QStringList rest;   // codec and rate words
+        AnalysisKind kind;
+        std::optional<int> applied;
+        bool leftAsIs;
+        bool notMeasured;
+    } cases[] = {
+        {"let it clip: today's option",
+         with(0, 3, ClipMode::LetClip),
+         {},
+         {"-vol", "640"},
+         {"-acodec", "libmp3lame"},
+         AnalysisKind::None,
+         {},
+         false,
+         false},
+        {"limit, MP3 ceiling -5 dB",
+         with(0, 3, ClipMode::LimitPeaks),
+         {},
+         {"-af", "volume=2.5,alimiter=limit=0.562:level=false:latency=1"},
+         {"-acodec", "libmp3lame"},
+         AnalysisKind::None,
+         {},
+         false,
+         false},
+        {"limit, WAV ceiling -1 dB",
+         with(1, 11, ClipMode::LimitPeaks),
+         {},
+         {"-af", "volume=6.5,alimiter=limit=0.891:level=false:latency=1"},
+         {"-acodec", "pcm_s16le", "-vn"},
+         AnalysisKind::None,
+         {},
+         false,
+         false},
+        {"limit, AAC ceiling -7 dB",
+         with(6, 1, ClipMode::LimitPeaks),
+         {},
+         {"-af", "volume=1.5,alimiter=limit=0.447:level=false:latency=1"},
+         {"-acodec", "aac", "-vn"},
+         AnalysisKind::None,
+         {},
+         false,
+         false},
+        {"limit at 100 %: nothing to limit",
+         with(3, 0, ClipMode::LimitPeaks),
+         {},
+         {"-af", "volume=1"},
+         {"-acodec", "libvorbis", "-vn"},
+         AnalysisKind::None,
+         {},
+         false,
+         false},
+        {"lower, loud file",
+         with(0, 3, ClipMode::LowerBoost),
+         loudPeak,
+         {"-af", "volume=1.778279"},
+         {"-acodec", "libmp3lame"},
+         AnalysisKind::Peak,
+         178,
+         false,
+         false},
+        {"lower, quiet file keeps the boost",
+         with(0, 3, ClipMode::LowerBoost),
+         quietPeak,
+         {"-af", "volume=2.5"},
+         {"-acodec", "libmp3lame"},
+         AnalysisKind::Peak,
+         250,
+         false,
+         false},
+        {"lower, unknown or silent peak: the limiter",
+         with(0, 3, ClipMode::LowerBoost),
+         {},
+         {"-af", "volume=2.5,alimiter=limit=0.562:level=false:latency=1"},
+         {"-acodec", "libmp3lame"},
+         AnalysisKind::Peak,
+         {},
+         false,
+         false},
+        {"-16 LUFS keeps the input's rate",
+         with(0, 12, ClipMode::LimitPeaks),
+         measured,
+         {"-af", loudnorm16 + ",aformat=sample_rates=22050"},
+         {"-acodec", "libmp3lame"},
+         AnalysisKind::Loudness,
+         {},
+         false,
+         false},
+        {"-23 LUFS with a chosen rate: the encoder's -ar",
+         with(1, 13, ClipMode::LetClip, true),
+         measured,
+         {"-af", loudnorm23},
+         {"-acodec", "pcm_s16le", "-vn", "-ar", "32000"},
+         AnalysisKind::Loudness,
+         {},
+         false,
+         false},
+        {"loudness, silent file copied at its level",
+         with(0, 12, ClipMode::LowerBoost),
+         silent,
+         {},
+         {"-acodec", "libmp3lame"},
+         AnalysisKind::Loudness,
+         {},
+         true,
+         false},
+        {"loudness, no measurement",
+         with(0, 13, ClipMode::LimitPeaks),
+         loudPeak,
+         {},
+         {"-acodec", "libmp3lame"},
+         AnalysisKind::Loudness,
+         {},
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList expected = QStringList{"-y", "-strict", "experimental", "-i", kIn} +
+                                     c.volume + c.rest + QStringList{kOut};
+        EXPECT_EQ(BuildEncoderArguments(c.options, kIn, kOut, c.analysis), expected);
+        EXPECT_EQ(AnalysisNeeded(c.options), c.kind);
+        EXPECT_EQ(AppliedBoostPercent(c.options, c.analysis), c.applied);
+        EXPECT_EQ(LeftAtItsLevel(c.options, c.analysis), c.leftAsIs);
+        EXPECT_EQ(LoudnessNotMeasured(c.options, c.analysis), c.notMeasured);
+
+        // The box unticked: no volume piece, nothing to analyse, whatever the mode.
+        OptionValues off = c.options;
+        off.changeVolumeFlag = false;
+        EXPECT_EQ(BuildEncoderArguments(off, kIn, kOut, c.analysis),
+                  QStringList({"-y", "-strict", "experimental", "-i", kIn}) + c.rest +
+                      QStringList{kOut});
+        EXPECT_EQ(AnalysisNeeded(off), AnalysisKind::None);
+        EXPECT_TRUE(AnalysisArguments(off, kIn).isEmpty());
+    }
+}
+
+// The pass that runs before the encode, and reading what it printed.
+TEST(EncoderArguments, AnalysisPassFromTheOptions) {
+    OptionValues o;
+    o.clip = int(ClipMode::LowerBoost);
+    EXPECT_EQ(AnalysisArguments(o, kIn), PeakAnalysisArguments(kIn));
+    o.volume = 13;
+    EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn, -23));
+    o.volume = 12;
+    EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn, -16));
+    o.volume = 3;
+    o.clip = int(ClipMode::LimitPeaks);
+    EXPECT_TRUE(AnalysisArguments(o, kIn).isEmpty());
+
+    const QString peakLog = "[Parsed_astats_0 @ 0x1] Overall\n[Parsed_astats_0 @ 0x1] Peak "
+                            "level dB: -4.500000\n";
+    EXPECT_EQ(ReadAnalysis(AnalysisKind::Peak, peakLog).peakDb, -4.5);
+    EXPECT_FALSE(ReadAnalysis(AnalysisKind::None, peakLog).peakDb.has_value());
+    EXPECT_FALSE(ReadAnalysis(AnalysisKind::Loudness, peakLog).loudness.has_value());
+
+    const QString loudLog =
+        "Input #0, wav, from 'in.wav':\n  Stream #0:0: Audio: pcm_s16le, 32000 Hz, stereo, "
+        "s16, 1024 kb/s\nStream mapping:\n  Stream #0:0 -> #0:0 (pcm_s16le (native) -> "
+        "pcm_s16le (native))\n[Parsed_loudnorm_0 @ 0x2] \n{\n\t\"input_i\" : \"-27.61\",\n"
+        "\t\"input_tp\" : \"-4.47\",\n\t\"input_lra\" : \"18.06\",\n\t\"input_thresh\" "
+        ": \"-39.20\",\n\t\"target_offset\" : \"0.58\"\n}\n";
+    const FileAnalysis read = ReadAnalysis(AnalysisKind::Loudness, loudLog);
+    ASSERT_TRUE(read.loudness.has_value());
+    EXPECT_EQ(read.loudness->inputI, -27.61);
+    EXPECT_EQ(read.loudness->targetOffset, 0.58);
+    EXPECT_EQ(read.inputRateHz, 32000);
+    EXPECT_FALSE(read.peakDb.has_value());
 }
 
 // Paths are data, whatever they hold: each is one argument, unchanged, and

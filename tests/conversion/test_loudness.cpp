@@ -78,6 +78,7 @@ TEST(LoudnessArguments, LetClipIsTodaysVolumeOption) {
         OptionValues o;
         o.changeVolumeFlag = true;
         o.volume = index;
+        o.clip = int(ClipMode::LetClip);
         o.changeBitrateFlag = o.changeRateFlag = false;
         const QStringList today = BuildEncoderArguments(o, "/in.wav", "/out.mp3");
         const int at = today.indexOf("-vol");
@@ -310,6 +311,12 @@ protected:
                          {"-af", "aformat=channel_layouts=stereo,volume=1.8,"
                                  "volume=0:enable='lt(t\\,1)+gt(t\\,4)'"});
         s_ok &= Generate("silence.wav", "anullsrc=r=44100:cl=stereo", {"-t", "4"});
+        // The harshest case for a limiter before a lossy encoder: white noise
+        // near full scale starting abruptly, a long stretch and a short burst.
+        s_ok &= Generate("burst.wav", "aevalsrc=if(between(t\\,0.5\\,2)+between(t\\,2.5\\,2.6)\\,"
+                                      "0.95*(2*random(0)-1)\\,0)|"
+                                      "if(between(t\\,0.5\\,2)+between(t\\,2.5\\,2.6)\\,"
+                                      "0.95*(2*random(1)-1)\\,0):s=44100:d=3");
         // A float file whose peaks pass full scale by 6 dB.
         s_ok &=
             Generate("over.wav", "aevalsrc=2*sin(2*PI*440*t):s=48000:d=4", {"-c:a", "pcm_f32le"});
@@ -586,6 +593,80 @@ TEST_F(LoudnessWithEncoder, SameLoudnessKeepsTheRateAPlainBoostGives) {
         Encode(In("quiet.wav"), chosen.arguments + QStringList{"-ar", "32000"}, "chosen.mp3"),
         &log);
     EXPECT_EQ(ParseInputSampleRate(log), 32000);
+}
+
+// Every format's limiter ceiling, through the options as a run uses them:
+// the hardest burst at the top of the volume list decodes without a single
+// full-scale sample, and the lossless formats sit at -1 dBFS.
+TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
+    const DecodedLevels clipped =
+        Decode(Encode(In("burst.wav"), LimitArguments(6.5, kCeilingDb), "burst-1db.mp3"));
+    ASSERT_TRUE(clipped.ok);
+    EXPECT_GT(clipped.fullScale, 100) << "-1 dBFS is not enough for a lossy format";
+
+    for (int format = 0; format < int(FormatList().size()); ++format) {
+        OptionValues o;
+        o.format = format;
+        o.volume = 11; // 650 %
+        o.clip = int(ClipMode::LimitPeaks);
+        const QString out = s_dir + "/burst-out." + GetOutputExtension(o);
+        SCOPED_TRACE(out.toStdString());
+        int code = -1;
+        const QString log = RunEncoder(BuildEncoderArguments(o, In("burst.wav"), out), &code);
+        ASSERT_EQ(code, 0) << log.toStdString();
+        const DecodedLevels levels = Decode(out);
+        ASSERT_TRUE(levels.ok);
+        EXPECT_EQ(levels.fullScale, 0);
+        if (FormatList()[size_t(format)].limiterCeilingDb == kCeilingDb)
+            EXPECT_NEAR(levels.peakDb, kCeilingDb, 0.05);
+    }
+}
+
+// The analysis pass and the encode as a run chains them from the options.
+TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
+    const auto encodeWith = [](const OptionValues& o, const QString& in, const QString& outName,
+                               FileAnalysis* analysis) {
+        const AnalysisKind kind = AnalysisNeeded(o);
+        *analysis = ReadAnalysis(kind, RunEncoder(AnalysisArguments(o, in)));
+        const QString out = s_dir + "/" + outName;
+        int code = -1;
+        const QString log = RunEncoder(BuildEncoderArguments(o, in, out, *analysis), &code);
+        EXPECT_EQ(code, 0) << log.toStdString();
+        return out;
+    };
+
+    // Lower the boost: the loud file is boosted less and peaks at the ceiling.
+    OptionValues lower;
+    lower.format = 1; // WAV
+    lower.clip = int(ClipMode::LowerBoost);
+    ASSERT_EQ(AnalysisNeeded(lower), AnalysisKind::Peak);
+    FileAnalysis analysis;
+    const DecodedLevels lowered =
+        Decode(encodeWith(lower, In("loud.wav"), "opt-lower.wav", &analysis));
+    ASSERT_TRUE(analysis.peakDb.has_value());
+    const std::optional<int> applied = AppliedBoostPercent(lower, analysis);
+    ASSERT_TRUE(applied.has_value());
+    EXPECT_LT(*applied, 250);
+    EXPECT_NEAR(lowered.peakDb, kCeilingDb, 0.05);
+    encodeWith(lower, In("quiet.wav"), "opt-lower-quiet.wav", &analysis);
+    EXPECT_EQ(AppliedBoostPercent(lower, analysis), 250);
+
+    // Same loudness: the target is reached; silence is copied as it is.
+    OptionValues same;
+    same.format = 0;  // MP3
+    same.volume = 12; // -16 LUFS
+    ASSERT_EQ(AnalysisNeeded(same), AnalysisKind::Loudness);
+    const QString out = encodeWith(same, In("quiet.wav"), "opt-same.mp3", &analysis);
+    EXPECT_EQ(analysis.inputRateHz, 44100);
+    EXPECT_FALSE(LeftAtItsLevel(same, analysis));
+    EXPECT_NEAR(MeasureLoudness(out).integrated, -16.0, 1.0);
+    encodeWith(same, In("silence.wav"), "opt-silence.mp3", &analysis);
+    EXPECT_TRUE(LeftAtItsLevel(same, analysis));
+    EXPECT_FALSE(LoudnessNotMeasured(same, analysis));
+    analysis =
+        ReadAnalysis(AnalysisKind::Loudness, RunEncoder(AnalysisArguments(same, In("text.wav"))));
+    EXPECT_TRUE(LoudnessNotMeasured(same, analysis));
+    EXPECT_FALSE(LeftAtItsLevel(same, analysis));
 }
 
 } // namespace

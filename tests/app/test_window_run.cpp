@@ -1,0 +1,151 @@
+// A conversion through the real windows: the main window as the run's view,
+// the settings window as its options, a file listed through Add, Start, the
+// row's statuses and the buttons in each state; a modal dialog that does not
+// hold the run up; a close in the middle of a run.
+
+#include "TestEnvironment.h"
+#include "app/MainWindow.h"
+#include "app/SettingsWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+struct RecordingEnds : EndOfRunActions {
+    QStringList calls;
+    void shutdown() override { calls << "shutdown"; }
+    void playSound(const QString&) override { calls << "sound"; }
+};
+
+// Which buttons can be pressed, in the order Start, Stop, Add, Remove, Clear,
+// Settings.
+QString Buttons(const TForm1& w) {
+    QString s;
+    for (const QPushButton* b :
+         {w.btnConvert, w.btnStop, w.btnAddFiles, w.btnRemove, w.btnClearAll, w.btnSettings})
+        s += b->isEnabled() ? '1' : '0';
+    return s;
+}
+
+} // namespace
+
+class WindowRunTest : public QObject {
+    Q_OBJECT
+
+    QString m_in, m_out, m_tone, m_long;
+    std::unique_ptr<TForm1> m_main;
+    std::unique_ptr<TFrmSettings> m_settings;
+    RecordingEnds m_ends;
+
+    void openWindows(const QStringList& chosen) {
+        m_settings.reset();
+        m_main = std::make_unique<TForm1>();
+        m_settings = std::make_unique<TFrmSettings>(m_main.get());
+        m_main->setSettingsWindow(m_settings.get());
+        m_main->setEndOfRunActions(&m_ends);
+        m_main->setFileChooser([chosen](QWidget*) { return chosen; });
+        m_settings->edOutputDir->setText(m_out + "/");
+        m_settings->cbxPlaySoundWhenDone->setChecked(false);
+        m_main->show();
+        QTest::mouseClick(m_main->btnAddFiles, Qt::LeftButton);
+    }
+    QString status(int row) const { return m_main->model()->status(row); }
+
+private slots:
+    void initTestCase() {
+        m_in = MakeTestFolder("in");
+        m_out = MakeTestFolder("out");
+        m_tone = m_in + "/tone.wav";
+        m_long = m_in + "/long.wav";
+        QVERIFY(MakeTone(m_tone, 3.0));
+        QVERIFY(MakeTone(m_long, 120.0));
+    }
+
+    void init() {
+        m_ends.calls.clear();
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+    }
+
+    void cleanup() {
+        m_settings.reset();
+        m_main.reset();
+    }
+
+    void oneFileThroughTheWindows() {
+        openWindows({m_tone});
+        // The window manager is given the window's own title, nothing appended.
+        QCOMPARE(m_main->windowHandle()->title(), m_main->windowTitle());
+        QCOMPARE(m_settings->windowTitle(), QString("Settings"));
+        QCOMPARE(status(0), QString("Ready..."));
+        QCOMPARE(Buttons(*m_main), QString("101111"));
+
+        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        // Start returns at once: the run goes on in the event loop.
+        QCOMPARE(status(0), QString("Converting..."));
+        QCOMPARE(Buttons(*m_main), QString("010001"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(0), QString("Completed!"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
+        QCOMPARE(Buttons(*m_main), QString("101111"));
+        QCOMPARE(m_main->ProgressBar1->value(), 0);
+        QVERIFY(QFileInfo(m_out + "/tone.mp3").size() > 0);
+        QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.mp3"});
+    }
+
+    // A modal window opened during a run (the settings) has its own event
+    // loop; the run must go on inside it: a file ends and the next starts
+    // before it closes.
+    void aModalDialogDoesNotHoldTheRunUp() {
+        const QString second = m_in + "/second.wav";
+        QVERIFY(QFileInfo::exists(second) || QFile::copy(m_tone, second));
+        openWindows({m_tone, second});
+        QStringList seenWhileOpen;
+        QTimer::singleShot(100, this, [&] {
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&] {
+                if (status(1) != "Ready...") {
+                    seenWhileOpen << status(0) << status(1);
+                    m_settings->accept();
+                }
+            });
+            poll.start(20);
+            QTimer::singleShot(30000, m_settings.get(), &QDialog::reject);
+            m_settings->exec();
+        });
+        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
+        QCOMPARE(seenWhileOpen.value(0), QString("Completed!"));
+        QVERIFY(!seenWhileOpen.value(1).isEmpty());
+        QCOMPARE(status(1), QString("Completed!"));
+    }
+
+    // The close command during a run: the running file ends "Stopped" with
+    // nothing left behind, the end-of-run actions still run, and the run ends.
+    void closeDuringARun() {
+        openWindows({m_long, m_tone});
+        m_settings->cbxShutdownPCWhenDone->setChecked(true);
+        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_main->ProgressBar1->value() > 0, 30000);
+        m_main->close();
+        QVERIFY(m_main->isClosing());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
+        QCOMPARE(status(0), QString("Stopped"));
+        QCOMPARE(status(1), QString("Ready..."));
+        QCOMPARE(m_ends.calls, QStringList{"shutdown"});
+        QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+};
+
+LOUDMILL_QTEST_MAIN(WindowRunTest)
+#include "test_window_run.moc"
