@@ -303,6 +303,8 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
     const double child0 = ChildrenCpuSeconds();
     const double t0 = NowSeconds();
     form.btnConvertClick();
+    // The run goes on in the event loop; Start has only begun it.
+    WaitUntil([&form] { return !form.run()->isRunning(); }, 36000);
     figures.wall = NowSeconds() - t0;
     figures.selfCpu = SelfCpuSeconds() - cpu0;
     figures.childCpu = ChildrenCpuSeconds() - child0;

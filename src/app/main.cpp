@@ -1,9 +1,14 @@
 #include "app/Application.h"
+#include "app/BatchMode.h"
 #include "app/MainWindow.h"
 #include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
 
 int main(int argc, char** argv) {
+    // Scripts: no window, no display needed.
+    if (IsCommandLineRun(argc, argv))
+        return RunCommandLine(argc, argv);
+
     LoudmillApplication app(argc, argv);
     // The main window's close ends the program, also while a conversion is
     // still winding down in its handler.

@@ -2,6 +2,7 @@
 
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
+#include "conversion/Mp3Gain.h"
 #include "conversion/OutputNames.h"
 #include "conversion/WorkFolder.h"
 #include "options/Options.h"
@@ -16,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QThread>
+#include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -61,18 +64,46 @@ QString ErrorStatus(const QString& errorText) {
 
 } // namespace
 
-// One file on its way through the run.
+// One file on its way through the run: an analysis pass when the options
+// need the file's level first, then the encode (or the lossless MP3 edit).
 struct BatchRun::Task {
+    enum class Step { Analysing, Encoding };
     int row = -1;
     int slot = -1;
+    Step step = Step::Encoding;
     QString sourcePath;
+    QString inputPath;
     QString stagingPath; // empty when the source is read in place
     bool sourceIsStagingPath = false;
     QString outputPath;
     QString partialPath;
     QString logPath;
+    AnalysisKind analysisKind = AnalysisKind::None;
+    FileAnalysis analysis;
+    QString analysisLog;
+    bool lossless = false; // the MP3's own frames get the gain
+    int losslessSteps = 0;
+    int analysisSeconds = 0; // the first pass's share of the bar
     std::unique_ptr<EncoderJob> job;
 };
+
+namespace {
+
+// The lossless MP3 path applies when nothing but the level is to change:
+// MP3 to MP3 at a percentage, no new bitrate or rate.
+bool LosslessPathAsked(const Options& options) {
+    const FormatItem* format = options.format();
+    return options.losslessMp3Boost() && options.volumePercent() && format &&
+           QLatin1String(format->extension) == QLatin1String("mp3") && !options.bitrateKbps() &&
+           !options.sampleRateHz();
+}
+
+// One decimal, the locale's own separator, "+7.5".
+QString DbText(double db) {
+    return QLocale().toString(db, 'f', 1);
+}
+
+} // namespace
 
 void EndOfRunActions::shutdown() {
     ShutdownWindows();
@@ -131,7 +162,7 @@ QString BatchRun::refusal() const {
 }
 
 int BatchRun::filesAtOnce() const {
-    return 1;
+    return std::max(1, m_options.filesAtOnce());
 }
 
 void BatchRun::btnConvertClick() {
@@ -169,7 +200,8 @@ void BatchRun::btnStopClick() {
     StopRequested = true;
     m_view.showRunState(RunState::Stopping);
     for (const auto& task : m_tasks)
-        task->job->stop();
+        if (task->job)
+            task->job->stop();
     if (m_tasks.empty() && !m_startingFiles)
         endRun();
 }
@@ -183,7 +215,8 @@ void BatchRun::close() {
     if (m_ending)
         return; // finished() follows once the end-of-run actions are done
     for (const auto& task : m_tasks)
-        task->job->stop();
+        if (task->job)
+            task->job->stop();
     if (m_tasks.empty() && !m_startingFiles)
         endRun();
 }
@@ -208,8 +241,7 @@ void BatchRun::startMoreFiles() {
             startRow(row);
         } catch (const std::exception& e) {
             // A refused deletion or copy...: this file's failure, not the run's.
-            m_rows.setStatus(row, ErrorStatus(QString::fromUtf8(e.what())));
-            ++m_rowsDone;
+            endRowEarly(row, ErrorStatus(QString::fromUtf8(e.what())));
         }
         showProgress();
     }
@@ -257,14 +289,12 @@ void BatchRun::startRow(int row) {
     const QString fileName = m_rows.caption(row);
     const QString sourcePath = folder + fileName;
     if (!Exists(sourcePath)) {
-        m_rows.setStatus(row, Text(Msg::sError3));
-        ++m_rowsDone;
+        endRowEarly(row, Text(Msg::sError3));
         return;
     }
     // A pipe or a device would block the copy or the encoder for ever.
     if (!IsRegularFile(sourcePath)) {
-        m_rows.setStatus(row, Text(Msg::sError4));
-        ++m_rowsDone;
+        endRowEarly(row, Text(Msg::sError4));
         return;
     }
 
@@ -295,16 +325,14 @@ void BatchRun::startRow(int row) {
             if (!ForceDeleteFile(task->stagingPath) ||
                 !QFile::copy(sourcePath, task->stagingPath) || !Exists(task->stagingPath)) {
                 ForceDeleteFile(task->stagingPath);
-                m_rows.setStatus(row, Text(Msg::sError6));
-                ++m_rowsDone;
+                endRowEarly(row, Text(Msg::sError6));
                 return;
             }
         }
         inputPath = task->stagingPath;
     }
     if (!Exists(inputPath)) {
-        m_rows.setStatus(row, Text(Msg::sError3));
-        ++m_rowsDone;
+        endRowEarly(row, Text(Msg::sError3));
         return;
     }
 
@@ -313,8 +341,7 @@ void BatchRun::startRow(int row) {
     if (StopRequested || CloseRequested) {
         if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
             ForceDeleteFile(task->stagingPath);
-        m_rows.setStatus(row, Text(Msg::sMex2));
-        ++m_rowsDone;
+        endRowEarly(row, Text(Msg::sMex2));
         return;
     }
 
@@ -326,32 +353,59 @@ void BatchRun::startRow(int row) {
     // what is at the output path, which may be the source itself.
     task->partialPath = PartialOutputPath(task->outputPath);
     task->logPath = LogFileNameFor(slot);
+    task->inputPath = inputPath;
     ForceDeleteFile(task->partialPath);
 
-    EncoderRequest request;
-    request.program = GetEncoderPath();
-    request.arguments = BuildEncoderArguments(m_options, inputPath, task->partialPath);
-    request.workingFolder = GetEncoderFolder();
-    request.logPath = task->logPath;
-    request.quotedPaths = QStringList{inputPath, task->partialPath};
-    request.commandLine = QStringLiteral("ffmpeg ") +
-                          BuildEncoderParams(m_options, inputPath, task->partialPath) +
-                          QStringLiteral("\nOutput: ") + task->outputPath;
-    task->job = std::make_unique<EncoderJob>(request);
+    task->analysisKind = AnalysisNeeded(m_options);
+    if (LosslessPathAsked(m_options)) {
+        const Mp3Scan scan = ScanMp3(ReadFileBytes(inputPath));
+        if (scan.isMp3 && scan.gainFields > 0) {
+            task->lossless = true;
+            const double db = 20.0 * std::log10(*m_options.volumePercent() / 100.0);
+            // A granule never passes 255.
+            task->losslessSteps = std::min(GainStepsForDb(db), scan.stepsUp());
+            // Whether the steps would clip is known only from the decoded peak.
+            task->analysisKind = m_options.clipMode() == ClipMode::LetClip ? AnalysisKind::None
+                                                                           : AnalysisKind::Peak;
+        }
+    }
 
     Task* raw = task.get();
     m_slotsInUse.insert(slot);
     m_tasks.push_back(std::move(task));
-    EncoderJob* job = raw->job.get();
-    connect(job, &EncoderJob::durationKnown, this, [this](int seconds) {
-        if (!m_wholeBatchBar)
-            m_view.setMaximum(seconds);
+    if (raw->analysisKind != AnalysisKind::None)
+        startAnalysis(*raw);
+    else if (raw->lossless)
+        boostLosslessly(*raw);
+    else
+        startEncode(*raw);
+}
+
+// A file that ends before any encoder starts for it.
+void BatchRun::endRowEarly(int row, const QString& status) {
+    m_rows.setStatus(row, status);
+    ++m_rowsDone;
+    emit rowFinished(row, false);
+}
+
+void BatchRun::startJob(Task& task, const EncoderRequest& request) {
+    task.job = std::make_unique<EncoderJob>(request);
+    EncoderJob* job = task.job.get();
+    Task* raw = &task;
+    const bool analysing = task.step == Task::Step::Analysing;
+    const bool twoPasses = task.analysisKind != AnalysisKind::None;
+    connect(job, &EncoderJob::durationKnown, this, [this, raw, analysing, twoPasses](int seconds) {
+        if (analysing)
+            raw->analysisSeconds = seconds;
+        // One file, both passes on one bar.
+        if (!m_wholeBatchBar && (analysing || !twoPasses))
+            m_view.setMaximum(twoPasses ? 2 * seconds : seconds);
     });
-    connect(job, &EncoderJob::progressed, this, [this](int seconds) {
+    connect(job, &EncoderJob::progressed, this, [this, raw, analysing](int seconds) {
         if (m_wholeBatchBar)
             showProgress();
         else
-            m_view.setPosition(seconds);
+            m_view.setPosition(analysing ? seconds : raw->analysisSeconds + seconds);
     });
     // Queued: the job is deleted here, which must not happen inside its signal.
     connect(job, &EncoderJob::finished, this, [this, raw] { onJobFinished(raw); },
@@ -359,10 +413,88 @@ void BatchRun::startRow(int row) {
     job->start();
 }
 
+void BatchRun::startAnalysis(Task& task) {
+    task.step = Task::Step::Analysing;
+    m_rows.setStatus(task.row, Text(Msg::sMex7));
+    EncoderRequest request;
+    request.program = GetEncoderPath();
+    request.arguments = AnalysisArguments(m_options, task.inputPath);
+    if (task.lossless && request.arguments.isEmpty()) // the peak, whatever the mode
+        request.arguments = PeakAnalysisArguments(task.inputPath);
+    request.workingFolder = GetEncoderFolder();
+    request.logPath = task.logPath;
+    request.quotedPaths = QStringList{task.inputPath};
+    request.commandLine = QStringLiteral("ffmpeg ") + request.arguments.join(' ');
+    startJob(task, request);
+}
+
+void BatchRun::afterAnalysis(Task& task) {
+    const EncoderOutcome& outcome = task.job->outcome();
+    task.analysisLog = outcome.log;
+    task.analysis = ReadAnalysis(task.lossless ? AnalysisKind::Peak : task.analysisKind, outcome.log);
+    if (task.lossless) {
+        const int full = task.losslessSteps;
+        if (task.analysis.peakDb) {
+            // Steps that keep the decoded peak at or under -1 dBFS.
+            const int safe =
+                std::max(0, int(std::floor((-1.0 - *task.analysis.peakDb) / kMp3GainStepDb)));
+            if (m_options.clipMode() == ClipMode::LowerBoost)
+                task.losslessSteps = std::min(full, safe);
+            else if (full > safe) // Limit the peaks: the limiter needs a re-encode
+                task.lossless = false;
+        }
+    }
+    task.job.reset();
+    m_rows.setStatus(task.row, Text(Msg::sMex1));
+    if (task.lossless)
+        boostLosslessly(task);
+    else
+        startEncode(task);
+}
+
+void BatchRun::startEncode(Task& task) {
+    task.step = Task::Step::Encoding;
+    EncoderRequest request;
+    request.program = GetEncoderPath();
+    request.arguments =
+        BuildEncoderArguments(m_options, task.inputPath, task.partialPath, task.analysis);
+    request.workingFolder = GetEncoderFolder();
+    request.logPath = task.logPath;
+    request.quotedPaths = QStringList{task.inputPath, task.partialPath};
+    request.commandLine =
+        QStringLiteral("ffmpeg ") +
+        BuildEncoderParams(m_options, task.inputPath, task.partialPath, task.analysis) +
+        QStringLiteral("\nOutput: ") + task.outputPath;
+    startJob(task, request);
+}
+
+// The MP3's frames get the gain: milliseconds, and nothing re-encoded. The
+// copy goes through the same hidden name and rename as every output.
+void BatchRun::boostLosslessly(Task& task) {
+    QString why;
+    const bool written = WriteGainedMp3(task.inputPath, task.partialPath, task.losslessSteps, &why);
+    QString status;
+    bool complete = false;
+    if (written && ::rename(QFile::encodeName(task.partialPath).constData(),
+                            QFile::encodeName(task.outputPath).constData()) == 0) {
+        status = Text(Msg::sMex9).arg(DbText(task.losslessSteps * kMp3GainStepDb));
+        complete = true;
+    } else {
+        status = Text(Msg::sError4);
+    }
+    const QString log = QStringLiteral("Lossless MP3 level change: %1 steps of 1.5 dB\n%2 -> %3\n%4")
+                            .arg(task.losslessSteps)
+                            .arg(task.inputPath, task.outputPath, why);
+    // Finished from the event loop, as an encoder's end is.
+    Task* raw = &task;
+    QTimer::singleShot(0, this, [this, raw, status, complete, log] {
+        raw->analysisLog += log;
+        finishTask(raw, status, complete);
+    });
+}
+
 void BatchRun::judge(Task& task) {
     const EncoderOutcome& outcome = task.job->outcome();
-    if (!task.stagingPath.isEmpty() && !task.sourceIsStagingPath)
-        ForceDeleteFile(task.stagingPath);
 
     QString status;
     bool complete = false;
@@ -372,29 +504,45 @@ void BatchRun::judge(Task& task) {
         status = ErrorStatus(kCannotStartEncoder);
     } else if (!outcome.errorText.isEmpty()) {
         status = ErrorStatus(outcome.errorText);
+    } else if (LoudnessNotMeasured(m_options, task.analysis)) {
+        status = Text(Msg::sError4);
     } else if (!outcome.exitedNormally || outcome.exitCode != 0 ||
                outcome.log.contains(kOutputEmpty) || FileSize(task.partialPath) <= 0) {
         status = Text(Msg::sError4);
     } else if (::rename(QFile::encodeName(task.partialPath).constData(),
                         QFile::encodeName(task.outputPath).constData()) == 0) {
-        status = Text(Msg::sMex3);
         complete = true;
+        if (const std::optional<int> percent = AppliedBoostPercent(m_options, task.analysis))
+            status = Text(Msg::sMex6).arg(*percent);
+        else if (LeftAtItsLevel(m_options, task.analysis))
+            status = Text(Msg::sMex8);
+        else
+            status = Text(Msg::sMex3);
     } else {
         status = Text(Msg::sError4);
     }
-    if (!complete)
-        ForceDeleteFile(task.partialPath);
-    m_rows.setStatus(task.row, status);
+    QString log = task.analysisLog;
     try {
-        m_rows.setLog(task.row, QString::fromLocal8Bit(ReadFileBytes(task.logPath)));
+        log += QString::fromLocal8Bit(ReadFileBytes(task.logPath));
     } catch (const platform::Error&) {
-        m_rows.setLog(task.row, outcome.log);
+        log += outcome.log;
     }
-    if (!m_wholeBatchBar)
-        m_view.setPosition(0);
+    task.analysisLog = log;
+    finishTask(&task, status, complete);
 }
 
-void BatchRun::onJobFinished(Task* task) {
+// Writes the row's outcome and log, cleans up, and frees the file's place.
+void BatchRun::finishTask(Task* task, const QString& status, bool complete) {
+    if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
+        ForceDeleteFile(task->stagingPath);
+    if (!complete)
+        ForceDeleteFile(task->partialPath);
+    m_rows.setStatus(task->row, status);
+    m_rows.setLog(task->row, task->analysisLog);
+    emit rowFinished(task->row, complete);
+    if (!m_wholeBatchBar)
+        m_view.setPosition(0);
+
     const auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
                                  [task](const auto& t) { return t.get() == task; });
     if (it == m_tasks.end())
@@ -402,23 +550,46 @@ void BatchRun::onJobFinished(Task* task) {
     std::unique_ptr<Task> done = std::move(*it);
     m_tasks.erase(it);
     m_slotsInUse.erase(done->slot);
-    try {
-        judge(*done);
-    } catch (const std::exception& e) {
-        m_rows.setStatus(done->row, ErrorStatus(QString::fromUtf8(e.what())));
-    }
     ++m_rowsDone;
     done.reset();
     showProgress();
     startMoreFiles();
 }
 
+void BatchRun::onJobFinished(Task* task) {
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
+                                 [task](const auto& t) { return t.get() == task; });
+    if (it == m_tasks.end() || !task->job)
+        return;
+    try {
+        const EncoderOutcome& outcome = task->job->outcome();
+        // A failed or stopped analysis is the file's outcome; a good one
+        // leads to the encode.
+        const bool analysisWentWell = task->step == Task::Step::Analysing && outcome.started &&
+                                      !outcome.stopped && outcome.errorText.isEmpty() &&
+                                      !StopRequested && !CloseRequested;
+        if (analysisWentWell)
+            afterAnalysis(*task);
+        else
+            judge(*task);
+    } catch (const std::exception& e) {
+        finishTask(task, ErrorStatus(QString::fromUtf8(e.what())), false);
+    }
+}
+
 void BatchRun::showProgress() {
     if (!m_wholeBatchBar)
         return;
     double done = m_rowsDone;
-    for (const auto& task : m_tasks)
-        done += task->job->fraction();
+    for (const auto& task : m_tasks) {
+        if (!task->job)
+            continue;
+        const double fraction = task->job->fraction();
+        if (task->analysisKind == AnalysisKind::None)
+            done += fraction;
+        else // two passes, each half of the file's share
+            done += (task->step == Task::Step::Analysing ? 0.0 : 0.5) + fraction / 2;
+    }
     m_view.setPosition(int(done * kStepsPerFile));
 }
 

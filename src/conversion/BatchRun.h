@@ -85,6 +85,8 @@ public:
     static QString PartialOutputPath(const QString& outputPath);
 
 signals:
+    // A row has its outcome; `completed` for every kind of "Completed!".
+    void rowFinished(int row, bool completed);
     // The run has ended: the last file judged, the end-of-run actions done and
     // the buttons given back.
     void finished();
@@ -96,6 +98,13 @@ private:
     int filesAtOnce() const;
     void startMoreFiles();
     void startRow(int row);
+    void endRowEarly(int row, const QString& status);
+    void startJob(Task& task, const EncoderRequest& request);
+    void startAnalysis(Task& task);
+    void afterAnalysis(Task& task);
+    void startEncode(Task& task);
+    void boostLosslessly(Task& task);
+    void finishTask(Task* task, const QString& status, bool complete);
     void judge(Task& task);
     void onJobFinished(Task* task);
     void showProgress();

@@ -56,6 +56,8 @@ class WindowRunTest : public QObject {
         m_main->setFileChooser([chosen](QWidget*) { return chosen; });
         m_settings->edOutputDir->setText(m_out + "/");
         m_settings->cbxPlaySoundWhenDone->setChecked(false);
+        // One at a time: the bar follows each file, as it always did.
+        m_settings->cbFilesAtOnce->setCurrentIndex(1);
         m_main->show();
         QTest::mouseClick(m_main->btnAddFiles, Qt::LeftButton);
     }

@@ -8,6 +8,7 @@
 //                             writers can tell (writes fail with EFBIG)
 //   --uid <id>                run as this user and its group (from root only):
 //                             lets a root test see files it cannot read
+//   --jobs <n>                files at once (the list's index: 0 automatic)
 
 #include "BatchFakes.h"
 #include "options/Options.h"
@@ -34,6 +35,7 @@ bool ParseNumber(const char* text, unsigned long long& value) {
 
 int main(int argc, char** argv) {
     bool sameFolder = false;
+    int jobs = 1;
     int first = 1;
     // Taken from the raw arguments: the user must change before anything is
     // created, the application object included.
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
                 std::perror("batch_driver: setrlimit");
                 return 2;
             }
+        } else if (std::strcmp(name, "--jobs") == 0) {
+            jobs = int(value);
         } else if (std::strcmp(name, "--uid") == 0) {
             const auto id = static_cast<uid_t>(value);
             if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(id)) != 0 || ::setuid(id) != 0) {
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
     options.volume = args[3].toInt();
     options.sameFolder = sameFolder;
     options.playSound = false;
+    options.filesAtOnceChoice = jobs;
 
     VectorRows rows;
     for (int i = 4; i < args.size(); ++i)

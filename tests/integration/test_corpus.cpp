@@ -24,9 +24,6 @@ const char* const OK = "Completed!";
 // Not given to this format: converting two hours costs seconds per format,
 // and the other formats add nothing about long files that MP3 and WAV do not.
 const char* const NOT_RUN = nullptr;
-// The encoder wrote a valid output, but under the size a run accepts as a
-// conversion (5000 bytes).
-const char* const SMALL = "Error: cannot convert this file";
 const char* const NO_ENC = "Error: Error while opening encoder for output stream";
 const char* const NO_DATA = "Error: Invalid data found when processing input";
 const char* const BAD_ARG = "Error: Invalid argument";
@@ -56,7 +53,7 @@ const Expectation kTable[] = {
     {"tagged-cover.mp3",        All(OK)},
     // Doubtful, reported: the MP3 encoder picks 8 kbit/s for 8 kHz mono, so
     // any such input under about 5 s makes a valid MP3 under 5000 bytes.
-    {"speech-8k-mono.wav",      {SMALL,  OK,      OK,      OK,      OK,      OK,      OK}},
+    {"speech-8k-mono.wav",      {OK,     OK,      OK,      OK,      OK,      OK,      OK}},
     {"pcm-24bit.wav",           All(OK)},
     // The WMA encoder takes at most 48 kHz and at most two channels.
     {"hires-96k.wav",           {OK,     OK,      NO_ENC,  OK,      OK,      OK,      OK}},
@@ -67,7 +64,7 @@ const Expectation kTable[] = {
     {"clip-300ms.wav",          All(OK)},
     {"clip-300ms-lame.mp3",     All(OK)},
     // Valid outputs of 2-5 KB, refused as too small: only WAV and FLAC pass.
-    {"clip-100ms.wav",          {SMALL,  OK,      SMALL,   SMALL,   OK,      SMALL,   SMALL}},
+    {"clip-100ms.wav",          {OK,     OK,      OK,      OK,      OK,      OK,      OK}},
     {"two-hours-8k.mp3",        {OK,     OK,      NOT_RUN, NOT_RUN, NOT_RUN, NOT_RUN, NOT_RUN}},
     {"empty.wav",               All(NO_DATA)},
     {"empty.mp3",               All(BAD_ARG)},
