@@ -38,14 +38,19 @@ inline constexpr OptionSpec Language{"cbLang", OptionKind::Text, 0, "English"};
 // An output format: the list label, the output's extension and the encoder's
 // codec. Containers that cannot hold a cover picture would otherwise turn an
 // MP3's cover into a video stream (or drop it only by luck), so their outputs
-// are told to carry audio alone.
+// are told to carry audio alone; the others keep a cover as a cover and never
+// take a real video stream along.
 struct FormatItem {
     const char* label;
     const char* extension;
     const char* codec;
-    bool audioOnly;
+    bool audioOnly; // false: a cover picture is kept as an attached picture
+    // The sample rates the encoder takes, ascending; empty when it takes any.
+    std::vector<int> sampleRates = {};
+    // The highest bitrate the encoder takes for every channel layout, in
+    // kbit/s; 0 when the bitrate list's top is fine.
+    int maxBitrateKbps = 0;
 };
-
 // A list item whose value is a number: kbit/s, Hz or percent.
 struct NumberItem {
     const char* label;
@@ -56,6 +61,14 @@ const std::vector<FormatItem>& FormatList();
 const std::vector<NumberItem>& BitrateList(); // kbit/s
 const std::vector<NumberItem>& RateList();    // Hz
 const std::vector<NumberItem>& VolumeList();  // percent
+
+// The rate the format's encoder is given when `hz` is asked for: `hz` itself
+// when the encoder takes it, else the lowest rate it takes at or above `hz`
+// (never dropping frequencies the asked rate would keep), else its highest.
+int SampleRateFor(const FormatItem& format, int hz);
+
+// The bitrate the format's encoder is given when `kbps` is asked for.
+int BitrateFor(const FormatItem& format, int kbps);
 
 // The labels of a list, in order, as the settings window shows them.
 template <typename Item> QStringList Labels(const std::vector<Item>& items) {
@@ -68,5 +81,5 @@ template <typename Item> QStringList Labels(const std::vector<Item>& items) {
 // The item at `index`, or nullptr outside the list (a damaged stored index).
 template <typename Item> const Item* ItemAt(const std::vector<Item>& items, int index) {
     return index >= 0 && static_cast<size_t>(index) < items.size() ? &items[size_t(index)]
-                                                                     : nullptr;
+                                                                   : nullptr;
 }
