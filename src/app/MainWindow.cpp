@@ -3,6 +3,7 @@
 #include "app/DesktopShell.h"
 #include "app/ProductInfo.h"
 #include "app/SettingsWindow.h"
+#include "conversion/AudioFiles.h"
 #include "texts/LanguageText.h"
 
 #include <QApplication>
@@ -224,7 +225,7 @@ QStringList TForm1::ChooseAudioFiles(QWidget* owner) {
     QFileDialog dialog(owner);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setNameFilter("Audio Files (*.mp3 *.wav *.ogg *.aac *.ac3 *.wma *.flac)");
+    dialog.setNameFilter("Audio Files (" + AudioFileDialogFilter() + ")");
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();

@@ -1,11 +1,11 @@
 #include "conversion/AudioFiles.h"
 
 const QStringList& InputExtensions() {
-    static const QStringList extensions{// The output formats, which are inputs too.
-                                        "mp3", "wav", "wma", "ogg", "flac", "ac3", "aac",
-                                        // Inputs only.
-                                        "m4a", "mp4", "opus", "oga", "amr", "aif", "aiff", "wv",
-                                        "ape", "mka", "mp2", "m4b", "caf", "au"};
+    static const QStringList extensions{
+        // The output formats, which are inputs too.
+        "mp3", "wav", "wma", "ogg", "flac", "ac3", "aac", "m4a", "opus",
+        // Inputs only.
+        "mp4", "oga", "amr", "aif", "aiff", "wv", "ape", "mka", "mp2", "m4b", "caf", "au"};
     return extensions;
 }
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-// The extensions, lower case, without the dot, in a fixed order: the seven
-// output formats first, then the other inputs FFmpeg reads.
+// The extensions, lower case, without the dot, in a fixed order: the output
+// formats first, in the format list's order, then the other inputs FFmpeg reads.
 const QStringList& InputExtensions();
 
 // Whether the name (or path) ends in one of those extensions, in any letter

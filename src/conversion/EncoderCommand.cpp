@@ -3,6 +3,7 @@
 #include "options/Options.h"
 
 #include <cmath>
+#include <QFileInfo>
 
 namespace {
 
@@ -53,19 +54,56 @@ QStringList VolumePiece(const Options& options, const FileAnalysis& analysis) {
     return LimitArguments(*percent / 100.0, format ? format->limiterCeilingDb : kCeilingDb);
 }
 
-CommandPieces MakePieces(const Options& options, const FileAnalysis& analysis) {
+
+// The first audio stream and every cover picture, copied as it is; no other
+// picture stream. A phone's video is a video stream as much as a cover is,
+// and left to FFmpeg's own choice it would be decoded and encoded frame by
+// frame as pictures only for the muxer to drop it (FLAC) or keep it (M4A).
+// "V" names the video streams that are not covers, so mapping every picture
+// stream and then taking those away leaves the covers.
+const QStringList& CoverArguments() {
+    static const QStringList words{QStringLiteral("-map"), QStringLiteral("0:a:0"),
+                                   QStringLiteral("-map"), QStringLiteral("0:v?"),
+                                   QStringLiteral("-map"), QStringLiteral("-0:V"),
+                                   QStringLiteral("-c:v"), QStringLiteral("copy")};
+    return words;
+}
+
+// Ogg files (Vorbis, Opus) keep their tags on the audio stream, where
+// FFmpeg leaves them: an MP3, FLAC or M4A made from one would have no title
+// and no artist. Those inputs have no file-wide tags to lose, so the
+// stream's tags are made the output file's.
+bool TagsOnAudioStream(const QString& inputPath) {
+    const QString suffix = QFileInfo(inputPath).suffix().toLower();
+    return suffix == QLatin1String("ogg") || suffix == QLatin1String("opus") ||
+           suffix == QLatin1String("oga");
+}
+
+CommandPieces MakePieces(const Options& options, const QString& inputPath,
+                         const FileAnalysis& analysis) {
     CommandPieces pieces;
-    if (const FormatItem* format = options.format()) {
+    const FormatItem* format = options.format();
+    if (format) {
         pieces.codec = QStringList{QStringLiteral("-acodec"), QString::fromLatin1(format->codec)};
         if (format->audioOnly)
             pieces.codec << QStringLiteral("-vn");
+        else
+            pieces.codec << CoverArguments();
+        if (TagsOnAudioStream(inputPath))
+            pieces.codec << QStringLiteral("-map_metadata") << QStringLiteral("0:s:a:0");
     }
     pieces.volume = VolumePiece(options, analysis);
-    if (const std::optional<int> kbps = options.bitrateKbps())
+    if (std::optional<int> kbps = options.bitrateKbps()) {
+        if (format)
+            kbps = BitrateFor(*format, *kbps);
         pieces.bitrate =
             QStringList{QStringLiteral("-ab"), QString::number(*kbps) + QLatin1Char('k')};
-    if (const std::optional<int> hz = options.sampleRateHz())
+    }
+    if (std::optional<int> hz = options.sampleRateHz()) {
+        if (format)
+            hz = SampleRateFor(*format, *hz);
         pieces.rate = QStringList{QStringLiteral("-ar"), QString::number(*hz)};
+    }
     return pieces;
 }
 
@@ -84,7 +122,7 @@ QString GetOutputExtension(const Options& options) {
 
 QString BuildEncoderParams(const Options& options, const QString& inputPath,
                            const QString& outputPath, const FileAnalysis& analysis) {
-    const CommandPieces pieces = MakePieces(options, analysis);
+    const CommandPieces pieces = MakePieces(options, inputPath, analysis);
     const QString blank = QStringLiteral(" ");
     const QString quote = QStringLiteral("\"");
 
@@ -107,7 +145,7 @@ QString BuildEncoderParams(const Options& options, const QString& inputPath,
 
 QStringList BuildEncoderArguments(const Options& options, const QString& inputPath,
                                   const QString& outputPath, const FileAnalysis& analysis) {
-    const CommandPieces pieces = MakePieces(options, analysis);
+    const CommandPieces pieces = MakePieces(options, inputPath, analysis);
     QStringList arguments = LeadingArguments();
     arguments << inputPath;
     arguments << pieces.volume << pieces.codec << pieces.bitrate << pieces.rate;

@@ -29,7 +29,11 @@ QString GetOutputExtension(const Options& options);
 //   -y -strict experimental -i "<in>" <volume> <codec> <bitrate> <rate> "<out>"
 // with empty pieces leaving their separating blanks in place. The paths stand
 // as they are, unescaped; nothing inside them is replaced. Formats whose
-// files cannot keep a cover picture add "-vn" to their codec piece.
+// files cannot keep a cover picture add "-vn" to their codec piece; the
+// others add the mapping that keeps the audio and the covers only. Bitrate
+// and rate are those the format's encoder takes (SampleRateFor, BitrateFor).
+// An Ogg input (.ogg, .opus, .oga) also has its audio stream's tags made the
+// output's file tags.
 QString BuildEncoderParams(const Options& options, const QString& inputPath,
                            const QString& outputPath, const FileAnalysis& analysis = {});
 

@@ -11,6 +11,12 @@ const std::vector<FormatItem>& FormatList() {
         {"WMA", "wma", "wmav2", true, -5.0},       {"OGG", "ogg", "libvorbis", true, -6.0},
         {"FLAC", "flac", "flac", false, -1.0},     {"AC3", "ac3", "ac3", true, -6.0},
         {"AAC", "aac", "aac", true, -7.0},
+        // Appended so that stored indices keep naming the formats they named.
+        {"M4A (AAC)", "m4a", "aac", false, -7.0},
+        // Opus codes at 48 kHz inside and takes only these input rates. Its
+        // mono streams stop at 256 kbit/s, so the list's 320 would fail on a
+        // voice note; 256 kbit/s is already far past transparent in stereo.
+        {"Opus", "opus", "libopus", true, -8.0, {8000, 12000, 16000, 24000, 48000}, 256},
     };
     return items;
 }
@@ -71,4 +77,19 @@ const std::vector<ChoiceItem>& FilesAtOnceList() {
 int AutomaticFilesAtOnce() {
     // idealThreadCount() is 1 when the count is unknown.
     return std::clamp(QThread::idealThreadCount(), 1, kMostFilesAtOnce);
+}
+
+int SampleRateFor(const FormatItem& format, int hz) {
+    // 32 kHz becomes 48000 rather than the nearer 24000: a 24 kHz stream ends
+    // at 12 kHz, below what the asked 32 kHz keeps, and a higher rate costs
+    // Opus no bits, since it codes at 48 kHz whatever it is given.
+    for (int rate : format.sampleRates) {
+        if (rate >= hz)
+            return rate;
+    }
+    return format.sampleRates.empty() ? hz : format.sampleRates.back();
+}
+
+int BitrateFor(const FormatItem& format, int kbps) {
+    return format.maxBitrateKbps > 0 && kbps > format.maxBitrateKbps ? format.maxBitrateKbps : kbps;
 }

@@ -51,7 +51,8 @@ inline constexpr OptionSpec FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, "
 // An output format: the list label, the output's extension and the encoder's
 // codec. Containers that cannot hold a cover picture would otherwise turn an
 // MP3's cover into a video stream (or drop it only by luck), so their outputs
-// are told to carry audio alone.
+// are told to carry audio alone; the others keep a cover as a cover and never
+// take a real video stream along.
 //
 // The limiter's ceiling differs per format because a lossy encoder rebuilds
 // the waveform with overshoots of its own: a limited loud noise burst at
@@ -64,10 +65,14 @@ struct FormatItem {
     const char* label;
     const char* extension;
     const char* codec;
-    bool audioOnly;
+    bool audioOnly; // false: a cover picture is kept as an attached picture
     double limiterCeilingDb = -8.0;
+    // The sample rates the encoder takes, ascending; empty when it takes any.
+    std::vector<int> sampleRates = {};
+    // The highest bitrate the encoder takes for every channel layout, in
+    // kbit/s; 0 when the bitrate list's top is fine.
+    int maxBitrateKbps = 0;
 };
-
 // A list item whose value is a number: kbit/s, Hz or percent.
 struct NumberItem {
     const char* label;
@@ -98,6 +103,14 @@ const std::vector<ChoiceItem>& FilesAtOnceList(); // "Automatic", then 1..8
 // this machine: one per processor core up to that limit.
 constexpr int kMostFilesAtOnce = 8;
 int AutomaticFilesAtOnce();
+
+// The rate the format's encoder is given when `hz` is asked for: `hz` itself
+// when the encoder takes it, else the lowest rate it takes at or above `hz`
+// (never dropping frequencies the asked rate would keep), else its highest.
+int SampleRateFor(const FormatItem& format, int hz);
+
+// The bitrate the format's encoder is given when `kbps` is asked for.
+int BitrateFor(const FormatItem& format, int kbps);
 
 // The labels of a list, in order, as the settings window shows them.
 template <typename Item> QStringList Labels(const std::vector<Item>& items) {

@@ -2,12 +2,18 @@
 
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
+#include "conversion/AudioFiles.h"
 #include "texts/LanguageText.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -60,6 +66,28 @@ private slots:
             Q_ASSERT(owner == m_form.get()); // owned by the main window
             return std::exchange(m_next, {});
         });
+    }
+
+    // The real dialog: its one filter lists every input extension in both
+    // letter cases, and what the user picks is what Add gets.
+    void addDialogFiltersEveryAudioExtension() {
+        const QString picked = MakeFile(m_dir + "/VOICE NOTE.OPUS");
+        QStringList filters;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            filters = dialog->nameFilters();
+            dialog->setDirectory(m_dir);
+            dialog->selectFile(QFileInfo(picked).fileName());
+            QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
+        });
+        QCOMPARE(TForm1::ChooseAudioFiles(m_form.get()), QStringList{picked});
+
+        QCOMPARE(filters, QStringList{"Audio Files (" + AudioFileDialogFilter() + ")"});
+        const QStringList patterns = filters.value(0).split(QRegularExpression("[ ()]"));
+        for (const char* pattern : {"*.m4a", "*.M4A", "*.opus", "*.OPUS", "*.mp4", "*.MP4",
+                                    "*.aiff", "*.AIFF", "*.wv", "*.WV", "*.mp3", "*.MP3"})
+            QVERIFY2(patterns.contains(pattern), pattern);
     }
 
     void addListsRowsInDialogOrderWithTheirDetails() {

@@ -513,7 +513,7 @@ private slots:
     void storedIndexOutOfRangeSelectsNothing_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("stored");
-        QTest::newRow("format past the end") << "ComboBox4" << 7;
+        QTest::newRow("format past the end") << "ComboBox4" << 9;
         QTest::newRow("bitrate past the end") << "ComboBox2" << 11;
         QTest::newRow("rate negative") << "ComboBox3" << -1;
         QTest::newRow("volume far off") << "ComboBox1" << 1000;

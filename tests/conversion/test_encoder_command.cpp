@@ -88,23 +88,31 @@ OptionValues SwitchesOffWithIndices() {
 TEST(EncoderParams, ExactStrings) {
     const ParamsCase cases[] = {
         {"mp3 at 250%, the rest off: three blanks before the destination", Mp3At250(),
-         R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libmp3lame   "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy   "/out/in.mp3")"},
         {"volume off: two blanks after the source", AllOff(0),
-         R"(-y -strict experimental -i "/music/in.wav"  -acodec libmp3lame   "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav"  -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy   "/out/in.mp3")"},
         {"wav with everything on", WavAllOn(),
          R"(-y -strict experimental -i "/music/in.wav" -vol 256 -acodec pcm_s16le -vn -ab 128k -ar 44100 "/out/in.mp3")"},
         {"aac at the top of every list", AacTopEnd(),
          R"(-y -strict experimental -i "/music/in.wav" -vol 1664 -acodec aac -vn -ab 320k -ar 48000 "/out/in.mp3")"},
         {"switches off keep their indices unused", SwitchesOffWithIndices(),
-         R"(-y -strict experimental -i "/music/in.wav"  -acodec flac   "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav"  -acodec flac -map 0:a:0 -map 0:v? -map -0:V -c:v copy   "/out/in.mp3")"},
         {"no format selected", AllOff(-1),
          R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
-        {"every index past its list", Indices(7, 14, 11, 3),
+        {"every index past its list", Indices(9, 14, 11, 3),
          R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
         {"every index -1 with its switch on", Indices(-1, -1, -1, -1),
          R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
         {"one index out of range leaves the others alone", Indices(3, 2, 99, 0),
          R"(-y -strict experimental -i "/music/in.wav" -vol 512 -acodec libvorbis -vn  -ar 32000 "/out/in.mp3")"},
+        {"m4a takes every bitrate and rate as they are", Indices(7, 3, 10, 1),
+         R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec aac -map 0:a:0 -map 0:v? -map -0:V -c:v copy -ab 320k -ar 44100 "/out/in.mp3")"},
+        {"opus: 44.1 kHz becomes 48000, 320 kbit/s its top 256", Indices(8, 3, 10, 1),
+         R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libopus -vn -ab 256k -ar 48000 "/out/in.mp3")"},
+        {"opus: 32 kHz goes up to 48000, low bitrates pass", Indices(8, 0, 0, 0),
+         R"(-y -strict experimental -i "/music/in.wav" -vol 256 -acodec libopus -vn -ab 32k -ar 48000 "/out/in.mp3")"},
+        {"opus with no rate option leaves the rate to the encoder", AllOff(8),
+         R"(-y -strict experimental -i "/music/in.wav"  -acodec libopus -vn   "/out/in.mp3")"},
     };
     for (const ParamsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,14 +127,16 @@ TEST(EncoderParams, FormatTable) {
         const char* extension;
     };
     const Row rows[] = {
-        {0, "-acodec libmp3lame", "mp3"},
+        {0, "-acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "mp3"},
         {1, "-acodec pcm_s16le -vn", "wav"},
         {2, "-acodec wmav2 -vn", "wma"},
         {3, "-acodec libvorbis -vn", "ogg"},
-        {4, "-acodec flac", "flac"},
+        {4, "-acodec flac -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "flac"},
         {5, "-acodec ac3 -vn", "ac3"},
         {6, "-acodec aac -vn", "aac"},
-        {7, "", ""},
+        {7, "-acodec aac -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "m4a"},
+        {8, "-acodec libopus -vn", "opus"},
+        {9, "", ""},
         {-1, "", ""},
         {1000, "", ""},
     };
@@ -160,11 +170,53 @@ TEST(EncoderParams, VolumeNumbersAreWholeAndLocaleFree) {
     QLocale::setDefault(previous);
 }
 
+// Rates and bitrates an encoder does not take are moved to ones it does;
+// formats without limits pass every value through.
+TEST(EncoderParams, RateAndBitrateTheEncoderTakes) {
+    const FormatItem& opus = FormatList().at(8);
+    const FormatItem& m4a = FormatList().at(7);
+    const struct {
+        const FormatItem& format;
+        int asked;
+        int rate;
+    } rates[] = {
+        {opus, 48000, 48000}, {opus, 44100, 48000}, {opus, 32000, 48000}, {opus, 24000, 24000},
+        {opus, 22050, 24000}, {opus, 16000, 16000}, {opus, 11025, 12000}, {opus, 8000, 8000},
+        {opus, 4000, 8000},   {opus, 96000, 48000}, {m4a, 44100, 44100},  {m4a, 32000, 32000},
+    };
+    for (const auto& c : rates)
+        EXPECT_EQ(SampleRateFor(c.format, c.asked), c.rate) << c.format.label << " " << c.asked;
+
+    for (const NumberItem& item : BitrateList()) {
+        EXPECT_EQ(BitrateFor(m4a, item.value), item.value);
+        EXPECT_EQ(BitrateFor(opus, item.value), std::min(item.value, 256)) << item.value;
+    }
+}
+
+// Ogg inputs keep their tags on the stream: every format gets them copied to
+// the file, other inputs get nothing extra.
+TEST(EncoderArguments, OggInputsHaveTheirStreamTagsMadeFileTags) {
+    const QStringList copy{"-map_metadata", "0:s:a:0"};
+    for (const char* input : {"/m/a.ogg", "/m/b.OPUS", "/m/c.Oga", "/m/voice note.opus"}) {
+        for (int format = 0; format < int(FormatList().size()); ++format) {
+            const QStringList args = BuildEncoderArguments(AllOff(format), input, kOut);
+            const qsizetype at = args.indexOf("-map_metadata");
+            ASSERT_GE(at, 0) << input << " " << format;
+            EXPECT_EQ(args.mid(at, 2), copy);
+            EXPECT_EQ(args.last(), kOut);
+        }
+        EXPECT_FALSE(BuildEncoderArguments(AllOff(-1), input, kOut).contains("-map_metadata"));
+    }
+    for (const char* input : {"/m/a.mp3", "/m/a.ogg.wav", "/m/ogg", "/m/ogg.d/x.flac", "/m/x.mka"})
+        EXPECT_FALSE(BuildEncoderArguments(AllOff(0), input, kOut).contains("-map_metadata"))
+            << input;
+}
+
 // The list that is started and the string that is shown are the same pieces:
 // for every combination of options, the string split at its blanks (the paths
 // hold none here) is the argument list.
 TEST(EncoderArguments, SameAsTheShownString) {
-    for (int format = -1; format <= 7; ++format)
+    for (int format = -1; format <= 9; ++format)
         for (int mask = 0; mask < 8; ++mask)
             for (int index : {-1, 0, 2, 11, 12}) {
                 OptionValues o;
@@ -400,13 +452,15 @@ TEST(EncoderArguments, PathsStayVerbatim) {
     const OptionValues o = Mp3At250();
 
     const QStringList args = BuildEncoderArguments(o, in, out);
-    const QStringList expected{"-y",   "-strict", "experimental", "-i",         in,
-                               "-vol", "640",     "-acodec",      "libmp3lame", out};
+    const QStringList expected{"-y",   "-strict", "experimental", "-i",   in,      "-vol",
+                               "640",  "-acodec", "libmp3lame",   "-map", "0:a:0", "-map",
+                               "0:v?", "-map",    "-0:V",         "-c:v", "copy",  out};
     EXPECT_EQ(args, expected);
 
     EXPECT_EQ(BuildEncoderParams(o, in, out), "-y -strict experimental -i \"" + in +
-                                                  "\" -vol 640 -acodec libmp3lame   \"" + out +
-                                                  "\"");
+                                                  "\" -vol 640 -acodec libmp3lame -map 0:a:0 "
+                                                  "-map 0:v? -map -0:V -c:v copy   \"" +
+                                                  out + "\"");
 }
 
 TEST(EncoderPaths, EncoderBesideTheProgram) {
@@ -423,7 +477,7 @@ TEST(EncoderPaths, EncoderBesideTheProgram) {
 }
 
 // The real encoder accepts every format's arguments, and a source's cover
-// picture either stays a picture (MP3, FLAC) or is left out: it never becomes
+// picture either stays a picture (MP3, FLAC, M4A) or is left out: it never becomes
 // a video stream in an audio file.
 TEST(EncoderArguments, RealEncoderMakesEveryFormat) {
     const QString dir = MakeTestFolder("formats");
@@ -439,7 +493,7 @@ TEST(EncoderArguments, RealEncoderMakesEveryFormat) {
                        "libmp3lame", "-c:v", "png", "-disposition:v", "attached_pic", source}),
               0);
 
-    for (int format = 0; format < 7; ++format) {
+    for (int format = 0; format < int(FormatList().size()); ++format) {
         OptionValues o = AllOff(format);
         const QString out = dir + "/out." + GetOutputExtension(o);
         SCOPED_TRACE(out.toStdString());
@@ -455,6 +509,9 @@ TEST(EncoderArguments, RealEncoderMakesEveryFormat) {
             0);
         const QStringList lines = streams.split('\n', Qt::SkipEmptyParts);
         EXPECT_TRUE(lines.contains("audio,0")) << streams.toStdString();
+        if (!FormatList()[size_t(format)].audioOnly) {
+            EXPECT_TRUE(lines.contains("video,1")) << "the cover was lost";
+        }
         for (const QString& line : lines) {
             if (line.startsWith("video")) {
                 EXPECT_EQ(line, "video,1") << "a cover became a video stream";
