@@ -21,6 +21,10 @@ inline constexpr Message sMex2{"sMex2", "Stopped"};
 inline constexpr Message sMex3{"sMex3", "Completed!"};
 inline constexpr Message sMex4{"sMex4", "Select a folder"};
 inline constexpr Message sMex5{"sMex5", "Ready..."};
+// The desktop notification at the end of a run; each count follows its label.
+inline constexpr Message sRunEnded{"sRunEnded", "Conversion finished"};
+inline constexpr Message sRunCompleted{"sRunCompleted", "Completed:"};
+inline constexpr Message sRunFailed{"sRunFailed", "Failed:"};
 } // namespace Msg
 
 // The message in the selected language, looked up now.
