@@ -7,7 +7,6 @@
 struct BackgroundScan::State {
     std::atomic<bool> cancel{false};
     QStringList files;
-    bool cancelled = false;
     bool anyFolderFound = false;
 };
 
@@ -53,7 +52,6 @@ bool BackgroundScan::start(const QStringList& sources, const FolderScanRequest& 
                 state->files.append(source);
             }
         }
-        state->cancelled = state->cancel;
     });
     connect(m_thread, &QThread::finished, this, &BackgroundScan::onThreadFinished,
             Qt::QueuedConnection);
@@ -73,5 +71,7 @@ void BackgroundScan::onThreadFinished() {
     delete m_thread;
     m_thread = nullptr;
     const std::shared_ptr<State> state = std::move(m_state);
-    emit finished(state->files, state->cancelled, state->anyFolderFound);
+    // A cancel that came after the worker's last file still counts: whoever
+    // asked for it expects nothing to be added.
+    emit finished(state->files, state->cancel, state->anyFolderFound);
 }

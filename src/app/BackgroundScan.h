@@ -29,7 +29,8 @@ public:
     // one is still going on.
     bool start(const QStringList& sources, const FolderScanRequest& folders,
                FileFilter acceptFile = {});
-    // Ends the scan as soon as possible; finished() still follows.
+    // Ends the scan as soon as possible; finished() still follows, reporting
+    // it cancelled even when the files were all found by then.
     void cancel();
     bool isRunning() const { return m_thread != nullptr; }
 

@@ -39,8 +39,6 @@ signals:
 public slots:
     void btnCancelClick();
     void btnPowerOffNowClick();
-
-protected:
     // Closing the window is the same as Cancel.
     void reject() override;
 

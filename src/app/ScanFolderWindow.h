@@ -45,10 +45,10 @@ public slots:
     void btnBrowseClick();
     void btnScanClick();
     void btnCancelClick();
-
-protected:
     // Closing the window ends a scan still going on; nothing is added then.
     void reject() override;
+
+protected:
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -124,6 +124,32 @@ private slots:
         QCOMPARE(m_form->model()->rowCount(), 0);
     }
 
+    void cancelAddsNothingAndKeepsTheWindow() {
+        TFrmScanFolder* window = openWindow();
+        window->edFolder->setText(m_root);
+        window->cbxRecursive->setChecked(true);
+        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        // Working: the busy bar and Cancel show, the inputs wait.
+        QVERIFY(window->isScanning());
+        QVERIFY(window->pbScanning->isVisible());
+        QVERIFY(window->btnCancel->isVisible());
+        QVERIFY(!window->btnScan->isEnabled());
+        QVERIFY(!window->edFolder->isEnabled());
+        QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!window->isScanning());
+        QVERIFY(window->isVisible());
+        QVERIFY(window->btnScan->isEnabled());
+        QVERIFY(window->pbScanning->isHidden());
+        QCOMPARE(window->lblProgress->text(), QString("Scan cancelled"));
+        QCOMPARE(m_form->model()->rowCount(), 0);
+
+        // Closing during a scan ends it and closes once it has stopped.
+        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        window->reject();
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(m_form->model()->rowCount(), 0);
+    }
+
     void browsePutsThePickedFolderInTheBox() {
         TFrmScanFolder* window = openWindow();
         window->edFolder->setText("/before");
