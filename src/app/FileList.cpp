@@ -1,8 +1,8 @@
 #include "FileList.h"
 
 #include "app/FileIcons.h"
-#include "texts/Messages.h"
 #include "app/FileSize.h"
+#include "texts/Messages.h"
 #include "util/FileOperations.h"
 
 #include <QFileInfo>
@@ -86,6 +86,18 @@ void FileListModel::setStatus(int index, const QString& status) {
     m_rows[size_t(index)].status = status;
     const QModelIndex cell = createIndex(index, ColStatus);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+void FileListModel::setLog(int index, const QString& log) {
+    if (index < 0 || index >= rowCount())
+        return;
+    m_rows[size_t(index)].log = log;
+}
+
+QString FileListModel::log(int index) const {
+    if (index < 0 || index >= rowCount())
+        return {};
+    return m_rows[size_t(index)].log;
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const {

@@ -20,6 +20,9 @@ struct FileRow {
     QString size;    // FormatFileSize of the size when added
     QString status;
     int imageIndex = -1;
+    // The encoder's log of the row's last conversion in this session; empty
+    // until the row has been converted.
+    QString log;
 };
 
 class FileListModel : public QAbstractTableModel, public FileRows {
@@ -49,6 +52,8 @@ public:
     QString folder(int index) const override { return m_rows[size_t(index)].path; }
     QString status(int index) const override { return m_rows[size_t(index)].status; }
     void setStatus(int index, const QString& status) override;
+    void setLog(int index, const QString& log) override;
+    QString log(int index) const;
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent) const override;

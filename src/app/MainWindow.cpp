@@ -1,21 +1,30 @@
 #include "app/MainWindow.h"
 
+#include "app/BackgroundScan.h"
+#include "app/DesktopNotification.h"
 #include "app/DesktopShell.h"
+#include "app/FileDetailsWindow.h"
 #include "app/ProductInfo.h"
+#include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
 #include "conversion/AudioFiles.h"
 #include "texts/LanguageText.h"
+#include "texts/Messages.h"
+#include "util/FolderScan.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 
 // The pictures live in this library's resources; a static library's
@@ -159,6 +168,37 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(btnSettings, &QPushButton::clicked, this, &TForm1::btnSettingsClick);
 
     m_chooseFiles = &TForm1::ChooseAudioFiles;
+    m_notify = &ShowDesktopNotification;
+
+    // Keyboard: each key does what its button does, and only when that
+    // button could be pressed.
+    auto* addFiles = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(addFiles, &QShortcut::activated, this, [this] {
+        if (btnAddFiles->isEnabled())
+            btnAddFilesClick();
+    });
+    auto* addFolder = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
+    connect(addFolder, &QShortcut::activated, this, &TForm1::btnAddFolderClick);
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), Lv);
+    remove->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(remove, &QShortcut::activated, this, &TForm1::removeSelectedRows);
+
+    Lv->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Lv, &QWidget::customContextMenuRequested, this, &TForm1::showListMenu);
+    connect(Lv, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { showDetails(index.row()); });
+
+    // Drops land on the window and on the list, which has a drop handling of
+    // its own that knows nothing about files.
+    setAcceptDrops(true);
+    Lv->viewport()->setAcceptDrops(true);
+    Lv->viewport()->installEventFilter(this);
+    m_dropScan = new BackgroundScan(this);
+    connect(m_dropScan, &BackgroundScan::finished, this,
+            [this](const QStringList& files, bool cancelled, bool) {
+                if (!cancelled)
+                    addScannedFiles(files);
+            });
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -330,4 +370,167 @@ void TForm1::showWarning(const QString& text) {
     QMessageBox box(QMessageBox::Warning, ProductInfo::ApplicationTitle, text, QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.exec();
+}
+
+// --- The folder scan, drops, keys, the list's menu and the details ---
+
+void TForm1::setNotifier(Notifier notifier) {
+    m_notify = notifier ? std::move(notifier) : Notifier(&ShowDesktopNotification);
+}
+
+TFrmScanFolder* TForm1::scanFolderWindow() {
+    if (!m_scanFolder) {
+        m_scanFolder = new TFrmScanFolder(this);
+        connect(m_scanFolder, &TFrmScanFolder::filesFound, this, &TForm1::addScannedFiles);
+    }
+    return m_scanFolder;
+}
+
+TFrmFileDetails* TForm1::detailsWindow() {
+    if (!m_details)
+        m_details = new TFrmFileDetails(this);
+    return m_details;
+}
+
+void TForm1::btnAddFolderClick() {
+    if (!btnAddFiles->isEnabled())
+        return;
+    TFrmScanFolder* window = scanFolderWindow();
+    window->move(geometry().center() - window->rect().center());
+    // Window-modal without a nested event loop: the scan reports back through
+    // filesFound().
+    window->open();
+}
+
+void TForm1::addScannedFiles(const QStringList& files) {
+    // A run that started while the scan was going on owns the list now.
+    if (!btnAddFiles->isEnabled())
+        return;
+    m_model->addFiles(files);
+    setListButtonsByRowCount();
+}
+
+void TForm1::addDroppedUrls(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    if (paths.isEmpty())
+        return;
+    FolderScanRequest folders;
+    folders.patterns = PatternsForExtensions(InputExtensions());
+    folders.recursive = true;
+    m_dropScan->start(paths, folders, [](const QString& path) { return IsAudioFileName(path); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (!btnAddFiles->isEnabled() || !event->mimeData()->hasUrls() || m_dropScan->isRunning())
+        return;
+    event->acceptProposedAction();
+    addDroppedUrls(event->mimeData()->urls());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Lv->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            return true;
+        case QEvent::DragMove:
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+            return true;
+        case QEvent::Drop:
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::removeSelectedRows() {
+    if (btnRemove->isEnabled())
+        btnRemoveClick();
+}
+
+QMenu* TForm1::makeListMenu(int row) {
+    const auto text = [](const char* key, const char* fallback) {
+        return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    };
+    const bool onRow = row >= 0 && row < m_model->rowCount();
+    auto* menu = new QMenu(this);
+    QAction* addFiles = menu->addAction(text("Form1.mnuAddFiles.Caption", "Add files..."), this,
+                                        &TForm1::btnAddFilesClick);
+    addFiles->setObjectName("mnuAddFiles");
+    addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addFiles->setEnabled(btnAddFiles->isEnabled());
+    QAction* addFolder = menu->addAction(text("Form1.mnuAddFolder.Caption", "Add folder..."), this,
+                                         &TForm1::btnAddFolderClick);
+    addFolder->setObjectName("mnuAddFolder");
+    addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    addFolder->setEnabled(btnAddFiles->isEnabled());
+    QAction* remove =
+        menu->addAction(text("Form1.mnuRemove.Caption", "Remove"), this, &TForm1::btnRemoveClick);
+    remove->setObjectName("mnuRemove");
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    remove->setEnabled(btnRemove->isEnabled() && Lv->selectionModel()->hasSelection());
+    menu->addSeparator();
+    QAction* openFolder =
+        menu->addAction(text("Form1.mnuOpenFolder.Caption", "Open containing folder"), this,
+                        [this, row] { openContainingFolder(row); });
+    openFolder->setObjectName("mnuOpenFolder");
+    openFolder->setEnabled(onRow);
+    QAction* details = menu->addAction(text("Form1.mnuDetails.Caption", "Show details"), this,
+                                       [this, row] { showDetails(row); });
+    details->setObjectName("mnuDetails");
+    details->setEnabled(onRow);
+    return menu;
+}
+
+void TForm1::showListMenu(const QPoint& pos) {
+    const QModelIndex index = Lv->indexAt(pos);
+    // The menu acts on the row under the pointer, as the selection shows it.
+    if (index.isValid() && !Lv->selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        Lv->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+    QMenu* menu = makeListMenu(index.isValid() ? index.row() : -1);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Lv->viewport()->mapToGlobal(pos));
+}
+
+void TForm1::openContainingFolder(int row) {
+    if (row >= 0 && row < m_model->rowCount())
+        OpenFolder(m_model->folder(row));
+}
+
+void TForm1::showDetails(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    TFrmFileDetails* window = detailsWindow();
+    window->showRow(*m_model, row);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TForm1::notifyRunEnded(int completed, int failed) {
+    // Someone watching the window sees the outcome there.
+    if (isActiveWindow() || !m_notify)
+        return;
+    QString body = Text(Msg::sRunCompleted) + ' ' + QString::number(completed);
+    if (failed > 0)
+        body += '\n' + Text(Msg::sRunFailed) + ' ' + QString::number(failed);
+    m_notify(Text(Msg::sRunEnded), body);
 }

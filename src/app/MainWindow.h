@@ -5,18 +5,24 @@
 // FileListModel and the conversion in BatchRun.
 
 #include "app/FileList.h"
+#include "app/PowerOffCountdown.h"
 #include "conversion/BatchRun.h"
 
 #include <QLabel>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+class BackgroundScan;
 class QFrame;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableView;
 class Options;
+class TFrmFileDetails;
+class TFrmScanFolder;
 class TFrmSettings;
 
 // A picture or text that reacts to a click.
@@ -56,6 +62,19 @@ public:
     using WarningSink = std::function<void(const QString& text)>;
     void setWarningSink(WarningSink sink);
 
+    // Where the end-of-run notification goes; tests record it instead of
+    // the desktop's service. Returns false when nothing could be shown.
+    using Notifier = std::function<bool(const QString& title, const QString& body)>;
+    void setNotifier(Notifier notifier);
+
+    // Builds the list's context menu for the row under the pointer (-1: none).
+    QMenu* makeListMenu(int row);
+    // The folder scan and details windows, made when first asked for.
+    TFrmScanFolder* scanFolderWindow();
+    TFrmFileDetails* detailsWindow();
+    // The end-of-run actions the window uses unless told otherwise.
+    CountdownEndOfRunActions& countdownEndOfRunActions() { return m_defaultEndActions; }
+
     FileListModel* model() const { return m_model; }
     BatchRun* run() const { return m_run.get(); }
 
@@ -82,6 +101,13 @@ public slots:
     void btnSettingsClick();
     void Image2Click();
     void lblVisitOurWebsiteClick();
+    // "Add folder...": the folder scan window.
+    void btnAddFolderClick();
+    // The details window for the row.
+    void showDetails(int row);
+    void openContainingFolder(int row);
+    // A run has ended: tells the desktop when the user is looking elsewhere.
+    void notifyRunEnded(int completed, int failed);
 
     // Whether the window's close has been asked for.
     bool isClosing() const { return m_closing; }
@@ -90,6 +116,11 @@ protected:
     // The close command: ends the program, once a run going on has ended its
     // files and done its end-of-run actions.
     void closeEvent(QCloseEvent* event) override;
+    // Files and folders dropped onto the window or the list.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
     // RunView: what a conversion run shows in this window.
@@ -100,15 +131,22 @@ public:
 
 private:
     void setListButtonsByRowCount();
+    void addScannedFiles(const QStringList& files);
+    void addDroppedUrls(const QList<QUrl>& urls);
+    void removeSelectedRows();
+    void showListMenu(const QPoint& pos);
 
     FileListModel* m_model = nullptr;
     const Options* m_options = nullptr;
     TFrmSettings* m_settings = nullptr;
-    EndOfRunActions m_defaultEndActions;
+    CountdownEndOfRunActions m_defaultEndActions{this};
     EndOfRunActions* m_endActions = &m_defaultEndActions;
     std::unique_ptr<BatchRun> m_run;
     FileChooser m_chooseFiles;
     WarningSink m_warn;
     bool m_closing = false;
+    Notifier m_notify;
+    TFrmScanFolder* m_scanFolder = nullptr;
+    TFrmFileDetails* m_details = nullptr;
+    BackgroundScan* m_dropScan = nullptr;
 };
-

@@ -1,31 +1,175 @@
 #include "app/ScanFolderWindow.h"
 
+#include "app/BackgroundScan.h"
+#include "app/DesktopShell.h"
+#include "texts/LanguageText.h"
+#include "texts/Messages.h"
+#include "util/FolderScan.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+
+namespace {
+
+QString Caption(const char* key, const char* fallback) {
+    return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+}
+
+} // namespace
 
 TFrmScanFolder::TFrmScanFolder(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
     setObjectName("FrmScanFolder");
-    setWindowTitle("Scan folders...");
     setFixedSize(539, 239);
     QFont f = font();
     f.setPixelSize(11);
     setFont(f);
-    auto* folderLabel = new QLabel("Select folder to scan:", this);
-    auto* folder = new QLineEdit(this);
-    auto* browse = new QPushButton("Browse", this);
-    auto* maskLabel = new QLabel("Select file mask:", this);
-    auto* mask = new QLineEdit("*.mp3;*.wav", this);
-    auto* recursive = new QCheckBox("Scan also subfolders recursively", this);
-    auto* scan = new QPushButton("Scan", this);
-    folderLabel->move(16, 16);
-    folder->setGeometry(16, 36, 420, 24);
-    browse->setGeometry(444, 35, 80, 26);
-    maskLabel->move(16, 76);
-    mask->setGeometry(16, 96, 200, 24);
-    recursive->setGeometry(16, 134, 400, 17);
-    scan->setGeometry(444, 196, 80, 26);
+
+    lblFolder = new QLabel(this);
+    lblFolder->setObjectName("lblFolder");
+    edFolder = new QLineEdit(this);
+    edFolder->setObjectName("edFolder");
+    btnBrowse = new QPushButton(this);
+    btnBrowse->setObjectName("btnBrowse");
+    lblMask = new QLabel(this);
+    lblMask->setObjectName("lblMask");
+    edMask = new QLineEdit("*.mp3;*.wav", this);
+    edMask->setObjectName("edMask");
+    cbxRecursive = new QCheckBox(this);
+    cbxRecursive->setObjectName("cbxRecursive");
+    btnScan = new QPushButton(this);
+    btnScan->setObjectName("btnScan");
+    btnScan->setDefault(true);
+    pbScanning = new QProgressBar(this);
+    pbScanning->setObjectName("pbScanning");
+    pbScanning->setRange(0, 0); // busy: the number of files is not known beforehand
+    pbScanning->setTextVisible(false);
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName("lblProgress");
+    btnCancel = new QPushButton(this);
+    btnCancel->setObjectName("btnCancel");
+
+    lblFolder->setGeometry(16, 16, 420, 16);
+    edFolder->setGeometry(16, 36, 420, 24);
+    btnBrowse->setGeometry(444, 35, 80, 26);
+    lblMask->setGeometry(16, 76, 420, 16);
+    edMask->setGeometry(16, 96, 200, 24);
+    cbxRecursive->setGeometry(16, 134, 400, 17);
+    pbScanning->setGeometry(16, 166, 507, 16);
+    lblProgress->setGeometry(16, 201, 330, 16);
+    btnCancel->setGeometry(356, 196, 80, 26);
+    btnScan->setGeometry(444, 196, 80, 26);
+
+    m_scan = new BackgroundScan(this);
+    connect(m_scan, &BackgroundScan::progress, this, &TFrmScanFolder::onProgress);
+    connect(m_scan, &BackgroundScan::finished, this, &TFrmScanFolder::onFinished);
+    connect(btnBrowse, &QPushButton::clicked, this, &TFrmScanFolder::btnBrowseClick);
+    connect(btnScan, &QPushButton::clicked, this, &TFrmScanFolder::btnScanClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrmScanFolder::btnCancelClick);
+
+    showScanning(false);
+    retranslate();
+}
+
+TFrmScanFolder::~TFrmScanFolder() = default;
+
+void TFrmScanFolder::retranslate() {
+    setWindowTitle(Caption("FrmScanFolder.Caption", "Scan folders..."));
+    lblFolder->setText(Caption("FrmScanFolder.lblFolder.Caption", "Select folder to scan:"));
+    btnBrowse->setText(Caption("FrmScanFolder.btnBrowse.Caption", "Browse"));
+    lblMask->setText(Caption("FrmScanFolder.lblMask.Caption", "Select file mask:"));
+    cbxRecursive->setText(
+        Caption("FrmScanFolder.cbxRecursive.Caption", "Scan also subfolders recursively"));
+    btnScan->setText(Caption("FrmScanFolder.btnScan.Caption", "Scan"));
+    btnCancel->setText(Caption("FrmScanFolder.btnCancel.Caption", "Cancel"));
+}
+
+bool TFrmScanFolder::isScanning() const {
+    return m_scan->isRunning();
+}
+
+void TFrmScanFolder::showEvent(QShowEvent* event) {
+    // The language may have changed since the window was last open.
+    retranslate();
+    if (!isScanning())
+        lblProgress->clear();
+    QDialog::showEvent(event);
+}
+
+void TFrmScanFolder::showScanning(bool scanning) {
+    pbScanning->setVisible(scanning);
+    btnCancel->setVisible(scanning);
+    btnScan->setEnabled(!scanning);
+    btnBrowse->setEnabled(!scanning);
+    edFolder->setEnabled(!scanning);
+    edMask->setEnabled(!scanning);
+    cbxRecursive->setEnabled(!scanning);
+}
+
+void TFrmScanFolder::btnBrowseClick() {
+    QString folder = edFolder->text();
+    if (BrowseForFolder(Text(Msg::sMex4), this, folder))
+        edFolder->setText(folder);
+}
+
+void TFrmScanFolder::btnScanClick() {
+    if (isScanning())
+        return;
+    const QString folder = edFolder->text().trimmed();
+    if (folder.isEmpty()) {
+        edFolder->setFocus();
+        return;
+    }
+    FolderScanRequest request;
+    request.patterns = ParseFileMask(edMask->text());
+    request.recursive = cbxRecursive->isChecked();
+    lblProgress->setText(Caption("FrmScanFolder.lblProgress.Caption", "Files found:") + " 0");
+    showScanning(true);
+    m_closeWhenCancelled = false;
+    m_scan->start({folder}, request);
+}
+
+void TFrmScanFolder::btnCancelClick() {
+    m_scan->cancel();
+}
+
+void TFrmScanFolder::reject() {
+    if (isScanning()) {
+        // The window goes once the worker has let go of the scan.
+        m_closeWhenCancelled = true;
+        m_scan->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void TFrmScanFolder::onProgress(int foldersDone, int filesFound) {
+    Q_UNUSED(foldersDone);
+    if (isScanning())
+        lblProgress->setText(Caption("FrmScanFolder.lblProgress.Caption", "Files found:") + ' ' +
+                             QString::number(filesFound));
+}
+
+void TFrmScanFolder::onFinished(const QStringList& files, bool cancelled, bool folderFound) {
+    showScanning(false);
+    if (m_closeWhenCancelled) {
+        m_closeWhenCancelled = false;
+        QDialog::reject();
+        return;
+    }
+    if (cancelled) {
+        lblProgress->setText(Caption("FrmScanFolder.sCancelled", "Scan cancelled"));
+        return;
+    }
+    if (!folderFound) {
+        lblProgress->setText(Caption("FrmScanFolder.sFolderNotFound", "The folder does not exist"));
+        edFolder->setFocus();
+        return;
+    }
+    emit filesFound(files);
+    accept();
 }

@@ -1,11 +1,61 @@
 #pragma once
 
-#include <QDialog>
+// The "Scan folders..." window: a folder, a mask and whether to go into
+// subfolders; Scan lists the matching files on a worker thread and hands
+// them over with filesFound(), then closes. A long scan shows a busy bar and
+// the count so far, and can be cancelled.
 
-// A folder-scan window that is created at start-up but never shown; nothing
-// opens it yet and none of its controls does anything.
+#include <QDialog>
+#include <QStringList>
+
+class BackgroundScan;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
 class TFrmScanFolder : public QDialog {
     Q_OBJECT
 public:
     explicit TFrmScanFolder(QWidget* parent = nullptr);
+    ~TFrmScanFolder() override;
+
+    // Re-captions the window in the selected language.
+    void retranslate();
+    bool isScanning() const;
+
+    QLabel* lblFolder = nullptr;
+    QLineEdit* edFolder = nullptr;
+    QPushButton* btnBrowse = nullptr;
+    QLabel* lblMask = nullptr;
+    QLineEdit* edMask = nullptr;
+    QCheckBox* cbxRecursive = nullptr;
+    QPushButton* btnScan = nullptr;
+    // Shown only while a scan is going on.
+    QProgressBar* pbScanning = nullptr;
+    QLabel* lblProgress = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+signals:
+    // Every matching regular file of the finished scan, in scan order.
+    void filesFound(const QStringList& files);
+
+public slots:
+    void btnBrowseClick();
+    void btnScanClick();
+    void btnCancelClick();
+    // Closing the window ends a scan still going on; nothing is added then.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showScanning(bool scanning);
+    void onProgress(int foldersDone, int filesFound);
+    void onFinished(const QStringList& files, bool cancelled, bool folderFound);
+
+    BackgroundScan* m_scan = nullptr;
+    bool m_closeWhenCancelled = false;
 };

@@ -1,7 +1,6 @@
 #include "app/Application.h"
 #include "app/BatchMode.h"
 #include "app/MainWindow.h"
-#include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +17,6 @@ int main(int argc, char** argv) {
     // Loads the options and applies the stored language.
     TFrmSettings settings(&mainWindow);
     mainWindow.setSettingsWindow(&settings);
-    TFrmScanFolder scanFolder(&mainWindow);
 
     mainWindow.show();
     app.exec();

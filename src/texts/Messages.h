@@ -38,6 +38,10 @@ inline constexpr Message sMex6{"sMex6", "Completed! (boost %1 %)"};
 inline constexpr Message sMex7{"sMex7", "Analysing..."};
 inline constexpr Message sMex8{"sMex8", "Completed! (left at its level: silent)"};
 inline constexpr Message sMex9{"sMex9", "Completed! (lossless boost +%1 dB)"};
+// The desktop notification at the end of a run; each count follows its label.
+inline constexpr Message sRunEnded{"sRunEnded", "Conversion finished"};
+inline constexpr Message sRunCompleted{"sRunCompleted", "Completed:"};
+inline constexpr Message sRunFailed{"sRunFailed", "Failed:"};
 } // namespace Msg
 
 // The message in the selected language, looked up now.

@@ -1,0 +1,84 @@
+#include "app/FileDetailsWindow.h"
+
+#include "app/FileList.h"
+#include "texts/LanguageText.h"
+
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+QString Caption(const char* key, const char* fallback) {
+    return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+}
+
+QLineEdit* ReadOnlyLine(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    return edit;
+}
+
+} // namespace
+
+TFrmFileDetails::TFrmFileDetails(QWidget* parent) : QDialog(parent) {
+    setObjectName("FrmFileDetails");
+    resize(720, 480);
+
+    lblFile = new QLabel(this);
+    lblFile->setObjectName("lblFile");
+    edFile = ReadOnlyLine(this, "edFile");
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName("lblStatus");
+    edStatus = ReadOnlyLine(this, "edStatus");
+    lblLog = new QLabel(this);
+    lblLog->setObjectName("lblLog");
+    memLog = new QPlainTextEdit(this);
+    memLog->setObjectName("memLog");
+    memLog->setReadOnly(true);
+    // Encoder output lines its numbers up in columns.
+    memLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    btnClose = new QPushButton(this);
+    btnClose->setObjectName("btnClose");
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(lblFile, 0, 0);
+    layout->addWidget(edFile, 0, 1);
+    layout->addWidget(lblStatus, 1, 0);
+    layout->addWidget(edStatus, 1, 1);
+    layout->addWidget(lblLog, 2, 0, 1, 2);
+    layout->addWidget(memLog, 3, 0, 1, 2);
+    layout->addWidget(btnClose, 4, 1, Qt::AlignRight);
+    layout->setRowStretch(3, 1);
+    layout->setColumnStretch(1, 1);
+
+    retranslate();
+}
+
+void TFrmFileDetails::retranslate() {
+    setWindowTitle(Caption("FrmFileDetails.Caption", "File details"));
+    lblFile->setText(Caption("FrmFileDetails.lblFile.Caption", "File:"));
+    lblStatus->setText(Caption("FrmFileDetails.lblStatus.Caption", "Status:"));
+    lblLog->setText(Caption("FrmFileDetails.lblLog.Caption", "Encoder log:"));
+    btnClose->setText(Caption("FrmFileDetails.btnClose.Caption", "Close"));
+    // Shown while the log is empty.
+    memLog->setPlaceholderText(
+        Caption("FrmFileDetails.sNoLog", "This file has not been converted in this session."));
+}
+
+void TFrmFileDetails::showRow(const FileListModel& model, int row) {
+    if (row < 0 || row >= model.rowCount())
+        return;
+    retranslate();
+    edFile->setText(model.folder(row) + model.caption(row));
+    edFile->setCursorPosition(0);
+    edStatus->setText(model.status(row));
+    edStatus->setCursorPosition(0);
+    memLog->setPlainText(model.log(row));
+}

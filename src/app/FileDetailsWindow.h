@@ -1,0 +1,31 @@
+#pragma once
+
+// Details of one listed file: its name and folder, its full status and the
+// encoder's log of its last conversion in this session, all read-only. The
+// log is where a user finds out why a file failed.
+
+#include <QDialog>
+
+class FileListModel;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TFrmFileDetails : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmFileDetails(QWidget* parent = nullptr);
+
+    // Fills the window from the row as it is now.
+    void showRow(const FileListModel& model, int row);
+    void retranslate();
+
+    QLabel* lblFile = nullptr;
+    QLineEdit* edFile = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLineEdit* edStatus = nullptr;
+    QLabel* lblLog = nullptr;
+    QPlainTextEdit* memLog = nullptr;
+    QPushButton* btnClose = nullptr;
+};

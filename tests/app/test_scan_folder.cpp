@@ -1,0 +1,178 @@
+// The "Scan folders..." window on a real tree: the mask, the recursion, the
+// duplicate rule of Add, and how it is opened.
+
+#include "TestEnvironment.h"
+#include "app/DesktopShell.h"
+#include "app/MainWindow.h"
+#include "app/ScanFolderWindow.h"
+#include "texts/LanguageText.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QString g_pickedFolder;
+
+// root/ a.mp3 B.WAV c.txt d.Flac noext
+//       sub/ e.mp3 f.ogg   sub/deep/ g.MP3
+//       loop -> root       (a link back up: scanned once only)
+QString MakeTree() {
+    const QString root = MakeTestFolder("tree");
+    QDir().mkpath(root + "/sub/deep");
+    for (const char* name : {"a.mp3", "B.WAV", "c.txt", "d.Flac", "noext", "sub/e.mp3", "sub/f.ogg",
+                             "sub/deep/g.MP3"}) {
+        if (!WriteTestFile(root + "/" + name, "data"))
+            qFatal("cannot write %s", name);
+    }
+    if (!QFile::link(root, root + "/loop"))
+        qFatal("cannot make the link");
+    return root;
+}
+
+} // namespace
+
+class ScanFolderTest : public QObject {
+    Q_OBJECT
+
+    QString m_root;
+    std::unique_ptr<TForm1> m_form;
+
+    QStringList listedPaths() const {
+        QStringList result;
+        for (int r = 0; r < m_form->model()->rowCount(); ++r)
+            result << m_form->model()->folder(r) + m_form->model()->caption(r);
+        return result;
+    }
+
+    TFrmScanFolder* openWindow() {
+        m_form->btnAddFolderClick();
+        TFrmScanFolder* window = m_form->scanFolderWindow();
+        [&] { QVERIFY(window->isVisible()); }();
+        return window;
+    }
+
+    void scan(TFrmScanFolder* window, const QString& mask, bool recursive) {
+        window->edFolder->setText(m_root);
+        window->edMask->setText(mask);
+        window->cbxRecursive->setChecked(recursive);
+        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        QTRY_VERIFY(!window->isVisible()); // closes once the files are in
+    }
+
+private slots:
+    void initTestCase() {
+        m_root = MakeTree();
+        SetFolderPicker([](const QString&, QWidget*, QString& folder) {
+            folder = g_pickedFolder;
+            return !folder.isEmpty();
+        });
+    }
+
+    void init() {
+        LanguageFile.clear();
+        m_form = std::make_unique<TForm1>();
+        m_form->show();
+    }
+    void cleanup() { m_form.reset(); }
+
+    void startsWithTheDefaultsAndNamedControls() {
+        TFrmScanFolder window;
+        QCOMPARE(window.windowTitle(), QString("Scan folders..."));
+        QCOMPARE(window.edMask->text(), QString("*.mp3;*.wav"));
+        QVERIFY(!window.cbxRecursive->isChecked());
+        for (const char* name :
+             {"lblFolder", "edFolder", "btnBrowse", "lblMask", "edMask", "cbxRecursive", "btnScan"})
+            QVERIFY2(window.findChild<QWidget*>(name), name);
+        QCOMPARE(window.cbxRecursive->text(), QString("Scan also subfolders recursively"));
+        QVERIFY(window.pbScanning->isHidden());
+        QVERIFY(window.btnCancel->isHidden());
+    }
+
+    void scansOneFolderByMaskIgnoringCase() {
+        scan(openWindow(), "*.mp3;*.wav", false);
+        QCOMPARE(listedPaths(), QStringList({m_root + "/a.mp3", m_root + "/B.WAV"}));
+        QVERIFY(m_form->btnRemove->isEnabled());
+        QVERIFY(m_form->btnClearAll->isEnabled());
+    }
+
+    void scansSubfoldersOnceEachThroughLinks() {
+        scan(openWindow(), " *.MP3 ; *.wav ", true);
+        QCOMPARE(listedPaths(), QStringList({m_root + "/a.mp3", m_root + "/B.WAV",
+                                             m_root + "/sub/e.mp3", m_root + "/sub/deep/g.MP3"}));
+    }
+
+    void aSecondScanAddsOnlyWhatIsNotListed() {
+        scan(openWindow(), "*.mp3", false);
+        scan(openWindow(), "*.mp3;*.flac", true);
+        QCOMPARE(listedPaths(), QStringList({m_root + "/a.mp3", m_root + "/d.Flac",
+                                             m_root + "/sub/e.mp3", m_root + "/sub/deep/g.MP3"}));
+    }
+
+    void missingFolderKeepsTheWindowOpen() {
+        TFrmScanFolder* window = openWindow();
+        window->edFolder->setText(m_root + "/nothing-here");
+        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        QTRY_VERIFY(window->btnScan->isEnabled());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->lblProgress->text(), QString("The folder does not exist"));
+        QCOMPARE(m_form->model()->rowCount(), 0);
+    }
+
+    void cancelAddsNothingAndKeepsTheWindow() {
+        TFrmScanFolder* window = openWindow();
+        window->edFolder->setText(m_root);
+        window->cbxRecursive->setChecked(true);
+        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        // Working: the busy bar and Cancel show, the inputs wait.
+        QVERIFY(window->isScanning());
+        QVERIFY(window->pbScanning->isVisible());
+        QVERIFY(window->btnCancel->isVisible());
+        QVERIFY(!window->btnScan->isEnabled());
+        QVERIFY(!window->edFolder->isEnabled());
+        QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+        QTRY_VERIFY(!window->isScanning());
+        QVERIFY(window->isVisible());
+        QVERIFY(window->btnScan->isEnabled());
+        QVERIFY(window->pbScanning->isHidden());
+        QCOMPARE(window->lblProgress->text(), QString("Scan cancelled"));
+        QCOMPARE(m_form->model()->rowCount(), 0);
+
+        // Closing during a scan ends it and closes once it has stopped.
+        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        window->reject();
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(m_form->model()->rowCount(), 0);
+    }
+
+    void browsePutsThePickedFolderInTheBox() {
+        TFrmScanFolder* window = openWindow();
+        window->edFolder->setText("/before");
+        g_pickedFolder.clear(); // cancelled picker leaves the text
+        QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
+        QCOMPARE(window->edFolder->text(), QString("/before"));
+        g_pickedFolder = m_root + "/sub";
+        QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
+        QCOMPARE(window->edFolder->text(), m_root + "/sub");
+    }
+
+    void opensWithTheShortcutOnlyWhileAddIsPossible() {
+        QApplication::setActiveWindow(m_form.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->showRunState(RunState::Running);
+        QTest::keyClick(m_form.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!m_form->scanFolderWindow()->isVisible());
+        m_form->showRunState(RunState::Idle);
+        QTest::keyClick(m_form.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(m_form->scanFolderWindow()->isVisible());
+    }
+};
+
+LOUDMILL_QTEST_MAIN(ScanFolderTest)
+
+#include "test_scan_folder.moc"
