@@ -304,12 +304,11 @@ TEST_P(PipeAsSource, FailsWithoutHangingTheRun) {
         arguments << "--same-folder";
     arguments << out << "0"
               << "3" << pipe << tone;
-    const DriverRun result = RunDriver(arguments, QProcessEnvironment::systemEnvironment(), 10000);
+    const DriverRun result = RunDriver(arguments);
     ASSERT_FALSE(result.hung) << "statuses so far: "
                               << QStringList(result.statuses.values()).join(", ").toStdString();
-    EXPECT_NE(result.statuses.value(0), kCompleted);
-    EXPECT_TRUE(result.statuses.value(0).startsWith("Error: "))
-        << result.statuses.value(0).toStdString();
+    // Refused before anything opens it: no copy, no encoder.
+    EXPECT_EQ(result.statuses.value(0), kCannotConvert);
     EXPECT_EQ(result.statuses.value(1), kCompleted);
     QFileInfo info(pipe);
     EXPECT_FALSE(info.isFile()); // still the pipe, not replaced by anything
@@ -393,9 +392,10 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
     const Case cases[] = {
         {"encoder output too big", false, "2000000", kCannotConvert},
         {"private copy too big", true, "2000000", kCannotCopy},
-        // Even the encoder's log stops after a few hundred bytes: its
-        // duration line never comes.
-        {"log too big", false, "600", "Error: DURATION_EMPTY"},
+        // Even the encoder's log stops after a few hundred bytes. The
+        // duration is read from the encoder's output as it comes, not from
+        // the log, so what fails each file is the encoder's own output.
+        {"log too big", false, "600", kCannotConvert},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +424,8 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
                 EXPECT_EQ(Sha1Of(small), smallHash);
             }
         } else {
-            EXPECT_NE(result.statuses.value(1), kCompleted);
+            // The limit stops the small file the same way as the big one.
+            EXPECT_EQ(result.statuses.value(1), c.expected);
             EXPECT_EQ(Sha1Of(small), smallHash);
         }
         const QStringList expected = c.sameFolder ? QStringList({"big.wav", "small.wav"})
