@@ -102,11 +102,14 @@ private slots:
         QCOMPARE(w->cbLang->currentText(), QString("English"));
         QCOMPARE(StoredLanguage(), QString("English"));
         QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/English.ini");
-        // Both windows carry the language's texts, padded tabs included.
-        QCOMPARE(m_main->btnSettings->text(),
-                 SetLanguageVar("Form1.btnSettings.Caption", "Options"));
-        QCOMPARE(w->PageControl1->tabText(4),
-                 "  " + SetLanguageVar("FrmSettings.tsLanguage.Caption", "Language") + "  ");
+        // Both windows carry the texts of English.ini, padded tabs included;
+        // where the file words a text differently from the built-in one,
+        // only reading the file gives it.
+        QCOMPARE(m_main->btnSettings->text(), QString("Settings"));
+        QCOMPARE(w->PageControl1->tabText(4), QString("  Language  "));
+        QCOMPARE(w->cbxShutdownPCWhenDone->text(), QString("Shut down computer when done"));
+        QCOMPARE(w->ListView1->horizontalHeaderItem(0)->text(), QString("Placeholder"));
+        QCOMPARE(w->ListView1->item(1, 1)->text(), QString("Conversion date, e.g. 12-12-2014"));
     }
 
     void startUpChoosesTheStoredLanguage() {

@@ -1,12 +1,18 @@
 // The main window as the user first sees it, its close command, its links
 // and how an error escaping a handler is shown.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
+#include "WindowFit.h"
 #include "app/Application.h"
-#include "app/ProductInfo.h"
-#include "app/MainWindow.h"
 #include "app/DesktopShell.h"
+#include "app/MainWindow.h"
+#include "app/ProductInfo.h"
+#include "app/SettingsWindow.h"
+#include "texts/LanguageText.h"
+#include "util/Folders.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,9 +20,19 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+#include <utility>
+
 namespace {
 QStringList g_openedUrls;
 QStringList g_errors;
+
+void SelectByKeyboard(QComboBox* combo, int index) {
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -30,44 +46,25 @@ private slots:
     void startState() {
         TForm1 form;
         QCOMPARE(form.windowTitle(), QString("Loudmill v1.3 [ %1 ]").arg(ProductInfo::WebsiteHost));
-        QCOMPARE(form.size(), QSize(731, 449));
         QCOMPARE(form.minimumSize(), form.maximumSize()); // cannot be resized
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-        struct Expect {
-            QWidget* widget;
-            QRect geometry;
-            bool enabled;
+        // Only what makes sense with an empty list can be pressed.
+        const std::pair<QWidget*, bool> controls[] = {
+            {form.Lv, true},         {form.ProgressBar1, true}, {form.btnConvert, true},
+            {form.btnStop, false},   {form.btnSettings, true},  {form.btnAddFiles, true},
+            {form.btnRemove, false}, {form.btnClearAll, false},
         };
-        const Expect controls[] = {
-            {form.Image1, {0, 0, 731, 73}, true},
-            {form.Image2, {333, 25, 61, 24}, true},
-            {form.Lv, {16, 135, 697, 212}, true},
-            {form.ProgressBar1, {16, 364, 697, 25}, true},
-            {form.btnConvert, {15, 403, 121, 26}, true},
-            {form.btnStop, {144, 403, 121, 26}, false},
-            {form.btnSettings, {592, 403, 121, 26}, true},
-            {form.btnAddFiles, {16, 91, 121, 26}, true},
-            {form.btnRemove, {143, 91, 121, 26}, false},
-            {form.btnClearAll, {271, 91, 121, 26}, false},
-        };
-        for (const Expect& c : controls) {
-            QCOMPARE(c.widget->geometry(), c.geometry);
-            QCOMPARE(c.widget->isEnabled(), c.enabled);
-        }
-        QCOMPARE(form.lblVisitOurWebsite->pos(), QPoint(432, 29));
-        QVERIFY(form.lblVisitOurWebsite->width() >= form.lblVisitOurWebsite->sizeHint().width());
+        for (const auto& [widget, enabled] : controls)
+            QVERIFY2(widget->isEnabled() == enabled, qPrintable(widget->objectName()));
         QVERIFY(form.btnConvert->font().bold());
         QCOMPARE(form.ProgressBar1->value(), 0);
         QCOMPARE(form.Lv->model()->rowCount(), 0);
         QCOMPARE(form.Lv->model()->columnCount(), 4);
         const QStringList titles{"File", "Path", "Size", "Status"};
-        const int widths[] = {170, 250, 110, 163};
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < 4; ++c)
             QCOMPARE(form.Lv->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
-            QCOMPARE(form.Lv->columnWidth(c), widths[c]);
-        }
         QVERIFY(!form.Lv->horizontalHeader()->sectionsClickable());
         QCOMPARE(form.Lv->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(form.Lv->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -76,6 +73,33 @@ private slots:
         QCOMPARE(form.Image2->toolTip(), QString("Follow us on Facebook"));
         QCOMPARE(form.btnAddFiles->toolTip(), QString("Add new file"));
         QCOMPARE(form.lblVisitOurWebsite->text(), QString(ProductInfo::WebsiteHost));
+    }
+
+    // Captions come from the language files; in each shipped language,
+    // chosen as the user chooses it, every control must still show whole.
+    void everyControlFitsInEveryLanguage() {
+        std::unique_ptr<TForm1> form;
+        std::unique_ptr<TFrmSettings> settings;
+        TFrmSettings* w = StartWindows(form, settings);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY2(w->cbLang->count() >= 10, "the ten shipped languages are listed");
+        for (int i = 0; i < w->cbLang->count(); ++i) {
+            const QString language = w->cbLang->itemText(i);
+            SelectByKeyboard(w->cbLang, i);
+            QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
+            QCoreApplication::processEvents();
+            const QStringList problems = window_fit::Problems(form.get());
+            QVERIFY2(problems.isEmpty(), qPrintable(language + ": " + problems.join("; ")));
+            // All four columns are in view without scrolling sideways.
+            int columns = 0;
+            for (int c = 0; c < form->Lv->model()->columnCount(); ++c)
+                columns += form->Lv->columnWidth(c);
+            QVERIFY2(columns <= form->Lv->viewport()->width(), qPrintable(language));
+        }
+        settings.reset();
+        form.reset();
+        LanguageFile.clear();
     }
 
     void linksOpenTheirAddresses() {

@@ -3,6 +3,7 @@
 
 #include "StartWindows.h"
 #include "TestEnvironment.h"
+#include "WindowFit.h"
 #include "app/DesktopShell.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -130,33 +132,43 @@ private slots:
 
     void layoutAsDesigned() {
         TFrmSettings* w = start();
-        QCOMPARE(w->size(), QSize(651, 399));
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                                       Qt::WindowContextHelpButtonHint)));
-        QCOMPARE(w->PageControl1->geometry(), QRect(16, 24, 617, 297));
         const QWidget* pages[] = {w->tsGeneral, w->tsOutputFolder, w->tsOutputName,
                                   w->tsAudioEncoding, w->tsLanguage};
         QCOMPARE(w->PageControl1->count(), 5);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(w->PageControl1->widget(i), pages[i]);
-        QCOMPARE(w->btnOK->geometry(), QRect(16, 14, 108, 28));
-        QCOMPARE(w->btnOK->mapTo(w, QPoint(0, 0)), QPoint(16, 399 - 56 + 14));
 
-        // Drop-down lists offer their fixed items only.
-        QStringList filesAtOnce = Labels(FilesAtOnceList());
-        filesAtOnce[0] = QString("Automatic (%1)").arg(AutomaticFilesAtOnce());
+        // Drop-down lists offer their fixed items only, in this order: the
+        // stored values are indexes into them.
         const std::pair<QComboBox*, QStringList> lists[] = {
-            {w->ComboBox4, Labels(FormatList())},    {w->ComboBox2, Labels(BitrateList())},
-            {w->ComboBox3, Labels(RateList())},      {w->ComboBox1, Labels(VolumeList())},
-            {w->cbClipMode, Labels(ClipModeList())}, {w->cbFilesAtOnce, filesAtOnce}};
+            {w->ComboBox4,
+             {"MP3", "WAV", "WMA", "OGG", "FLAC", "AC3", "AAC", "M4A (AAC)", "Opus"}},
+            {w->ComboBox2,
+             {"32 Kbit/s (Low Quality)", "48 Kbit/s (Low Quality)", "80 Kbit/s (Low Quality)",
+              "96 Kbit/s (Low Quality)", "112 Kbit/s (Low Quality)",
+              "128 Kbit/s (Standard Quality)", "160 Kbit/s (Medium Quality)",
+              "192 Kbit/s (Medium Quality)", "240 Kbit/s (High Quality)",
+              "256 Kbit/s (High Quality)", "320 Kbit/s (Insane Quality)"}},
+            {w->ComboBox3,
+             {"32 kHz (Low Quality)", "44.1 kHz (Standard Quality)", "48 kHz (High Quality)"}},
+            {w->ComboBox1,
+             {"100%", "150%", "200%", "250%", "300%", "350%", "400%", "450%", "500%", "550%",
+              "600%", "650%", "Same loudness (−16 LUFS)",
+              "Same loudness (−23 LUFS, EBU R128)"}},
+            {w->cbClipMode, {"Limit the peaks", "Lower the boost for that file", "Let it clip"}},
+            {w->cbFilesAtOnce,
+             {QString("Automatic (%1)").arg(AutomaticFilesAtOnce()), "1", "2", "3", "4", "5",
+              "6", "7", "8"}}};
         for (const auto& [combo, items] : lists) {
             QVERIFY(!combo->isEditable());
-            QCOMPARE(combo->height(), 22);
-            QCOMPARE(combo->count(), items.size());
-            for (int i = 0; i < items.size(); ++i)
-                QCOMPARE(combo->itemText(i), items[i]);
+            QStringList shown;
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+            QCOMPARE(shown, items);
         }
 
         // The placeholder table: the first column is never translated and
@@ -164,8 +176,6 @@ private slots:
         QTableWidget* table = w->ListView1;
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(table->columnCount(), 2);
-        QCOMPARE(table->columnWidth(0), 150);
-        QCOMPARE(table->columnWidth(1), 348);
         QCOMPARE(table->item(0, 0)->text(), QString("%FILENAME%"));
         QCOMPARE(table->item(1, 0)->text(), QString("%DATE%"));
         QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -188,6 +198,34 @@ private slots:
                 next = next->nextInFocusChain();
             QCOMPARE(next, order[i]);
         }
+    }
+
+    // Captions come from the language files; in each shipped language,
+    // chosen as the user chooses it, every control on every page must still
+    // show whole, and the buttons at the bottom stay inside the window.
+    void everyControlFitsInEveryLanguage() {
+        TFrmSettings* w = start();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY2(w->cbLang->count() >= 10, "the ten shipped languages are listed");
+        for (int i = 0; i < w->cbLang->count(); ++i) {
+            const QString language = w->cbLang->itemText(i);
+            w->PageControl1->setCurrentWidget(w->tsLanguage);
+            SelectByKeyboard(w->cbLang, i);
+            QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
+            for (int page = 0; page < w->PageControl1->count(); ++page) {
+                w->PageControl1->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                const QStringList problems = window_fit::Problems(w);
+                QVERIFY2(problems.isEmpty(),
+                         qPrintable(language + ", " + w->PageControl1->tabText(page).trimmed() +
+                                    ": " + problems.join("; ")));
+            }
+        }
+        // The placeholder table's two columns are in view without scrolling.
+        QTableWidget* table = w->ListView1;
+        QVERIFY(table->columnWidth(0) + table->columnWidth(1) <= table->viewport()->width());
+        w->hide();
     }
 
     void firstStartShowsDefaultsAndStoresOnlyLanguage() {
@@ -505,8 +543,10 @@ private slots:
         QVERIFY(w->changeSampleRate());
         QVERIFY(w->ComboBox3->isEnabled());
         QVERIFY(w->ComboBox1->isEnabled());
-        // The language was still applied, and its name stored as a text.
-        QVERIFY(w->PageControl1->tabText(0).startsWith("  "));
+        // The language was still applied (English.ini words this caption
+        // unlike the built-in text), and its name stored as a text.
+        QCOMPARE(w->cbxShutdownPCWhenDone->text(), QString("Shut down computer when done"));
+        QCOMPARE(w->PageControl1->tabText(0), QString("  General  "));
         QCOMPARE(StoredText("cbLang"), w->cbLang->currentText());
     }
 

@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // Every entry of a folder, hidden ones and folders included.
 inline QStringList Entries(const QString& folder) {
@@ -46,6 +47,17 @@ protected:
         const QString path = (folder.isEmpty() ? in : folder) + "/" + name;
         QFile::remove(path);
         EXPECT_TRUE(QFile::copy(source, path)) << path.toStdString();
+        return path;
+    }
+    // Puts a generated file into the input folder as `name` without copying
+    // its bytes: a hard link, for large inputs the run only reads. Never for
+    // a file a test writes, or one a run may replace (same-folder output):
+    // that would change the shared original too.
+    QString linkIn(const QString& source, const QString& name) {
+        const QString path = in + "/" + name;
+        QFile::remove(path);
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0)
+            EXPECT_TRUE(QFile::copy(source, path)) << path.toStdString();
         return path;
     }
     // Presses Start and lets the event loop run until the run has ended;

@@ -43,8 +43,10 @@ const QString kCompleted = "Completed!";
 
 class BatchRunTest : public BatchTest<> {
 protected:
-    static QString s_tone;     // 3 s stereo 44.1 kHz WAV
-    static QString s_longWav;  // long enough to be stopped in the middle
+    static QString s_tone; // 3 s stereo 44.1 kHz WAV
+    // Long enough to be stopped in the middle; 100 MB, so tests link it in
+    // rather than copy it, and only tests that never write it use it.
+    static QString s_longWav;
     static double s_toneLevel; // its mean volume
 
     static void SetUpTestSuite() {
@@ -133,7 +135,7 @@ TEST_F(BatchRunTest, FailedFilesGetTruthfulStatusesAndLeaveNoOutput) {
 }
 
 TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
-    rows.add(copyIn(s_longWav, "long.wav"));
+    rows.add(linkIn(s_longWav, "long.wav"));
     // Something else ends the encoder mid-file (the system, another program):
     // what it wrote so far must not pass for a finished output.
     QTimer killer;
@@ -150,7 +152,7 @@ TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
 }
 
 TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
-    rows.add(copyIn(s_longWav, "long.wav"));
+    rows.add(linkIn(s_longWav, "long.wav"));
     rows.add(copyIn(s_tone, "after.wav"));
     options.shutdown = true;
     options.playSound = true;
@@ -170,7 +172,7 @@ TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
 }
 
 TEST_F(BatchRunTest, CloseEndsTheRunAndStillRunsTheEndActions) {
-    rows.add(copyIn(s_longWav, "long.wav"));
+    rows.add(linkIn(s_longWav, "long.wav"));
     rows.add(copyIn(s_tone, "after.wav"));
     options.shutdown = true;
     // What the main window's close command does.
@@ -285,7 +287,7 @@ TEST_F(BatchRunTest, NameTemplateIsFilledOncePerFile) {
 }
 
 TEST_F(BatchRunTest, KillingTheProgramMidFileLosesNothing) {
-    const QString source = copyIn(s_longWav, "long.wav");
+    const QString source = linkIn(s_longWav, "long.wav");
     const QByteArray hash = Sha1Of(source);
     QProcess driver;
     driver.start(GetAppFolder() + "batch_driver", {out, "0", "3", source});

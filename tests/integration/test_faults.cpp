@@ -16,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -136,10 +137,21 @@ protected:
         EXPECT_FALSE(EncoderRunning());
     }
 
-    // Staged copies still in the private temporary folder (the log aside).
+    // Staged copies still in the private temporary folder: the files in the
+    // working folders of this and of other (killed) programs, by name, the
+    // logs and the folders' locks aside.
     QStringList strayCopies() const {
-        QStringList result = Entries(GetTempFolder());
-        result.removeAll("conversion_output1.txt");
+        QStringList result;
+        QDirIterator it(GetTempFolder(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QString name = it.fileName();
+            if (name == ".lock" || (name.startsWith("conversion_output") && name.endsWith(".txt")))
+                continue;
+            result << name;
+        }
+        result.sort();
         return result;
     }
 };
@@ -279,7 +291,8 @@ TEST_P(UnreadableSource, FailsTruthfullyAndTheRunGoesOn) {
         expected = QStringList{"locked.wav", "open.mp3", "open.wav"};
     EXPECT_EQ(Entries(outputFolder), expected);
     if (asRoot) {
-        EXPECT_EQ(Entries(base + "/cache/Loudmill/tmp"), QStringList{"conversion_output1.txt"});
+        // The program's working folder, log and copies, ends with it.
+        EXPECT_EQ(Entries(base + "/cache/Loudmill/tmp"), QStringList{});
     }
 }
 
@@ -304,12 +317,11 @@ TEST_P(PipeAsSource, FailsWithoutHangingTheRun) {
         arguments << "--same-folder";
     arguments << out << "0"
               << "3" << pipe << tone;
-    const DriverRun result = RunDriver(arguments, QProcessEnvironment::systemEnvironment(), 10000);
+    const DriverRun result = RunDriver(arguments);
     ASSERT_FALSE(result.hung) << "statuses so far: "
                               << QStringList(result.statuses.values()).join(", ").toStdString();
-    EXPECT_NE(result.statuses.value(0), kCompleted);
-    EXPECT_TRUE(result.statuses.value(0).startsWith("Error: "))
-        << result.statuses.value(0).toStdString();
+    // Refused before anything opens it: no copy, no encoder.
+    EXPECT_EQ(result.statuses.value(0), kCannotConvert);
     EXPECT_EQ(result.statuses.value(1), kCompleted);
     QFileInfo info(pipe);
     EXPECT_FALSE(info.isFile()); // still the pipe, not replaced by anything
@@ -393,9 +405,10 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
     const Case cases[] = {
         {"encoder output too big", false, "2000000", kCannotConvert},
         {"private copy too big", true, "2000000", kCannotCopy},
-        // Even the encoder's log stops after a few hundred bytes: its
-        // duration line never comes.
-        {"log too big", false, "600", "Error: DURATION_EMPTY"},
+        // Even the encoder's log stops after a few hundred bytes. The
+        // duration is read from the encoder's output as it comes, not from
+        // the log, so what fails each file is the encoder's own output.
+        {"log too big", false, "600", kCannotConvert},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -424,7 +437,8 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
                 EXPECT_EQ(Sha1Of(small), smallHash);
             }
         } else {
-            EXPECT_NE(result.statuses.value(1), kCompleted);
+            // The limit stops the small file the same way as the big one.
+            EXPECT_EQ(result.statuses.value(1), c.expected);
             EXPECT_EQ(Sha1Of(small), smallHash);
         }
         const QStringList expected = c.sameFolder ? QStringList({"big.wav", "small.wav"})
@@ -476,7 +490,7 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
         writing = PartialBeingWritten(in);
     }
     ASSERT_TRUE(writing);
-    ASSERT_TRUE(QFile::exists(GetTempFolder() + "song.mp3"));
+    ASSERT_EQ(strayCopies(), QStringList{"song.mp3"}); // the private copy
     ::kill(driver.processId(), SIGKILL);
     driver.waitForFinished();
     for (int i = 0; i < 40 && EncoderRunning(); ++i)
@@ -489,15 +503,15 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
     EXPECT_EQ(strayCopies(), QStringList{"song.mp3"});
     EXPECT_EQ(Entries(in).size(), 2) << Listing(in).toStdString();
 
-    // Started again on the same row (made short, to keep this quick), the run
-    // replaces both leftovers and ends with neither.
+    // The program started again on the same row (made short, to keep this
+    // quick) clears the dead program's working folder, replaces the partial
+    // output and ends with neither.
     ASSERT_TRUE(QFile::remove(source));
     ASSERT_TRUE(MakeTone(source, 3.0));
     const double before = MeanVolumeDb(source);
-    rows.add(source);
-    options.sameFolder = true;
-    run();
-    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    const DriverRun again = RunDriver({"--same-folder", out, "0", "3", source});
+    ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
+    EXPECT_EQ(again.statuses.value(0), kCompleted);
     EXPECT_EQ(Entries(in), QStringList{"song.mp3"});
     EXPECT_TRUE(strayCopies().isEmpty()) << strayCopies().join(", ").toStdString();
     EXPECT_NEAR(MeanVolumeDb(source) - before, 20 * std::log10(2.5), 0.5);
@@ -808,25 +822,27 @@ struct OddTemplate {
     QString status;
 };
 
-// The template is used as typed: whatever it makes is the output's name.
+// The template is used as typed: whatever it makes is the output's name,
+// unless it names no file or a place outside the output folder; then Start
+// refuses and nothing is converted.
 TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
+    const QString kRefused = "Ready...";
     const std::vector<OddTemplate> cases{
-        // Surprising but truthful: an empty template gives a hidden ".mp3".
-        {"empty", "", ".mp3", kCompleted},
+        {"empty", "", QString(), kRefused},
         {"twice", "%FILENAME%%filename%", "tonetone.mp3", kCompleted},
         {"leading dash", "-%FILENAME%", "-tone.mp3", kCompleted},
         {"newline", "%FILENAME%\nline", "tone\nline.mp3", kCompleted},
         {"unclosed", "%FILENAME", "%FILENAME.mp3", kCompleted},
         {"commands", "$(touch sentinel-a) `touch sentinel-b`; %FILENAME% | x",
          "$(touch sentinel-a) `touch sentinel-b`; tone | x.mp3", kCompleted},
-        // A folder in the template that does not exist: the encoder says so.
-        {"missing subfolder", "sub/%FILENAME%", QString(), kNoSuchFile},
-        // Surprising but truthful: ".." leaves the output folder.
-        {"parent folder", "../%FILENAME%-up", "../tone-up.mp3", kCompleted},
+        {"subfolder", "sub/%FILENAME%", QString(), kRefused},
+        {"parent folder", "../%FILENAME%-up", QString(), kRefused},
         // Longer than a name may be: converted under the hidden name, then
         // the rename is refused.
         {"too long", QString(300, QChar('t')), QString(), kCannotConvert},
     };
+    const QString refusal = "The output name would write outside the output folder or names no "
+                            "file. Use a name such as %FILENAME% without / or .. in Settings.";
     const QString source = copyIn(s_tone, "tone.wav");
     const QString parent = QFileInfo(out).path();
     const QStringList parentBefore = Entries(parent);
@@ -834,28 +850,27 @@ TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
         SCOPED_TRACE(c.what);
         rows = VectorRows();
         rows.add(source);
+        view = MaximaView();
         options.outputName = c.nameTemplate;
         run();
         EXPECT_EQ(statuses(), QStringList{c.status});
-        QStringList expected;
-        if (!c.output.isEmpty() && !c.output.startsWith("../"))
-            expected << c.output;
+        EXPECT_EQ(view.warnings, c.status == kRefused ? QStringList{refusal} : QStringList{});
+        const QStringList expected = c.output.isEmpty() ? QStringList{} : QStringList{c.output};
         EXPECT_EQ(Entries(out), expected);
-        if (c.output.startsWith("../")) {
-            EXPECT_TRUE(QFile::remove(out + "/" + c.output));
-        }
         EXPECT_EQ(Entries(parent), parentBefore);
         for (const QString& e : Entries(out))
             QFile::remove(out + "/" + e);
     }
-    // Two rows, one fixed name: the second output replaces the first.
+    // Two rows, one fixed name: the second output gets a free name rather
+    // than replacing the first.
     rows = VectorRows();
     rows.add(source);
     rows.add(copyIn(s_medium, "medium.wav"));
     options.outputName = "fixed";
     run();
     EXPECT_EQ(statuses(), QStringList({kCompleted, kCompleted}));
-    EXPECT_EQ(Entries(out), QStringList{"fixed.mp3"});
-    EXPECT_NEAR(DurationSeconds(out + "/fixed.mp3"), 60.0, 0.2);
+    EXPECT_EQ(Entries(out), QStringList({"fixed (2).mp3", "fixed.mp3"}));
+    EXPECT_NEAR(DurationSeconds(out + "/fixed.mp3"), 3.0, 0.2);
+    EXPECT_NEAR(DurationSeconds(out + "/fixed (2).mp3"), 60.0, 0.2);
     ExpectNoSentinel({in, out, parent, GetEncoderFolder(), QDir::currentPath(), TestHome()});
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 // Players are looked up on PATH; these tests put fake players there so that
@@ -74,12 +76,24 @@ TEST(PlaySoundSync, MissingFileIsNotPlayed) {
     EXPECT_FALSE(platform::PlaySoundSync(QString()));
 }
 
-TEST(PlaySoundSync, ReturnsWithoutAnAudioDevice) {
-    // The test environment has no sound server; the system's players fail
-    // at once and the call must come back, reporting that nothing played.
-    const QString wav = MakeTestFolder("nodevice") + "/tone.wav";
-    ASSERT_TRUE(MakeTone(wav, 0.5));
+TEST_F(FakePlayers, NoPlayerInstalledPlaysNothing) {
+    // PATH holds only the empty stand-in folder.
     EXPECT_FALSE(platform::PlaySoundSync(wav));
+}
+
+TEST_F(FakePlayers, WithoutAnAudioDeviceEveryPlayerIsTriedAndNothingPlays) {
+    // Each fails at once the way it does on a machine with no sound server
+    // or device; each records its turn so the order is visible.
+    const std::pair<const char*, QByteArray> players[] = {
+        {"paplay", "echo 'Connection failure: Connection refused' >&2\nexit 1\n"},
+        {"pw-play", "echo 'pw-play: error: can not connect' >&2\nexit 1\n"},
+        {"aplay", "echo 'aplay: main:831: audio open error: No such file or directory' >&2\n"
+                  "exit 1\n"},
+    };
+    for (const auto& [name, failure] : players)
+        addPlayer(name, "echo " + QByteArray(name) + " >> \"${0%/*}/tried\"\n" + failure);
+    EXPECT_FALSE(platform::PlaySoundSync(wav));
+    EXPECT_EQ(readArgs("tried"), "paplay\npw-play\naplay\n");
 }
 
 TEST_F(FakePlayers, PassesThePathAsOneArgumentAndReportsSuccess) {

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -54,6 +55,15 @@ QString SetUpTestEnvironment(const QString& prefix) {
     setEnv("XDG_RUNTIME_DIR", home + "/run");
     setEnv("XDG_MUSIC_DIR", home + "/Music");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // System error texts (ours and the encoder's) in English whatever the
+    // machine's language, so tests can compare them exactly. Set before the
+    // application object reads the locale. UTF-8 rather than plain C: Qt
+    // would switch to it anyway, with a warning, and names with non-ASCII
+    // letters must stay writable.
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    std::setlocale(LC_ALL, "");
     // No test talks to the user's session bus or sound server.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("PULSE_SERVER");

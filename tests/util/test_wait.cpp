@@ -42,7 +42,7 @@ TEST(WaitWithMessagesUntil, EndsWhenDone) {
     bool flag = false;
     QTimer::singleShot(20, [&] { flag = true; });
     EXPECT_TRUE(WaitWithMessagesUntil(
-        600000, [&] { return flag; }, 50));
+        10000, [&] { return flag; }, 50));
 }
 
 TEST(WaitWithMessagesUntil, SeesAChangeRightAfterTheEventThatMadeIt) {
@@ -50,7 +50,7 @@ TEST(WaitWithMessagesUntil, SeesAChangeRightAfterTheEventThatMadeIt) {
     bool flag = false;
     QTimer::singleShot(10, [&] { flag = true; });
     EXPECT_TRUE(WaitWithMessagesUntil(
-        600000, [&] { return flag; }, 0));
+        10000, [&] { return flag; }, 0));
 }
 
 TEST(WaitWithMessagesUntil, TimeOutIsReportedAsNotDone) {
@@ -70,7 +70,7 @@ TEST(WaitWithMessagesUntil, TimeOutIsReportedAsNotDone) {
 
 TEST(WaitWithMessagesUntil, AlreadyDoneReturnsTrue) {
     EXPECT_TRUE(WaitWithMessagesUntil(
-        600000, [] { return true; }, 50));
+        10000, [] { return true; }, 50));
     EXPECT_TRUE(WaitWithMessagesUntil(
         0, [] { return true; }, 50));
 }
@@ -78,17 +78,23 @@ TEST(WaitWithMessagesUntil, AlreadyDoneReturnsTrue) {
 // Quitting while a handler waits (the main window is closed during a run):
 // the wait ends, and later waits in the same handler do not hang either.
 TEST(WaitWithMessages, QuittingEndsNestedWaits) {
+    // Each wait would last 10 s on its own; ended by the quit, all three
+    // are over long before the first of them could have run out.
+    constexpr int kCeilingMs = 10000;
     bool handlerReturned = false;
+    QElapsedTimer clock;
+    clock.start();
     QTimer::singleShot(0, [&] {
-        WaitWithMessages(600000);
-        WaitWithMessages(600000);
+        WaitWithMessages(kCeilingMs);
+        WaitWithMessages(kCeilingMs);
         WaitWithMessagesUntil(
-            600000, [] { return false; }, 50);
+            kCeilingMs, [] { return false; }, 50);
         handlerReturned = true;
     });
     QTimer::singleShot(30, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     EXPECT_TRUE(handlerReturned);
+    EXPECT_LT(clock.elapsed(), kCeilingMs);
 
     // Once the application's loop has ended, waiting works as before.
     bool ran = false;
