@@ -6,6 +6,6 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 cd build
-# Serial on purpose: a conversion ends every encoder started from the program
-# folder's encoder, and the tests share that folder.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure "$@"
+# In parallel: every test program has its own home and temporary folder, and
+# a run ends only the encoders it started itself.
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" "$@"

@@ -86,7 +86,8 @@ TEST_F(BatchModeTest, ConvertsAFolderTreeAndSaysSoPerFile) {
 TEST_F(BatchModeTest, DamagedFilesFailOneLineEach) {
     const QString good = copyIn("good.wav");
     ASSERT_TRUE(WriteTestFile(in + "/broken.mp3", QByteArray(30000, 'x')));
-    const Result r = RunLoudmill({"--batch", "--output", out, good, in + "/broken.mp3"});
+    const Result r =
+        RunLoudmill({"--batch", "--jobs", "1", "--output", out, good, in + "/broken.mp3"});
     EXPECT_EQ(r.exitCode, 1);
     ASSERT_EQ(r.lines.size(), 2) << r.lines.join('|').toStdString();
     EXPECT_EQ(r.lines[0], "Completed!\t" + good);

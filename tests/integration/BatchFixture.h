@@ -22,11 +22,12 @@ inline QStringList Entries(const QString& folder) {
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Whether an encoder started from the program folder's encoder still runs.
+// Whether an encoder this test started (itself or through a driver) still
+// runs; other test programs' encoders are theirs.
 inline bool EncoderRunning() {
     const QString encoder = GetEncoderPath();
     for (const auto& p : platform::ListProcesses())
-        if (p.executable == encoder)
+        if (p.executable == encoder && StartedByThisTest(p.pid))
             return true;
     return false;
 }
@@ -40,6 +41,8 @@ protected:
         out = MakeTestFolder("out-" + name);
         options.outputDir = out + "/";
         options.playSound = false;
+        // One at a time, unless a test asks for more: the bar follows each file.
+        options.filesAtOnceChoice = 1;
     }
 
     // Copies a generated file into the input folder (or `folder`) as `name`.

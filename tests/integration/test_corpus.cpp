@@ -140,6 +140,8 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     const QString out = MakeTestFolder("out-" + extension);
 
     OptionValues options;
+    // One at a time: the bar's maximum is each file's duration.
+    options.filesAtOnceChoice = 1;
     options.outputDir = out + "/";
     options.format = format;
     options.volume = 3; // 250%

@@ -841,8 +841,8 @@ TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
         // the rename is refused.
         {"too long", QString(300, QChar('t')), QString(), kCannotConvert},
     };
-    const QString refusal = "The output name would write outside the output folder or names no "
-                            "file. Use a name such as %FILENAME% without / or .. in Settings.";
+    const QString refusal = "The output name must name a file inside the output folder. Use a "
+                            "name such as %FILENAME%, without \"/\" or \"..\", in Settings.";
     const QString source = copyIn(s_tone, "tone.wav");
     const QString parent = QFileInfo(out).path();
     const QStringList parentBefore = Entries(parent);

@@ -44,12 +44,11 @@ protected:
 
     // Stops (or closes) once two files are converting and both have moved.
     void endWhenTwoRun(bool close) {
-        int converting = 0;
-        rows.onStatus = [&](int, const QString& status) {
+        rows.onStatus = [this](int, const QString& status) {
             if (status == "Converting...")
                 ++converting;
         };
-        view.onPosition = [&, close](int) {
+        view.onPosition = [this, close](int) {
             if (!current || converting < 2 || current->runningFiles() < 2 ||
                 current->StopRequested || current->CloseRequested)
                 return;
@@ -59,6 +58,8 @@ protected:
                 current->btnStopClick();
         };
     }
+
+    int converting = 0;
 
     QStringList partials() const {
         return QDir(out).entryList({".loudmill-partial-*"}, QDir::Files | QDir::Hidden);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +56,10 @@ QString SetUpTestEnvironment(const QString& prefix) {
     setEnv("XDG_RUNTIME_DIR", home + "/run");
     setEnv("XDG_MUSIC_DIR", home + "/Music");
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Inherited by every program a test starts, and theirs: tests running
+    // side by side can tell their own encoders from the others'.
+    if (qEnvironmentVariableIsEmpty("LOUDMILL_TEST_OWNER"))
+        qputenv("LOUDMILL_TEST_OWNER", QByteArray::number(qint64(::getpid())));
     // System error texts (ours and the encoder's) in English whatever the
     // machine's language, so tests can compare them exactly. Set before the
     // application object reads the locale. UTF-8 rather than plain C: Qt
@@ -161,4 +166,15 @@ double MeanVolumeDb(const QString& path) {
         return std::numeric_limits<double>::quiet_NaN();
     const auto m = QRegularExpression("mean_volume: (-?[0-9.]+) dB").match(out);
     return m.hasMatch() ? m.captured(1).toDouble() : std::numeric_limits<double>::quiet_NaN();
+}
+
+bool StartedByThisTest(pid_t pid) {
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!environ.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray marker = "LOUDMILL_TEST_OWNER=" + qgetenv("LOUDMILL_TEST_OWNER");
+    for (const QByteArray& entry : environ.readAll().split('\0'))
+        if (entry == marker)
+            return true;
+    return false;
 }

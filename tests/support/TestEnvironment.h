@@ -12,6 +12,10 @@
 // is removed at exit. Returns the folder (no trailing "/").
 QString SetUpTestEnvironment(const QString& prefix = QStringLiteral("loudmill-test"));
 
+// Whether the process was started by this test program or by one of the
+// programs it started (tests running side by side each see their own only).
+bool StartedByThisTest(pid_t pid);
+
 // Removes that folder now, for a process that ends without its exit handlers.
 void RemoveTestEnvironment();
 
