@@ -55,8 +55,7 @@ void Print(FILE* to, const QString& text) {
     std::fflush(to);
 }
 
-template <typename Item, typename Match>
-int IndexIn(const std::vector<Item>& items, Match match) {
+template <typename Item, typename Match> int IndexIn(const std::vector<Item>& items, Match match) {
     for (size_t i = 0; i < items.size(); ++i)
         if (match(items[i]))
             return int(i);
@@ -89,9 +88,8 @@ QStringList FilesOf(const QString& path) {
 void ApplyArguments(const QCommandLineParser& parser, OptionValues& options) {
     if (parser.isSet("format")) {
         const QString value = parser.value("format").toLower();
-        const int index = IndexIn(FormatList(), [&](const FormatItem& f) {
-            return value == QLatin1String(f.extension);
-        });
+        const int index = IndexIn(
+            FormatList(), [&](const FormatItem& f) { return value == QLatin1String(f.extension); });
         if (index < 0)
             throw UsageError{QStringLiteral("--format: '%1' is not a format").arg(value)};
         options.format = index;
@@ -218,7 +216,8 @@ int RunCommandLine(int argc, char** argv) {
         return 0;
     }
     if (parser.isSet("version")) {
-        Print(stdout, QStringLiteral("%1 %2\n").arg(ProductInfo::ProductName, ProductInfo::Version));
+        Print(stdout,
+              QStringLiteral("%1 %2\n").arg(ProductInfo::ProductName, ProductInfo::Version));
         return 0;
     }
     if (!parser.isSet("batch")) {

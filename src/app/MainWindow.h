@@ -145,6 +145,8 @@ private:
     FileChooser m_chooseFiles;
     WarningSink m_warn;
     bool m_closing = false;
+    int m_runCompleted = 0; // rows of the run going on, for its notification
+    int m_runFailed = 0;
     Notifier m_notify;
     TFrmScanFolder* m_scanFolder = nullptr;
     TFrmFileDetails* m_details = nullptr;

@@ -1,4 +1,5 @@
 #include "BatchRun.h"
+#include "conversion/BatchRunTask.h"
 
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
@@ -25,9 +26,6 @@
 
 namespace {
 
-const QString kCannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
-// The encoder's own words for a result that holds no audio at all.
-const QString kOutputEmpty = QStringLiteral("Output file is empty, nothing was encoded");
 // The bar's steps per file when it covers the whole batch.
 constexpr int kStepsPerFile = 1000;
 
@@ -40,55 +38,6 @@ bool IsRegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<QPair<quint64, quint64>> FileId(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return QPair<quint64, quint64>(st.st_dev, st.st_ino);
-}
-
-// Whether two paths name the same file or folder on disk (device and inode),
-// whatever their spelling.
-bool SameFile(const QString& a, const QString& b) {
-    const auto ia = FileId(a);
-    return ia && ia == FileId(b);
-}
-
-QString Cleaned(const QString& path) {
-    return QDir::cleanPath(path);
-}
-
-QString ErrorStatus(const QString& errorText) {
-    return Text(Msg::sError5) + ' ' + errorText;
-}
-
-} // namespace
-
-// One file on its way through the run: an analysis pass when the options
-// need the file's level first, then the encode (or the lossless MP3 edit).
-struct BatchRun::Task {
-    enum class Step { Analysing, Encoding };
-    int row = -1;
-    int slot = -1;
-    Step step = Step::Encoding;
-    QString sourcePath;
-    QString inputPath;
-    QString stagingPath; // empty when the source is read in place
-    bool sourceIsStagingPath = false;
-    QString outputPath;
-    QString partialPath;
-    QString logPath;
-    AnalysisKind analysisKind = AnalysisKind::None;
-    FileAnalysis analysis;
-    QString analysisLog;
-    bool lossless = false; // the MP3's own frames get the gain
-    int losslessSteps = 0;
-    int analysisSeconds = 0; // the first pass's share of the bar
-    std::unique_ptr<EncoderJob> job;
-};
-
-namespace {
-
 // The lossless MP3 path applies when nothing but the level is to change:
 // MP3 to MP3 at a percentage, no new bitrate or rate.
 bool LosslessPathAsked(const Options& options) {
@@ -96,11 +45,6 @@ bool LosslessPathAsked(const Options& options) {
     return options.losslessMp3Boost() && options.volumePercent() && format &&
            QLatin1String(format->extension) == QLatin1String("mp3") && !options.bitrateKbps() &&
            !options.sampleRateHz();
-}
-
-// One decimal, the locale's own separator, "+7.5".
-QString DbText(double db) {
-    return QLocale().toString(db, 'f', 1);
 }
 
 } // namespace
@@ -184,8 +128,7 @@ void BatchRun::btnConvertClick() {
     m_rowTotal = m_rows.rowCount();
     m_nextRow = 0;
     m_rowsDone = 0;
-    m_claimedOutputs.clear();
-    collectListedSources();
+    m_outputs.start(m_rows);
     m_wholeBatchBar = filesAtOnce() > 1;
     m_view.setPosition(0);
     m_view.setMaximum(m_wholeBatchBar ? m_rowTotal * kStepsPerFile : 0);
@@ -221,17 +164,6 @@ void BatchRun::close() {
         endRun();
 }
 
-void BatchRun::collectListedSources() {
-    m_listedSources.clear();
-    m_listedFiles.clear();
-    for (int row = 0; row < m_rows.rowCount(); ++row) {
-        const QString path = m_rows.folder(row) + m_rows.caption(row);
-        m_listedSources.insert(Cleaned(path));
-        if (const auto id = FileId(path))
-            m_listedFiles.insert(*id);
-    }
-}
-
 void BatchRun::startMoreFiles() {
     m_startingFiles = true;
     while (!StopRequested && !CloseRequested && m_nextRow < m_rowTotal &&
@@ -248,36 +180,6 @@ void BatchRun::startMoreFiles() {
     m_startingFiles = false;
     if (m_tasks.empty())
         endRun();
-}
-
-// An output name that no other listed file and no other output of this run
-// has: "<name> (2).<ext>", "<name> (3).<ext>", ... on a clash. The row's own
-// source may be replaced (that is writing over it on purpose); a file left by
-// an earlier run may be too.
-QString BatchRun::freeOutputPath(const QString& wanted, const QString& sourcePath) const {
-    const auto ownSource = FileId(sourcePath);
-    const auto clashes = [&](const QString& candidate) {
-        const QString cleaned = Cleaned(candidate);
-        if (m_claimedOutputs.contains(cleaned))
-            return true;
-        if (cleaned == Cleaned(sourcePath))
-            return false;
-        if (m_listedSources.contains(cleaned))
-            return true;
-        const auto id = FileId(candidate);
-        return id && id != ownSource && m_listedFiles.contains(*id);
-    };
-    if (!clashes(wanted))
-        return wanted;
-    const QFileInfo info(wanted);
-    const QString folder = WithDelimiter(info.path());
-    const QString base = info.completeBaseName();
-    const QString extension = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
-    for (int n = 2;; ++n) {
-        const QString candidate = folder + QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension);
-        if (!clashes(candidate))
-            return candidate;
-    }
 }
 
 void BatchRun::startRow(int row) {
@@ -347,8 +249,7 @@ void BatchRun::startRow(int row) {
 
     const QString outputFolder =
         WithDelimiter(m_options.sameFolderAsSource() ? folder : m_options.outputFolder());
-    task->outputPath = freeOutputPath(outputFolder + outputNameFor(inputPath), sourcePath);
-    m_claimedOutputs.insert(Cleaned(task->outputPath));
+    task->outputPath = m_outputs.claim(outputFolder + outputNameFor(inputPath), sourcePath);
     // The encoder writes under a hidden name; only a complete output replaces
     // what is at the output path, which may be the source itself.
     task->partialPath = PartialOutputPath(task->outputPath);
@@ -365,8 +266,8 @@ void BatchRun::startRow(int row) {
             // A granule never passes 255.
             task->losslessSteps = std::min(GainStepsForDb(db), scan.stepsUp());
             // Whether the steps would clip is known only from the decoded peak.
-            task->analysisKind = m_options.clipMode() == ClipMode::LetClip ? AnalysisKind::None
-                                                                           : AnalysisKind::Peak;
+            task->analysisKind =
+                m_options.clipMode() == ClipMode::LetClip ? AnalysisKind::None : AnalysisKind::Peak;
         }
     }
 
@@ -386,174 +287,6 @@ void BatchRun::endRowEarly(int row, const QString& status) {
     m_rows.setStatus(row, status);
     ++m_rowsDone;
     emit rowFinished(row, false);
-}
-
-void BatchRun::startJob(Task& task, const EncoderRequest& request) {
-    task.job = std::make_unique<EncoderJob>(request);
-    EncoderJob* job = task.job.get();
-    Task* raw = &task;
-    const bool analysing = task.step == Task::Step::Analysing;
-    const bool twoPasses = task.analysisKind != AnalysisKind::None;
-    connect(job, &EncoderJob::durationKnown, this, [this, raw, analysing, twoPasses](int seconds) {
-        if (analysing)
-            raw->analysisSeconds = seconds;
-        // One file, both passes on one bar.
-        if (!m_wholeBatchBar && (analysing || !twoPasses))
-            m_view.setMaximum(twoPasses ? 2 * seconds : seconds);
-    });
-    connect(job, &EncoderJob::progressed, this, [this, raw, analysing](int seconds) {
-        if (m_wholeBatchBar)
-            showProgress();
-        else
-            m_view.setPosition(analysing ? seconds : raw->analysisSeconds + seconds);
-    });
-    // Queued: the job is deleted here, which must not happen inside its signal.
-    connect(job, &EncoderJob::finished, this, [this, raw] { onJobFinished(raw); },
-            Qt::QueuedConnection);
-    job->start();
-}
-
-void BatchRun::startAnalysis(Task& task) {
-    task.step = Task::Step::Analysing;
-    m_rows.setStatus(task.row, Text(Msg::sMex7));
-    EncoderRequest request;
-    request.program = GetEncoderPath();
-    request.arguments = AnalysisArguments(m_options, task.inputPath);
-    if (task.lossless && request.arguments.isEmpty()) // the peak, whatever the mode
-        request.arguments = PeakAnalysisArguments(task.inputPath);
-    request.workingFolder = GetEncoderFolder();
-    request.logPath = task.logPath;
-    request.quotedPaths = QStringList{task.inputPath};
-    request.commandLine = QStringLiteral("ffmpeg ") + request.arguments.join(' ');
-    startJob(task, request);
-}
-
-void BatchRun::afterAnalysis(Task& task) {
-    const EncoderOutcome& outcome = task.job->outcome();
-    task.analysisLog = outcome.log;
-    task.analysis = ReadAnalysis(task.lossless ? AnalysisKind::Peak : task.analysisKind, outcome.log);
-    if (task.lossless) {
-        const int full = task.losslessSteps;
-        if (task.analysis.peakDb) {
-            // Steps that keep the decoded peak at or under -1 dBFS.
-            const int safe =
-                std::max(0, int(std::floor((-1.0 - *task.analysis.peakDb) / kMp3GainStepDb)));
-            if (m_options.clipMode() == ClipMode::LowerBoost)
-                task.losslessSteps = std::min(full, safe);
-            else if (full > safe) // Limit the peaks: the limiter needs a re-encode
-                task.lossless = false;
-        }
-    }
-    task.job.reset();
-    m_rows.setStatus(task.row, Text(Msg::sMex1));
-    if (task.lossless)
-        boostLosslessly(task);
-    else
-        startEncode(task);
-}
-
-void BatchRun::startEncode(Task& task) {
-    task.step = Task::Step::Encoding;
-    EncoderRequest request;
-    request.program = GetEncoderPath();
-    request.arguments =
-        BuildEncoderArguments(m_options, task.inputPath, task.partialPath, task.analysis);
-    request.workingFolder = GetEncoderFolder();
-    request.logPath = task.logPath;
-    request.quotedPaths = QStringList{task.inputPath, task.partialPath};
-    request.commandLine =
-        QStringLiteral("ffmpeg ") +
-        BuildEncoderParams(m_options, task.inputPath, task.partialPath, task.analysis) +
-        QStringLiteral("\nOutput: ") + task.outputPath;
-    startJob(task, request);
-}
-
-// The MP3's frames get the gain: milliseconds, and nothing re-encoded. The
-// copy goes through the same hidden name and rename as every output.
-void BatchRun::boostLosslessly(Task& task) {
-    QString why;
-    const bool written = WriteGainedMp3(task.inputPath, task.partialPath, task.losslessSteps, &why);
-    QString status;
-    bool complete = false;
-    if (written && ::rename(QFile::encodeName(task.partialPath).constData(),
-                            QFile::encodeName(task.outputPath).constData()) == 0) {
-        status = Text(Msg::sMex9).arg(DbText(task.losslessSteps * kMp3GainStepDb));
-        complete = true;
-    } else {
-        status = Text(Msg::sError4);
-    }
-    const QString log = QStringLiteral("Lossless MP3 level change: %1 steps of 1.5 dB\n%2 -> %3\n%4")
-                            .arg(task.losslessSteps)
-                            .arg(task.inputPath, task.outputPath, why);
-    // Finished from the event loop, as an encoder's end is.
-    Task* raw = &task;
-    QTimer::singleShot(0, this, [this, raw, status, complete, log] {
-        raw->analysisLog += log;
-        finishTask(raw, status, complete);
-    });
-}
-
-void BatchRun::judge(Task& task) {
-    const EncoderOutcome& outcome = task.job->outcome();
-
-    QString status;
-    bool complete = false;
-    if (outcome.stopped || StopRequested || CloseRequested) {
-        status = Text(Msg::sMex2);
-    } else if (!outcome.started) {
-        status = ErrorStatus(kCannotStartEncoder);
-    } else if (!outcome.errorText.isEmpty()) {
-        status = ErrorStatus(outcome.errorText);
-    } else if (LoudnessNotMeasured(m_options, task.analysis)) {
-        status = Text(Msg::sError4);
-    } else if (!outcome.exitedNormally || outcome.exitCode != 0 ||
-               outcome.log.contains(kOutputEmpty) || FileSize(task.partialPath) <= 0) {
-        status = Text(Msg::sError4);
-    } else if (::rename(QFile::encodeName(task.partialPath).constData(),
-                        QFile::encodeName(task.outputPath).constData()) == 0) {
-        complete = true;
-        if (const std::optional<int> percent = AppliedBoostPercent(m_options, task.analysis))
-            status = Text(Msg::sMex6).arg(*percent);
-        else if (LeftAtItsLevel(m_options, task.analysis))
-            status = Text(Msg::sMex8);
-        else
-            status = Text(Msg::sMex3);
-    } else {
-        status = Text(Msg::sError4);
-    }
-    QString log = task.analysisLog;
-    try {
-        log += QString::fromLocal8Bit(ReadFileBytes(task.logPath));
-    } catch (const platform::Error&) {
-        log += outcome.log;
-    }
-    task.analysisLog = log;
-    finishTask(&task, status, complete);
-}
-
-// Writes the row's outcome and log, cleans up, and frees the file's place.
-void BatchRun::finishTask(Task* task, const QString& status, bool complete) {
-    if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
-        ForceDeleteFile(task->stagingPath);
-    if (!complete)
-        ForceDeleteFile(task->partialPath);
-    m_rows.setStatus(task->row, status);
-    m_rows.setLog(task->row, task->analysisLog);
-    emit rowFinished(task->row, complete);
-    if (!m_wholeBatchBar)
-        m_view.setPosition(0);
-
-    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
-                                 [task](const auto& t) { return t.get() == task; });
-    if (it == m_tasks.end())
-        return;
-    std::unique_ptr<Task> done = std::move(*it);
-    m_tasks.erase(it);
-    m_slotsInUse.erase(done->slot);
-    ++m_rowsDone;
-    done.reset();
-    showProgress();
-    startMoreFiles();
 }
 
 void BatchRun::onJobFinished(Task* task) {

@@ -8,6 +8,7 @@
 // another front end can drive it.
 
 #include "conversion/EncoderJob.h"
+#include "conversion/OutputPlaces.h"
 
 #include <QObject>
 #include <QSet>
@@ -110,8 +111,6 @@ private:
     void showProgress();
     void endRun();
     QString outputNameFor(const QString& inputPath) const;
-    QString freeOutputPath(const QString& wanted, const QString& sourcePath) const;
-    void collectListedSources();
 
     FileRows& m_rows;
     RunView& m_view;
@@ -127,7 +126,5 @@ private:
     int m_rowsDone = 0;
     std::vector<std::unique_ptr<Task>> m_tasks;
     std::set<int> m_slotsInUse;
-    QSet<QString> m_claimedOutputs; // outputs this run has written or is writing
-    QSet<QString> m_listedSources;  // every listed file, cleaned
-    QSet<QPair<quint64, quint64>> m_listedFiles; // and as device and inode
+    OutputPlaces m_outputs;
 };

@@ -41,11 +41,11 @@ struct EncoderRequest {
 struct EncoderOutcome {
     bool started = false; // false: the encoder could not be started at all
     bool exitedNormally = false;
-    int exitCode = -1;     // valid when exitedNormally
-    bool stopped = false;  // ended by stop()
-    QString errorText;     // the error found for the file (fixed English texts)
-    QString durationText;  // the input's duration as read, without its fraction
-    QString log;           // the console output as read, for the final judgement
+    int exitCode = -1;    // valid when exitedNormally
+    bool stopped = false; // ended by stop()
+    QString errorText;    // the error found for the file (fixed English texts)
+    QString durationText; // the input's duration as read, without its fraction
+    QString log;          // the console output as read, for the final judgement
 };
 
 class EncoderJob : public QObject {

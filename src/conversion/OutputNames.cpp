@@ -4,8 +4,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-QString OutputName(const QString& nameTemplate, const QString& fileName,
-                   const QString& extension) {
+QString OutputName(const QString& nameTemplate, const QString& fileName, const QString& extension) {
     static const QRegularExpression placeholder(QStringLiteral("%(FILENAME|DATE)%"),
                                                 QRegularExpression::CaseInsensitiveOption);
     const QString date =

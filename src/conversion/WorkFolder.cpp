@@ -38,8 +38,8 @@ State& TheState() {
 // Locks the folder's lock file; returns the open descriptor or -1.
 int LockFolder(const QString& folder, bool create) {
     const QByteArray path = QFile::encodeName(folder + kLockName);
-    const int fd = ::open(path.constData(),
-                          O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
+    const int fd =
+        ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

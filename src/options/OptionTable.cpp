@@ -7,9 +7,12 @@
 const std::vector<FormatItem>& FormatList() {
     // "aac" is FFmpeg's own encoder: libvo_aacenc has not existed since FFmpeg 3.0.
     static const std::vector<FormatItem> items{
-        {"MP3", "mp3", "libmp3lame", false, -5.0}, {"WAV", "wav", "pcm_s16le", true, -1.0},
-        {"WMA", "wma", "wmav2", true, -5.0},       {"OGG", "ogg", "libvorbis", true, -6.0},
-        {"FLAC", "flac", "flac", false, -1.0},     {"AC3", "ac3", "ac3", true, -6.0},
+        {"MP3", "mp3", "libmp3lame", false, -5.0},
+        {"WAV", "wav", "pcm_s16le", true, -1.0},
+        {"WMA", "wma", "wmav2", true, -5.0},
+        {"OGG", "ogg", "libvorbis", true, -6.0},
+        {"FLAC", "flac", "flac", false, -1.0},
+        {"AC3", "ac3", "ac3", true, -6.0},
         {"AAC", "aac", "aac", true, -7.0},
         // Appended so that stored indices keep naming the formats they named.
         {"M4A (AAC)", "m4a", "aac", false, -7.0},

@@ -9,8 +9,7 @@
 
 namespace {
 
-template <typename T, typename Read>
-void Load(const OptionSpec& spec, T& field, Read read) {
+template <typename T, typename Read> void Load(const OptionSpec& spec, T& field, Read read) {
     try {
         if (RegValueExists(HKEY_CURRENT_USER, OptionsKey, spec.valueName))
             field = read(HKEY_CURRENT_USER, OptionsKey, spec.valueName);

@@ -129,3 +129,15 @@ QString FileNameWithoutExt(const QString& path) {
         name.truncate(dot);
     return name;
 }
+
+std::optional<QPair<quint64, quint64>> FileId(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return QPair<quint64, quint64>(st.st_dev, st.st_ino);
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    const auto ia = FileId(a);
+    return ia && ia == FileId(b);
+}

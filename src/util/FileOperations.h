@@ -3,7 +3,10 @@
 // Reading, sizing and deleting files, and taking names apart.
 
 #include <QByteArray>
+#include <QPair>
 #include <QString>
+
+#include <optional>
 
 // Makes the file writable, deletes it, and returns whether no file exists at
 // the path afterwards (true when there was nothing to delete).
@@ -24,3 +27,10 @@ qint64 FileSize(const QString& path);
 
 // The file name after the last "/" without its last extension.
 QString FileNameWithoutExt(const QString& path);
+
+// A file's device and inode; nothing when there is no such file.
+std::optional<QPair<quint64, quint64>> FileId(const QString& path);
+
+// Whether two paths name the same file or folder on disk, whatever their
+// spelling (links, "..", another mount of the same folder).
+bool SameFile(const QString& a, const QString& b);

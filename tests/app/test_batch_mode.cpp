@@ -38,7 +38,8 @@ Result RunLoudmill(const QStringList& arguments) {
     if (!program.waitForFinished(120000) || program.exitStatus() != QProcess::NormalExit)
         return result;
     result.exitCode = program.exitCode();
-    result.lines = QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    result.lines =
+        QString::fromUtf8(program.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     result.errors = QString::fromUtf8(program.readAllStandardError());
     return result;
 }
@@ -69,8 +70,8 @@ TEST_F(BatchModeTest, ConvertsAFolderTreeAndSaysSoPerFile) {
     const QString a = copyIn("a.wav");
     const QString b = copyIn("sub/B.WAV");
     ASSERT_TRUE(WriteTestFile(in + "/notes.txt", "not audio"));
-    const Result r = RunLoudmill({"--batch", "--format", "flac", "--volume", "200", "--output", out,
-                                  "--jobs", "2", in});
+    const Result r = RunLoudmill(
+        {"--batch", "--format", "flac", "--volume", "200", "--output", out, "--jobs", "2", in});
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_EQ(r.lines.size(), 2) << r.lines.join('|').toStdString();
     EXPECT_TRUE(r.lines.contains("Completed!\t" + a)) << r.lines.join('|').toStdString();

@@ -142,7 +142,7 @@ TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
     QObject::connect(&killer, &QTimer::timeout, [&] {
         if (view.position > 0)
             for (const auto& p : platform::ListProcesses())
-                if (p.executable == GetEncoderPath())
+                if (p.executable == GetEncoderPath() && StartedByThisTest(p.pid))
                     ::kill(p.pid, SIGKILL);
     });
     killer.start(50);

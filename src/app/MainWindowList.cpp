@@ -1,0 +1,187 @@
+// The main window's list comforts: the folder scan, dropped files and
+// folders, the keys and the context menu of the rows, a file's details, and
+// the notification when a run ends.
+
+#include "app/BackgroundScan.h"
+#include "app/DesktopNotification.h"
+#include "app/DesktopShell.h"
+#include "app/FileDetailsWindow.h"
+#include "app/MainWindow.h"
+#include "app/ProductInfo.h"
+#include "app/ScanFolderWindow.h"
+#include "app/SettingsWindow.h"
+#include "conversion/AudioFiles.h"
+#include "texts/LanguageText.h"
+#include "texts/Messages.h"
+#include "util/FolderScan.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTableView>
+
+TFrmScanFolder* TForm1::scanFolderWindow() {
+    if (!m_scanFolder) {
+        m_scanFolder = new TFrmScanFolder(this);
+        connect(m_scanFolder, &TFrmScanFolder::filesFound, this, &TForm1::addScannedFiles);
+    }
+    return m_scanFolder;
+}
+
+TFrmFileDetails* TForm1::detailsWindow() {
+    if (!m_details)
+        m_details = new TFrmFileDetails(this);
+    return m_details;
+}
+
+void TForm1::btnAddFolderClick() {
+    if (!btnAddFiles->isEnabled())
+        return;
+    TFrmScanFolder* window = scanFolderWindow();
+    window->move(geometry().center() - window->rect().center());
+    // Window-modal without a nested event loop: the scan reports back through
+    // filesFound().
+    window->open();
+}
+
+void TForm1::addScannedFiles(const QStringList& files) {
+    // A run that started while the scan was going on owns the list now.
+    if (!btnAddFiles->isEnabled())
+        return;
+    m_model->addFiles(files);
+    setListButtonsByRowCount();
+}
+
+void TForm1::addDroppedUrls(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    if (paths.isEmpty())
+        return;
+    FolderScanRequest folders;
+    folders.patterns = PatternsForExtensions(InputExtensions());
+    folders.recursive = true;
+    m_dropScan->start(paths, folders, [](const QString& path) { return IsAudioFileName(path); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+        event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (!btnAddFiles->isEnabled() || !event->mimeData()->hasUrls() || m_dropScan->isRunning())
+        return;
+    event->acceptProposedAction();
+    addDroppedUrls(event->mimeData()->urls());
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Lv->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            return true;
+        case QEvent::DragMove:
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+            return true;
+        case QEvent::Drop:
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::removeSelectedRows() {
+    if (btnRemove->isEnabled())
+        btnRemoveClick();
+}
+
+QMenu* TForm1::makeListMenu(int row) {
+    const auto text = [](const char* key, const char* fallback) {
+        return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    };
+    const bool onRow = row >= 0 && row < m_model->rowCount();
+    auto* menu = new QMenu(this);
+    QAction* addFiles = menu->addAction(text("Form1.mnuAddFiles.Caption", "Add files..."), this,
+                                        &TForm1::btnAddFilesClick);
+    addFiles->setObjectName("mnuAddFiles");
+    addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addFiles->setEnabled(btnAddFiles->isEnabled());
+    QAction* addFolder = menu->addAction(text("Form1.mnuAddFolder.Caption", "Add folder..."), this,
+                                         &TForm1::btnAddFolderClick);
+    addFolder->setObjectName("mnuAddFolder");
+    addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    addFolder->setEnabled(btnAddFiles->isEnabled());
+    QAction* remove =
+        menu->addAction(text("Form1.mnuRemove.Caption", "Remove"), this, &TForm1::btnRemoveClick);
+    remove->setObjectName("mnuRemove");
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    remove->setEnabled(btnRemove->isEnabled() && Lv->selectionModel()->hasSelection());
+    menu->addSeparator();
+    QAction* openFolder =
+        menu->addAction(text("Form1.mnuOpenFolder.Caption", "Open containing folder"), this,
+                        [this, row] { openContainingFolder(row); });
+    openFolder->setObjectName("mnuOpenFolder");
+    openFolder->setEnabled(onRow);
+    QAction* details = menu->addAction(text("Form1.mnuDetails.Caption", "Show details"), this,
+                                       [this, row] { showDetails(row); });
+    details->setObjectName("mnuDetails");
+    details->setEnabled(onRow);
+    return menu;
+}
+
+void TForm1::showListMenu(const QPoint& pos) {
+    const QModelIndex index = Lv->indexAt(pos);
+    // The menu acts on the row under the pointer, as the selection shows it.
+    if (index.isValid() && !Lv->selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        Lv->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+    QMenu* menu = makeListMenu(index.isValid() ? index.row() : -1);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(Lv->viewport()->mapToGlobal(pos));
+}
+
+void TForm1::openContainingFolder(int row) {
+    if (row >= 0 && row < m_model->rowCount())
+        OpenFolder(m_model->folder(row));
+}
+
+void TForm1::showDetails(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    TFrmFileDetails* window = detailsWindow();
+    window->showRow(*m_model, row);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void TForm1::notifyRunEnded(int completed, int failed) {
+    // Someone watching the window sees the outcome there.
+    if (isActiveWindow() || !m_notify)
+        return;
+    QString body = Text(Msg::sRunCompleted) + ' ' + QString::number(completed);
+    if (failed > 0)
+        body += '\n' + Text(Msg::sRunFailed) + ' ' + QString::number(failed);
+    m_notify(Text(Msg::sRunEnded), body);
+}

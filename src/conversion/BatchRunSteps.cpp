@@ -1,0 +1,209 @@
+// The steps of one file in the run: the analysis pass, the encode or the
+// lossless MP3 edit, and the judgement of what came out.
+
+#include "conversion/BatchRun.h"
+#include "conversion/BatchRunTask.h"
+
+#include "conversion/EncoderCommand.h"
+#include "conversion/EncoderPaths.h"
+#include "conversion/Loudness.h"
+#include "conversion/Mp3Gain.h"
+#include "options/Options.h"
+#include "platform/Error.h"
+#include "texts/Messages.h"
+#include "util/FileOperations.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QString kCannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
+// The encoder's own words for a result that holds no audio at all.
+const QString kOutputEmpty = QStringLiteral("Output file is empty, nothing was encoded");
+
+// One decimal, the locale's own separator, "+7.5".
+QString DbText(double db) {
+    return QLocale().toString(db, 'f', 1);
+}
+
+} // namespace
+
+QString ErrorStatus(const QString& errorText) {
+    return Text(Msg::sError5) + ' ' + errorText;
+}
+
+void BatchRun::startJob(Task& task, const EncoderRequest& request) {
+    task.job = std::make_unique<EncoderJob>(request);
+    EncoderJob* job = task.job.get();
+    Task* raw = &task;
+    const bool analysing = task.step == Task::Step::Analysing;
+    const bool twoPasses = task.analysisKind != AnalysisKind::None;
+    connect(job, &EncoderJob::durationKnown, this, [this, raw, analysing, twoPasses](int seconds) {
+        if (analysing)
+            raw->analysisSeconds = seconds;
+        // One file, both passes on one bar.
+        if (!m_wholeBatchBar && (analysing || !twoPasses))
+            m_view.setMaximum(twoPasses ? 2 * seconds : seconds);
+    });
+    connect(job, &EncoderJob::progressed, this, [this, raw, analysing](int seconds) {
+        if (m_wholeBatchBar)
+            showProgress();
+        else
+            m_view.setPosition(analysing ? seconds : raw->analysisSeconds + seconds);
+    });
+    // Queued: the job is deleted here, which must not happen inside its signal.
+    connect(
+        job, &EncoderJob::finished, this, [this, raw] { onJobFinished(raw); },
+        Qt::QueuedConnection);
+    job->start();
+}
+
+void BatchRun::startAnalysis(Task& task) {
+    task.step = Task::Step::Analysing;
+    m_rows.setStatus(task.row, Text(Msg::sMex7));
+    EncoderRequest request;
+    request.program = GetEncoderPath();
+    request.arguments = AnalysisArguments(m_options, task.inputPath);
+    if (task.lossless && request.arguments.isEmpty()) // the peak, whatever the mode
+        request.arguments = PeakAnalysisArguments(task.inputPath);
+    request.workingFolder = GetEncoderFolder();
+    request.logPath = task.logPath;
+    request.quotedPaths = QStringList{task.inputPath};
+    request.commandLine = QStringLiteral("ffmpeg ") + request.arguments.join(' ');
+    startJob(task, request);
+}
+
+void BatchRun::afterAnalysis(Task& task) {
+    const EncoderOutcome& outcome = task.job->outcome();
+    task.analysisLog = outcome.log;
+    task.analysis =
+        ReadAnalysis(task.lossless ? AnalysisKind::Peak : task.analysisKind, outcome.log);
+    if (task.lossless) {
+        const int full = task.losslessSteps;
+        if (task.analysis.peakDb) {
+            // Steps that keep the decoded peak at or under -1 dBFS.
+            const int safe =
+                std::max(0, int(std::floor((-1.0 - *task.analysis.peakDb) / kMp3GainStepDb)));
+            if (m_options.clipMode() == ClipMode::LowerBoost)
+                task.losslessSteps = std::min(full, safe);
+            else if (full > safe) // Limit the peaks: the limiter needs a re-encode
+                task.lossless = false;
+        }
+    }
+    task.job.reset();
+    m_rows.setStatus(task.row, Text(Msg::sMex1));
+    if (task.lossless)
+        boostLosslessly(task);
+    else
+        startEncode(task);
+}
+
+void BatchRun::startEncode(Task& task) {
+    task.step = Task::Step::Encoding;
+    EncoderRequest request;
+    request.program = GetEncoderPath();
+    request.arguments =
+        BuildEncoderArguments(m_options, task.inputPath, task.partialPath, task.analysis);
+    request.workingFolder = GetEncoderFolder();
+    request.logPath = task.logPath;
+    request.quotedPaths = QStringList{task.inputPath, task.partialPath};
+    request.commandLine =
+        QStringLiteral("ffmpeg ") +
+        BuildEncoderParams(m_options, task.inputPath, task.partialPath, task.analysis) +
+        QStringLiteral("\nOutput: ") + task.outputPath;
+    startJob(task, request);
+}
+
+// The MP3's frames get the gain: milliseconds, and nothing re-encoded. The
+// copy goes through the same hidden name and rename as every output.
+void BatchRun::boostLosslessly(Task& task) {
+    QString why;
+    const bool written = WriteGainedMp3(task.inputPath, task.partialPath, task.losslessSteps, &why);
+    QString status;
+    bool complete = false;
+    if (written && ::rename(QFile::encodeName(task.partialPath).constData(),
+                            QFile::encodeName(task.outputPath).constData()) == 0) {
+        status = Text(Msg::sMex9).arg(DbText(task.losslessSteps * kMp3GainStepDb));
+        complete = true;
+    } else {
+        status = Text(Msg::sError4);
+    }
+    const QString log =
+        QStringLiteral("Lossless MP3 level change: %1 steps of 1.5 dB\n%2 -> %3\n%4")
+            .arg(task.losslessSteps)
+            .arg(task.inputPath, task.outputPath, why);
+    // Finished from the event loop, as an encoder's end is.
+    Task* raw = &task;
+    QTimer::singleShot(0, this, [this, raw, status, complete, log] {
+        raw->analysisLog += log;
+        finishTask(raw, status, complete);
+    });
+}
+
+void BatchRun::judge(Task& task) {
+    const EncoderOutcome& outcome = task.job->outcome();
+
+    QString status;
+    bool complete = false;
+    if (outcome.stopped || StopRequested || CloseRequested) {
+        status = Text(Msg::sMex2);
+    } else if (!outcome.started) {
+        status = ErrorStatus(kCannotStartEncoder);
+    } else if (!outcome.errorText.isEmpty()) {
+        status = ErrorStatus(outcome.errorText);
+    } else if (LoudnessNotMeasured(m_options, task.analysis)) {
+        status = Text(Msg::sError4);
+    } else if (!outcome.exitedNormally || outcome.exitCode != 0 ||
+               outcome.log.contains(kOutputEmpty) || FileSize(task.partialPath) <= 0) {
+        status = Text(Msg::sError4);
+    } else if (::rename(QFile::encodeName(task.partialPath).constData(),
+                        QFile::encodeName(task.outputPath).constData()) == 0) {
+        complete = true;
+        if (const std::optional<int> percent = AppliedBoostPercent(m_options, task.analysis))
+            status = Text(Msg::sMex6).arg(*percent);
+        else if (LeftAtItsLevel(m_options, task.analysis))
+            status = Text(Msg::sMex8);
+        else
+            status = Text(Msg::sMex3);
+    } else {
+        status = Text(Msg::sError4);
+    }
+    QString log = task.analysisLog;
+    try {
+        log += QString::fromLocal8Bit(ReadFileBytes(task.logPath));
+    } catch (const platform::Error&) {
+        log += outcome.log;
+    }
+    task.analysisLog = log;
+    finishTask(&task, status, complete);
+}
+
+// Writes the row's outcome and log, cleans up, and frees the file's place.
+void BatchRun::finishTask(Task* task, const QString& status, bool complete) {
+    if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
+        ForceDeleteFile(task->stagingPath);
+    if (!complete)
+        ForceDeleteFile(task->partialPath);
+    m_rows.setStatus(task->row, status);
+    m_rows.setLog(task->row, task->analysisLog);
+    emit rowFinished(task->row, complete);
+    if (!m_wholeBatchBar)
+        m_view.setPosition(0);
+
+    const auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
+                                 [task](const auto& t) { return t.get() == task; });
+    if (it == m_tasks.end())
+        return;
+    std::unique_ptr<Task> done = std::move(*it);
+    m_tasks.erase(it);
+    m_slotsInUse.erase(done->slot);
+    ++m_rowsDone;
+    done.reset();
+    showProgress();
+    startMoreFiles();
+}

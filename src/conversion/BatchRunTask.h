@@ -1,0 +1,37 @@
+#pragma once
+
+// What the run keeps of one file while it goes through its steps; shared by
+// the run's own files only.
+
+#include "conversion/BatchRun.h"
+#include "conversion/FileAnalysis.h"
+
+#include <QString>
+
+#include <memory>
+
+// One file on its way through the run: an analysis pass when the options
+// need the file's level first, then the encode (or the lossless MP3 edit).
+struct BatchRun::Task {
+    enum class Step { Analysing, Encoding };
+    int row = -1;
+    int slot = -1;
+    Step step = Step::Encoding;
+    QString sourcePath;
+    QString inputPath;
+    QString stagingPath; // empty when the source is read in place
+    bool sourceIsStagingPath = false;
+    QString outputPath;
+    QString partialPath;
+    QString logPath;
+    AnalysisKind analysisKind = AnalysisKind::None;
+    FileAnalysis analysis;
+    QString analysisLog;
+    bool lossless = false; // the MP3's own frames get the gain
+    int losslessSteps = 0;
+    int analysisSeconds = 0; // the first pass's share of the bar
+    std::unique_ptr<EncoderJob> job;
+};
+
+// "Error:" in the chosen language, one blank, the error's text.
+QString ErrorStatus(const QString& errorText);
