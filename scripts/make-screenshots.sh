@@ -140,6 +140,7 @@ chmod +x "$work/drive.sh"
 # corner (the window has a fixed layout: see src/app/MainWindow.cpp).
 export START_X=60 START_Y=415
 if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+    # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
     unshare -m sh -c 'mount --bind "$1" /home && exec "$2/drive.sh" /home "$3" "$4" "$2"' \
         sh "$homes" "$work" "$program" "$out"
 else
