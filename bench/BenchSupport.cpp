@@ -102,9 +102,8 @@ double SecondsSinceProcessStart() {
     return now - startTicks / double(sysconf(_SC_CLK_TCK));
 }
 
-SpawnResult SpawnAndWait(const QString& program, const QStringList& arguments,
-                         const QString& logPath, const QString& workingFolder) {
-    SpawnResult result;
+int SpawnChild(const QString& program, const QStringList& arguments, const QString& logPath,
+               const QString& workingFolder) {
     std::vector<QByteArray> storage;
     storage.push_back(QFile::encodeName(program));
     for (const QString& argument : arguments)
@@ -128,7 +127,14 @@ SpawnResult SpawnAndWait(const QString& program, const QStringList& arguments,
     pid_t pid = -1;
     const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
+    return error == 0 ? int(pid) : -1;
+}
+
+SpawnResult SpawnAndWait(const QString& program, const QStringList& arguments,
+                         const QString& logPath, const QString& workingFolder) {
+    SpawnResult result;
+    const pid_t pid = SpawnChild(program, arguments, logPath, workingFolder);
+    if (pid < 0)
         return result;
     result.started = true;
 
@@ -154,14 +160,28 @@ QString SystemFfmpeg() {
     return QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
 }
 
-bool MakeNoiseWav(const QString& path, double seconds, const QString& logPath) {
+bool MakeNoiseWav(const QString& path, double seconds, const QString& logPath, double amplitude) {
     const QString source =
-        QString("anoisesrc=color=pink:amplitude=0.1:sample_rate=44100:duration=%1")
+        QString("anoisesrc=color=pink:amplitude=%1:sample_rate=44100:duration=%2")
+            .arg(amplitude, 0, 'f', 3)
             .arg(seconds, 0, 'f', 3);
     const QStringList arguments{"-hide_banner", "-nostdin",  "-y",
                                 "-f",           "lavfi",     "-i",
                                 source,         "-af",       "aformat=channel_layouts=stereo",
                                 "-c:a",         "pcm_s16le", path};
+    const SpawnResult run = SpawnAndWait(SystemFfmpeg(), arguments, logPath);
+    return run.exitCode == 0 && QFileInfo(path).size() > 0;
+}
+
+bool MakeNoiseMp3(const QString& path, double seconds, const QString& logPath) {
+    const QString source =
+        QString("anoisesrc=color=pink:amplitude=0.1:sample_rate=44100:duration=%1")
+            .arg(seconds, 0, 'f', 3);
+    const QStringList arguments{"-hide_banner", "-nostdin",   "-y",
+                                "-f",           "lavfi",      "-i",
+                                source,         "-af",        "aformat=channel_layouts=stereo",
+                                "-c:a",         "libmp3lame", "-b:a",
+                                "128k",         path};
     const SpawnResult run = SpawnAndWait(SystemFfmpeg(), arguments, logPath);
     return run.exitCode == 0 && QFileInfo(path).size() > 0;
 }

@@ -43,9 +43,13 @@ struct SpawnResult {
     double cpuSeconds = 0; // the child's own user + system time (wait4)
 };
 
-// Runs a program from an argument list, no shell: stdin from /dev/null,
+// Starts a program from an argument list, no shell: stdin from /dev/null,
 // stdout and stderr both into `logPath` (truncated), in `workingFolder`
-// when given; waits for it.
+// when given. Returns the child's id, or -1 when it could not start.
+int SpawnChild(const QString& program, const QStringList& arguments, const QString& logPath,
+               const QString& workingFolder = QString());
+
+// The same, and waits for it.
 SpawnResult SpawnAndWait(const QString& program, const QStringList& arguments,
                          const QString& logPath, const QString& workingFolder = QString());
 
@@ -55,8 +59,13 @@ double Median(std::vector<double> values);
 // the program folder). Empty when there is none.
 QString SystemFfmpeg();
 
-// Writes `seconds` of stereo 44.1 kHz pink noise at a moderate level as WAV.
-bool MakeNoiseWav(const QString& path, double seconds, const QString& logPath);
+// Writes `seconds` of stereo 44.1 kHz pink noise as WAV; the default
+// amplitude is a moderate level, 0.5 is loud enough that 250 % clips.
+bool MakeNoiseWav(const QString& path, double seconds, const QString& logPath,
+                  double amplitude = 0.1);
+
+// The same noise as a 128 kbit/s MP3 (the system ffmpeg's MP3 encoder).
+bool MakeNoiseMp3(const QString& path, double seconds, const QString& logPath);
 
 // "1.234 s" style helpers for the table; MB are 10^6 bytes.
 QString Seconds(double s);

@@ -1,12 +1,24 @@
 // Measures what the program costs on top of the encoder it runs:
-//   A  the real windows, files added through Add, the run started with Start;
-//   B  the same encoder commands in a plain loop, one after another;
+//   A   the real windows, files added through Add, the run started with Start;
+//   B1  the same encoder commands in a plain loop, one after another;
+//   BN  the same commands N at a time (N = cores), a plain spawn-wait-refill
+//       loop;
 // and the list with 10,000 rows, Clear, and the time from start to the main
-// window on the screen. A and B alternate over several rounds; the table
-// shows medians. The last rows price the parts of one file's handling
-// (progress bar paint, process look-up, encoder start) to explain A's CPU.
+// window on the screen. The runs take turns over several rounds; the table
+// shows medians. The basics' last rows price the parts of one file's
+// handling (progress bar paint, process look-up, encoder start).
 //
-//   loudmill_bench [--rounds N] [--files N] [--short-only]
+//   loudmill_bench [--case basics,parallel,modes,lossless] [--rounds N]
+//                  [--files N] [--short-only]
+//
+// Cases (several separated by commas; all of them when none is given):
+//   basics    start-up, the 10,000-row list, the parts of one file's handling;
+//   parallel  WAV -> MP3 at 250 %: A with "Files at once" Automatic against
+//             B1 and BN, and A with one at a time against B1;
+//   modes     each clip handling against "Let it clip", one file at a time;
+//   lossless  MP3 -> MP3 at 250 %: the lossless level change against the
+//             re-encode.
+// --short-only leaves out the 60-second files of the parallel case.
 //
 // Everything runs on Qt's offscreen platform with HOME and the XDG folders in
 // a temporary folder; the power-off is a recording fake and the sound is off.
@@ -16,9 +28,11 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/ScanFolderWindow.h"
+#include "app/SettingsWindow.h"
+#include "conversion/BatchRun.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
-#include "app/SettingsWindow.h"
+#include "options/OptionTable.h"
 #include "texts/Messages.h"
 #include "util/FileOperations.h"
 #include "util/ProcessEnd.h"
@@ -31,14 +45,18 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace bench;
@@ -140,12 +158,18 @@ struct Windows {
     }
 };
 
+// Sleeps in the event loop until `done`. processEvents with a time limit
+// drops WaitForMoreEvents and would spin, charging the wait to the program's
+// CPU; the plain call blocks until an event comes, and the timer makes sure
+// one comes now and then.
 bool WaitUntil(const std::function<bool()>& done, double limitSeconds) {
     const double end = NowSeconds() + limitSeconds;
+    QTimer tick;
+    tick.start(50);
     while (!done()) {
         if (NowSeconds() > end)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -285,7 +309,8 @@ void EmptyFolder(const QString& folder) {
         dir.remove(name);
 }
 
-// A: the program, driven through its windows.
+// A: the program, driven through its windows. A row counts as done when the
+// run reports it completed (any kind of "Completed!") and its output exists.
 RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
                              const QString& outputFolder) {
     TForm1& form = windows.mainWindow;
@@ -296,6 +321,15 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
     SettleEvents();
 
     RunFigures figures;
+    int completed = 0;
+    std::vector<int> notCompleted;
+    const QMetaObject::Connection watch =
+        QObject::connect(form.run(), &BatchRun::rowFinished, [&](int row, bool complete) {
+            if (complete)
+                ++completed;
+            else
+                notCompleted.push_back(row);
+        });
     PaintCounter barPaints;
     form.ProgressBar1->installEventFilter(&barPaints);
     const bool peakReset = ResetPeakResident();
@@ -310,15 +344,16 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
     figures.childCpu = ChildrenCpuSeconds() - child0;
     figures.peakKiB = peakReset ? PeakResidentKiB() : -1;
     form.ProgressBar1->removeEventFilter(&barPaints);
+    QObject::disconnect(watch);
     figures.barPaints = barPaints.paints;
 
-    const QString completed = Text(Msg::sMex3);
-    for (int row = 0; row < form.model()->rowCount(); ++row) {
-        if (form.model()->status(row) != completed) {
-            ++figures.failures;
-            Print(
-                QString("  A: %1: %2").arg(form.model()->caption(row), form.model()->status(row)));
-        }
+    for (int row : notCompleted)
+        Print(QString("  A: %1: %2").arg(form.model()->caption(row), form.model()->status(row)));
+    const int outputs = int(QDir(outputFolder).entryList(QDir::Files).size());
+    figures.failures = int(inputs.size()) - completed;
+    if (outputs != int(inputs.size())) {
+        Print(QString("  A: %1 outputs for %2 inputs").arg(outputs).arg(inputs.size()));
+        figures.failures = std::max(figures.failures, 1);
     }
     return figures;
 }
@@ -359,100 +394,348 @@ RunFigures RunPlainLoop(const Options& options, const QStringList& inputs,
     return figures;
 }
 
-struct BatchCase {
-    QString name;
-    int files;
-    double seconds;
-    double goalRatio;
-};
+// BN: the same commands, `atOnce` at a time: spawn up to that many, wait for
+// any one, start the next. The least a parallel run can cost.
+RunFigures RunPlainSlots(const Options& options, const QStringList& inputs,
+                         const QString& outputFolder, const QString& logFolder, int atOnce) {
+    EmptyFolder(outputFolder);
+    const QString encoder = GetEncoderPath();
+    const QString encoderFolder = GetEncoderFolder();
+    const QString extension = GetOutputExtension(options);
 
-struct BatchResult {
-    BatchCase what;
-    double wallA = 0;
-    double wallB = 0;
-    double ratio = 0;
-    double selfCpuShare = 0; // Loudmill's CPU / encoders' CPU, during A
-    double selfCpuA = 0;
-    double childCpuA = 0;
-    double childCpuB = 0;
-    long peakKiB = -1;
-    int failures = 0;
-    int barPaints = 0;            // in the last round of A
-    double fixedWaitEstimate = 0; // the fixed-wait pacing, from B's per-file times
-};
-
-double FixedWaitEstimate(const std::vector<double>& perFile) {
-    // One second before the duration is read, a one-second wait before each
-    // progress update while the encoder runs, and one more after it ended.
-    double total = 0;
-    for (double t : perFile)
-        total += 1.0 + std::ceil(t) + 1.0;
-    return total;
+    RunFigures figures;
+    const double cpu0 = SelfCpuSeconds();
+    const double child0 = ChildrenCpuSeconds();
+    const double t0 = NowSeconds();
+    std::map<pid_t, QString> running; // child -> its output
+    int next = 0;
+    while (next < int(inputs.size()) || !running.empty()) {
+        while (int(running.size()) < atOnce && next < int(inputs.size())) {
+            const QString& input = inputs[next];
+            const QString output = outputFolder + "/" + FileNameWithoutExt(input) + "." + extension;
+            const int pid =
+                SpawnChild(encoder, BuildEncoderArguments(options, input, output),
+                           QString("%1/slot-%2.log").arg(logFolder).arg(next), encoderFolder);
+            ++next;
+            if (pid < 0) {
+                ++figures.failures;
+                Print("  BN: cannot start the encoder for " + input);
+                continue;
+            }
+            running[pid_t(pid)] = output;
+        }
+        if (running.empty())
+            break;
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, 0);
+        if (ended < 0) {
+            if (errno == EINTR)
+                continue;
+            Print(QString("  BN: waitpid failed: %1").arg(std::strerror(errno)));
+            break;
+        }
+        const auto it = running.find(ended);
+        if (it == running.end())
+            continue; // not one of ours
+        const bool ok =
+            WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFileInfo(it->second).size() > 5000;
+        if (!ok) {
+            ++figures.failures;
+            Print("  BN: failed: " + it->second);
+        }
+        running.erase(it);
+    }
+    figures.wall = NowSeconds() - t0;
+    figures.selfCpu = SelfCpuSeconds() - cpu0;
+    figures.childCpu = ChildrenCpuSeconds() - child0;
+    return figures;
 }
 
-BatchResult RunBatchCase(Windows& windows, const BatchCase& what, const QString& root, int rounds) {
-    BatchResult result;
-    result.what = what;
-    const QString inputFolder = root + "/in-" + what.name;
-    const QString outA = root + "/out-a-" + what.name;
-    const QString outB = root + "/out-b-" + what.name;
-    for (const QString& folder : {inputFolder, outA, outB})
-        QDir().mkpath(folder);
-    const QString makeLog = root + "/make-inputs.log";
+// ---------------------------------------------------------------- cases
 
+// The settings window's controls for the run's options, each stored through
+// its own handler as a user's choice would be.
+void ChooseFilesAtOnce(TFrmSettings& settings, int index) {
+    settings.cbFilesAtOnce->setCurrentIndex(index); // 0 = Automatic, 1..8 = that many
+    settings.cbFilesAtOnceChange();
+}
+
+void ChooseVolumeAndClip(TFrmSettings& settings, int volumeIndex, int clipIndex) {
+    settings.ComboBox1->setCurrentIndex(volumeIndex);
+    settings.ComboBox1Change();
+    settings.cbClipMode->setCurrentIndex(clipIndex);
+    settings.cbClipModeChange();
+}
+
+void ChooseLossless(TFrmSettings& settings, bool on) {
+    settings.cbxLosslessMp3Boost->setChecked(on);
+    settings.cbxLosslessMp3BoostClick();
+}
+
+constexpr int kVolume250 = 3;
+constexpr int kVolumeLufs16 = 12;
+constexpr int kClipLimit = 0;
+constexpr int kClipLower = 1;
+constexpr int kClipLetClip = 2;
+
+enum class InputKind { QuietWav, LoudWav, Mp3 };
+
+QStringList MakeInputs(const QString& folder, const QString& name, int count, double seconds,
+                       InputKind kind, const QString& makeLog) {
+    QDir().mkpath(folder);
+    const QString extension = kind == InputKind::Mp3 ? "mp3" : "wav";
     QStringList inputs;
-    for (int i = 0; i < what.files; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString path =
-            QString("%1/%2-%3.wav").arg(inputFolder, what.name).arg(i + 1, 2, 10, QChar('0'));
-        if (!QFileInfo::exists(path) && !MakeNoiseWav(path, what.seconds, makeLog)) {
+            QString("%1/%2-%3.%4").arg(folder, name).arg(i + 1, 2, 10, QChar('0')).arg(extension);
+        bool made = QFileInfo::exists(path);
+        if (!made && kind == InputKind::Mp3)
+            made = MakeNoiseMp3(path, seconds, makeLog);
+        else if (!made)
+            made = MakeNoiseWav(path, seconds, makeLog, kind == InputKind::LoudWav ? 0.5 : 0.1);
+        if (!made) {
             Print("cannot make the input " + path + " (see " + makeLog + ")");
             std::exit(2);
         }
         inputs << path;
     }
+    return inputs;
+}
 
-    windows.settings->edOutputDir->setText(outA + "/");
-    std::vector<double> wallA, wallB, selfA, childA, childB, share, peak, estimate;
-    for (int round = 0; round < rounds; ++round) {
-        RunFigures a, b;
-        // Alternating the order keeps a slow drift of the machine from
-        // favouring one side.
-        if (round % 2 == 0) {
-            a = RunThroughWindows(windows, inputs, outA);
-            b = RunPlainLoop(*windows.settings, inputs, outB, root + "/plain-loop.log");
-        } else {
-            b = RunPlainLoop(*windows.settings, inputs, outB, root + "/plain-loop.log");
-            a = RunThroughWindows(windows, inputs, outA);
-        }
-        result.failures += a.failures + b.failures;
-        result.barPaints = a.barPaints;
-        wallA.push_back(a.wall);
-        wallB.push_back(b.wall);
-        selfA.push_back(a.selfCpu);
-        childA.push_back(a.childCpu);
-        childB.push_back(b.childCpu);
-        share.push_back(a.childCpu > 0 ? a.selfCpu / a.childCpu : 0);
-        peak.push_back(double(a.peakKiB));
-        estimate.push_back(FixedWaitEstimate(b.perFile));
-        Print(QString("  %1 round %2: A %3, B %4, A/B %5, Loudmill CPU %6 of encoders' %7")
-                  .arg(what.name)
-                  .arg(round + 1)
-                  .arg(Seconds(a.wall), Seconds(b.wall))
-                  .arg(a.wall / b.wall, 0, 'f', 3)
-                  .arg(Seconds(a.selfCpu), Seconds(a.childCpu)));
-    }
-    result.wallA = Median(wallA);
-    result.wallB = Median(wallB);
+double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0;
+}
+
+// The median of the per-round ratios a[i] / b[i]: each round's pair ran
+// close together in time, so a drift of the machine cancels out.
+double MedianRatio(const std::vector<double>& a, const std::vector<double>& b) {
     std::vector<double> ratios;
-    for (size_t i = 0; i < wallA.size(); ++i)
-        ratios.push_back(wallA[i] / wallB[i]);
-    result.ratio = Median(ratios);
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(Ratio(a[i], b[i]));
+    return Median(ratios);
+}
+
+QString RatioText(double ratio) {
+    return QString::number(ratio, 'f', 3);
+}
+
+// ---- Parallel: the run several files at once against plain spawn loops.
+
+struct ParallelResult {
+    QString label;
+    int atOnce = 0; // N of BN, the automatic "Files at once"
+    double wallA = 0, wallA1 = 0, wallB1 = 0, wallBN = 0;
+    double aOverB1 = 0, aOverBN = 0, a1OverB1 = 0;
+    double cpuShareA = 0, cpuShareA1 = 0; // Loudmill's CPU / encoders' CPU
+    double selfCpuA = 0, childCpuA = 0;
+    int failures = 0;
+};
+
+ParallelResult RunParallelCase(Windows& windows, const QString& name, int files, double seconds,
+                               const QString& root, int rounds) {
+    ParallelResult result;
+    result.label = QString("%1 x %2 s WAV to MP3 250 %").arg(files).arg(seconds, 0, 'f', 0);
+    result.atOnce = AutomaticFilesAtOnce();
+    const QStringList inputs = MakeInputs(root + "/in-" + name, name, files, seconds,
+                                          InputKind::QuietWav, root + "/make-inputs.log");
+    const QString outA = root + "/out-a-" + name;
+    const QString outB = root + "/out-b-" + name;
+    const QString logs = root + "/logs-" + name;
+    for (const QString& folder : {outA, outB, logs})
+        QDir().mkpath(folder);
+    TFrmSettings& settings = *windows.settings;
+    settings.edOutputDir->setText(outA + "/");
+    ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
+    ChooseLossless(settings, false);
+
+    std::vector<double> a, a1, b1, bn, shareA, shareA1, selfA, childA;
+    for (int round = 0; round < rounds; ++round) {
+        // Each round starts with a different run, so that a slow drift of the
+        // machine favours none of them.
+        for (int turn = 0; turn < 4; ++turn) {
+            switch ((turn + round) % 4) {
+            case 0: {
+                ChooseFilesAtOnce(settings, 0);
+                const RunFigures f = RunThroughWindows(windows, inputs, outA);
+                a.push_back(f.wall);
+                shareA.push_back(Ratio(f.selfCpu, f.childCpu));
+                selfA.push_back(f.selfCpu);
+                childA.push_back(f.childCpu);
+                result.failures += f.failures;
+                break;
+            }
+            case 1: {
+                ChooseFilesAtOnce(settings, 1);
+                const RunFigures f = RunThroughWindows(windows, inputs, outA);
+                a1.push_back(f.wall);
+                shareA1.push_back(Ratio(f.selfCpu, f.childCpu));
+                result.failures += f.failures;
+                break;
+            }
+            case 2: {
+                const RunFigures f = RunPlainLoop(settings, inputs, outB, logs + "/plain-loop.log");
+                b1.push_back(f.wall);
+                result.failures += f.failures;
+                break;
+            }
+            default: {
+                const RunFigures f = RunPlainSlots(settings, inputs, outB, logs, result.atOnce);
+                bn.push_back(f.wall);
+                result.failures += f.failures;
+                break;
+            }
+            }
+        }
+        Print(
+            QString("  %1 round %2: A %3, A1 %4, B1 %5, BN %6; A/B1 %7, A/BN %8, A1/B1 %9, "
+                    "Loudmill CPU %10")
+                .arg(name)
+                .arg(round + 1)
+                .arg(Seconds(a.back()), Seconds(a1.back()), Seconds(b1.back()), Seconds(bn.back()))
+                .arg(RatioText(a.back() / b1.back()), RatioText(a.back() / bn.back()),
+                     RatioText(a1.back() / b1.back()))
+                .arg(Percent(shareA.back())));
+    }
+    ChooseFilesAtOnce(settings, 0);
+    result.wallA = Median(a);
+    result.wallA1 = Median(a1);
+    result.wallB1 = Median(b1);
+    result.wallBN = Median(bn);
+    result.aOverB1 = MedianRatio(a, b1);
+    result.aOverBN = MedianRatio(a, bn);
+    result.a1OverB1 = MedianRatio(a1, b1);
+    result.cpuShareA = Median(shareA);
+    result.cpuShareA1 = Median(shareA1);
     result.selfCpuA = Median(selfA);
     result.childCpuA = Median(childA);
-    result.childCpuB = Median(childB);
-    result.selfCpuShare = Median(share);
-    result.peakKiB = long(*std::max_element(peak.begin(), peak.end()));
-    result.fixedWaitEstimate = Median(estimate);
+    return result;
+}
+
+// ---- Modes: what each clip handling costs against "Let it clip".
+
+struct ModeResult {
+    QString name;
+    double wall = 0;
+    double ratio = 0; // against Let it clip, per round
+    double goal = 0;  // 0: the baseline itself
+    int failures = 0;
+};
+
+std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int rounds) {
+    struct Mode {
+        const char* name;
+        int volume;
+        int clip;
+        double goal;
+    };
+    const std::vector<Mode> modes{
+        {"Let it clip", kVolume250, kClipLetClip, 0},
+        {"Limit the peaks", kVolume250, kClipLimit, 1.10},
+        {"Lower the boost (peak pass + encode)", kVolume250, kClipLower, 1.40},
+        {"-16 LUFS (two passes)", kVolumeLufs16, kClipLetClip, 1.80}};
+    const QStringList inputs =
+        MakeInputs(root + "/in-loud", "loud", 4, 60, InputKind::LoudWav, root + "/make-inputs.log");
+    const QString out = root + "/out-modes";
+    QDir().mkpath(out);
+    TFrmSettings& settings = *windows.settings;
+    settings.edOutputDir->setText(out + "/");
+    ChooseFilesAtOnce(settings, 1);
+    ChooseLossless(settings, false);
+
+    std::vector<std::vector<double>> walls(modes.size());
+    std::vector<ModeResult> results(modes.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t turn = 0; turn < modes.size(); ++turn) {
+            const size_t m = (turn + size_t(round)) % modes.size();
+            ChooseVolumeAndClip(settings, modes[m].volume, modes[m].clip);
+            const RunFigures f = RunThroughWindows(windows, inputs, out);
+            walls[m].push_back(f.wall);
+            results[m].failures += f.failures;
+        }
+        QStringList line;
+        for (size_t m = 0; m < modes.size(); ++m)
+            line << QString("%1 %2").arg(modes[m].name, Seconds(walls[m].back()));
+        Print(QString("  modes round %1: %2").arg(round + 1).arg(line.join(", ")));
+    }
+    for (size_t m = 0; m < modes.size(); ++m) {
+        results[m].name = modes[m].name;
+        results[m].wall = Median(walls[m]);
+        results[m].ratio = MedianRatio(walls[m], walls[0]);
+        results[m].goal = modes[m].goal;
+    }
+    ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
+    ChooseFilesAtOnce(settings, 0);
+    return results;
+}
+
+// ---- Lossless: the MP3 level change against the re-encode.
+
+struct LosslessResult {
+    double reencode = 0;      // option off, Let it clip
+    double lossless = 0;      // option on, Let it clip: no encoder at all
+    double losslessLimit = 0; // option on, Limit the peaks: a peak pass decides
+    double speedup = 0;       // reencode / lossless, per round
+    double speedupLimit = 0;  // reencode / losslessLimit, per round
+    double childCpuLossless = 0;
+    double childCpuLimit = 0;
+    int failures = 0;
+};
+
+LosslessResult RunLosslessCase(Windows& windows, const QString& root, int rounds) {
+    LosslessResult result;
+    const QStringList inputs =
+        MakeInputs(root + "/in-mp3", "mp3", 12, 60, InputKind::Mp3, root + "/make-inputs.log");
+    const QString out = root + "/out-lossless";
+    QDir().mkpath(out);
+    TFrmSettings& settings = *windows.settings;
+    settings.edOutputDir->setText(out + "/");
+    ChooseFilesAtOnce(settings, 0);
+
+    std::vector<double> reencode, lossless, limit, cpuLossless, cpuLimit;
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((turn + round) % 3) {
+            case 0: {
+                ChooseLossless(settings, false);
+                ChooseVolumeAndClip(settings, kVolume250, kClipLetClip);
+                const RunFigures f = RunThroughWindows(windows, inputs, out);
+                reencode.push_back(f.wall);
+                result.failures += f.failures;
+                break;
+            }
+            case 1: {
+                ChooseLossless(settings, true);
+                ChooseVolumeAndClip(settings, kVolume250, kClipLetClip);
+                const RunFigures f = RunThroughWindows(windows, inputs, out);
+                lossless.push_back(f.wall);
+                cpuLossless.push_back(f.childCpu);
+                result.failures += f.failures;
+                break;
+            }
+            default: {
+                ChooseLossless(settings, true);
+                ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
+                const RunFigures f = RunThroughWindows(windows, inputs, out);
+                limit.push_back(f.wall);
+                cpuLimit.push_back(f.childCpu);
+                result.failures += f.failures;
+                break;
+            }
+            }
+        }
+        Print(QString("  lossless round %1: re-encode %2, lossless %3, lossless with Limit %4")
+                  .arg(round + 1)
+                  .arg(Seconds(reencode.back()), Seconds(lossless.back()), Seconds(limit.back())));
+    }
+    result.reencode = Median(reencode);
+    result.lossless = Median(lossless);
+    result.losslessLimit = Median(limit);
+    result.speedup = MedianRatio(reencode, lossless);
+    result.speedupLimit = MedianRatio(reencode, limit);
+    result.childCpuLossless = Median(cpuLossless);
+    result.childCpuLimit = Median(cpuLimit);
+    ChooseLossless(settings, false);
+    ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
     return result;
 }
 
@@ -635,6 +918,17 @@ void SetOptionsThroughControls(TFrmSettings& settings, const QString& outputFold
     settings.edOutputName->setText("%FILENAME%");
     settings.cbxPlaySoundWhenDone->setChecked(false);
     settings.cbxShutdownPCWhenDone->setChecked(false);
+    ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
+    ChooseLossless(settings, false);
+    ChooseFilesAtOnce(settings, 0);
+}
+
+QString ArgumentText(int argc, char** argv, const char* name, const QString& fallback) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return fallback;
 }
 
 int ArgumentValue(int argc, char** argv, const char* name, int fallback) {
@@ -665,6 +959,15 @@ int main(int argc, char** argv) {
     const int rounds = ArgumentValue(argc, argv, "--rounds", 3);
     const int listFiles = ArgumentValue(argc, argv, "--files", 10000);
     const bool shortOnly = HasArgument(argc, argv, "--short-only");
+    const QStringList known{"basics", "parallel", "modes", "lossless"};
+    const QString caseArgument = ArgumentText(argc, argv, "--case", known.join(','));
+    const QStringList cases = caseArgument.split(',', Qt::SkipEmptyParts);
+    for (const QString& name : cases) {
+        if (!known.contains(name)) {
+            Print("unknown case " + name + "; the cases are " + known.join(", "));
+            return 2;
+        }
+    }
 
     const QString home = SetUpBenchEnvironment();
     LoudmillApplication app(argc, argv);
@@ -679,8 +982,10 @@ int main(int argc, char** argv) {
         Print("no ffmpeg on PATH to make the inputs with");
         return 2;
     }
-    Print(QString("Loudmill benchmark: %1 rounds, load average at start %2")
+    Print(QString("Loudmill benchmark: cases %1, %2 rounds, %3 cores, load average at start %4")
+              .arg(cases.join(','))
               .arg(rounds)
+              .arg(sysconf(_SC_NPROCESSORS_ONLN))
               .arg(LoadAverage()));
     Print("encoder: " + GetEncoderPath());
 
@@ -688,18 +993,20 @@ int main(int argc, char** argv) {
     Print("child CPU accounting through QProcess: " + CheckChildAccounting(self, &childrenCounted));
 
     std::vector<StartupFigures> startups;
-    for (int round = 0; round < rounds; ++round) {
-        const StartupFigures s = MeasureStartup(self);
-        if (!s.ok) {
-            Print("  start-up: the child did not report");
-            continue;
+    if (cases.contains("basics")) {
+        for (int round = 0; round < rounds; ++round) {
+            const StartupFigures s = MeasureStartup(self);
+            if (!s.ok) {
+                Print("  start-up: the child did not report");
+                continue;
+            }
+            startups.push_back(s);
+            Print(QString("  start-up round %1: process start to painted %2 (main() to shown %3, "
+                          "exposed %4, painted %5)")
+                      .arg(round + 1)
+                      .arg(Seconds(s.spawnToPainted), Seconds(s.mainToShow),
+                           Seconds(s.mainToExpose), Seconds(s.mainToPaint)));
         }
-        startups.push_back(s);
-        Print(QString("  start-up round %1: process start to painted %2 (main() to shown %3, "
-                      "exposed %4, painted %5)")
-                  .arg(round + 1)
-                  .arg(Seconds(s.spawnToPainted), Seconds(s.mainToShow), Seconds(s.mainToExpose),
-                       Seconds(s.mainToPaint)));
     }
     const auto medianOf = [&](double StartupFigures::*field) {
         std::vector<double> v;
@@ -718,86 +1025,126 @@ int main(int argc, char** argv) {
         20);
     SetOptionsThroughControls(*windows.settings, home + "/out");
 
-    const ListResult list = RunListCase(windows, home, listFiles, rounds);
-    const Parts parts = MeasureParts(windows, home);
+    std::vector<TableRow> table;
+    const auto row = [&](const QString& what, const QString& result, const QString& goal,
+                         const QString& verdict) {
+        table.push_back({what, result, goal, verdict});
+    };
 
-    std::vector<BatchCase> cases{{"short", 20, 1.0, 1.15}};
-    if (!shortOnly)
-        cases.push_back({"long", 3, 180.0, 1.05});
-    std::vector<BatchResult> batches;
-    for (const BatchCase& what : cases)
-        batches.push_back(RunBatchCase(windows, what, home, rounds));
+    if (cases.contains("basics")) {
+        const ListResult list = RunListCase(windows, home, listFiles, rounds);
+        const Parts parts = MeasureParts(windows, home);
+        row(QString("Add %1 files (one Add)").arg(list.files), Seconds(list.add), "<= 2 s",
+            Verdict(list.add <= 2.0 && list.rowsOk));
+        row(QString("Clear %1 rows").arg(list.files), Seconds(list.clear), "<= 0.5 s",
+            Verdict(list.clear <= 0.5 && list.rowsOk));
+        row(QString("Peak memory with %1 rows (whole process)").arg(list.files),
+            MB(list.peakKiB) + QString(" (rows: +%1)").arg(MB(list.growthKiB)), "<= 150 MB",
+            Verdict(list.peakKiB >= 0 && list.peakKiB * 1024 <= 150e6));
+        if (!startups.empty()) {
+            const double startup = medianOf(&StartupFigures::spawnToPainted);
+            row("Process start to main window painted", Seconds(startup), "<= 0.5 s",
+                Verdict(startup <= 0.5));
+            row("  main() to shown / exposed / painted",
+                QString("%1 / %2 / %3")
+                    .arg(Seconds(medianOf(&StartupFigures::mainToShow)),
+                         Seconds(medianOf(&StartupFigures::mainToExpose)),
+                         Seconds(medianOf(&StartupFigures::mainToPaint))),
+                "", "-");
+            row("  start-up CPU / peak memory",
+                QString("%1 / %2").arg(Seconds(medianOf(&StartupFigures::cpu)),
+                                       MB(startups.front().peakKiB)),
+                "", "-");
+        }
+        row("CPU of one progress bar paint", Seconds(parts.barPaintCpu), "", "-");
+        row(QString("CPU of one KillProcessByPath (%1 processes)").arg(parts.processes),
+            Seconds(parts.killScanCpu), "", "-");
+        row("  the same look-up with readdir + readlink only", Seconds(parts.leanScanCpu), "", "-");
+        row("CPU of one encoder start + reap: QProcess / posix_spawn",
+            QString("%1 / %2").arg(Seconds(parts.qprocessCpu), Seconds(parts.spawnCpu)), "", "-");
+        row("CPU share of a core: events + 1 ms sleep loop (old waits)",
+            Percent(parts.sleepLoopShare), "", "-");
+    }
+
+    if (cases.contains("parallel")) {
+        struct Size {
+            QString name;
+            int files;
+            double seconds;
+            double goalAOverBN;
+        };
+        std::vector<Size> sizes{{"short", 20, 1.0, 1.15}};
+        if (!shortOnly)
+            sizes.insert(sizes.begin(), {"long", 12, 60.0, 1.05});
+        for (const Size& size : sizes) {
+            const ParallelResult p =
+                RunParallelCase(windows, size.name, size.files, size.seconds, home, rounds);
+            const QString& l = p.label;
+            const bool ok = p.failures == 0;
+            row(l + QString(": A (windows, Automatic = %1 at once)").arg(p.atOnce),
+                Seconds(p.wallA), "", "-");
+            row(l + ": A1 (windows, 1 at a time)", Seconds(p.wallA1), "", "-");
+            row(l + ": B1 (plain loop, 1 at a time)", Seconds(p.wallB1), "", "-");
+            row(l + QString(": BN (plain spawn loop, %1 at a time)").arg(p.atOnce),
+                Seconds(p.wallBN), "", "-");
+            if (size.seconds >= 60)
+                row(l + ": A/B1", RatioText(p.aOverB1), "<= 0.62",
+                    Verdict(p.aOverB1 <= 0.62 && ok));
+            else
+                row(l + ": A/B1", RatioText(p.aOverB1), "", "-");
+            row(l + ": A/BN", RatioText(p.aOverBN),
+                QString("<= %1").arg(size.goalAOverBN, 0, 'f', 2),
+                Verdict(p.aOverBN <= size.goalAOverBN && ok));
+            row(l + ": A1/B1", RatioText(p.a1OverB1), "<= 1.05", Verdict(p.a1OverB1 <= 1.05 && ok));
+            row(l + ": Loudmill CPU / encoders' CPU in A",
+                Percent(p.cpuShareA) +
+                    QString(" (%1 of %2)").arg(Seconds(p.selfCpuA), Seconds(p.childCpuA)),
+                "<= 3 %", Verdict(p.cpuShareA <= 0.03 && childrenCounted));
+            row(l + ": Loudmill CPU / encoders' CPU in A1", Percent(p.cpuShareA1), "<= 3 %",
+                Verdict(p.cpuShareA1 <= 0.03 && childrenCounted));
+            if (p.failures)
+                row(l + ": failed conversions", QString::number(p.failures), "0", "NO");
+        }
+    }
+
+    if (cases.contains("modes")) {
+        const std::vector<ModeResult> modes = RunModesCase(windows, home, rounds);
+        for (const ModeResult& m : modes) {
+            const QString label = "4 x 60 s loud WAV to MP3, 1 at a time: " + m.name;
+            if (m.goal == 0)
+                row(label, Seconds(m.wall), "", "-");
+            else
+                row(label, Seconds(m.wall) + QString(" (%1 x Let it clip)").arg(RatioText(m.ratio)),
+                    QString("<= %1 x").arg(m.goal, 0, 'f', 2),
+                    Verdict(m.ratio <= m.goal && m.failures == 0));
+            if (m.failures)
+                row(label + ": failed conversions", QString::number(m.failures), "0", "NO");
+        }
+    }
+
+    if (cases.contains("lossless")) {
+        const LosslessResult r = RunLosslessCase(windows, home, rounds);
+        const QString label = "12 x 60 s MP3 to MP3 250 %";
+        row(label + ": re-encode (Let it clip)", Seconds(r.reencode), "", "-");
+        row(label + ": lossless (Let it clip)",
+            Seconds(r.lossless) + QString(" (encoders' CPU %1)").arg(Seconds(r.childCpuLossless)),
+            "", "-");
+        row(label + ": re-encode / lossless", RatioText(r.speedup), ">= 50",
+            Verdict(r.speedup >= 50 && r.failures == 0));
+        row(label + ": lossless (Limit the peaks, peak pass decides)",
+            Seconds(r.losslessLimit) + QString(" (encoders' CPU %1)").arg(Seconds(r.childCpuLimit)),
+            "", "-");
+        row(label + ": re-encode / lossless with Limit", RatioText(r.speedupLimit), "", "-");
+        if (r.failures)
+            row(label + ": failed conversions", QString::number(r.failures), "0", "NO");
+    }
 
     Print("");
     Print(QString("load average at end %1; power-off requests %2")
               .arg(LoadAverage())
               .arg(PowerOffRequests()));
     Print("");
-    std::vector<TableRow> table;
-    for (const BatchResult& b : batches) {
-        const QString label = QString("%1 x %2 s WAV to MP3 at 250 %")
-                                  .arg(b.what.files)
-                                  .arg(b.what.seconds, 0, 'f', 0);
-        table.push_back({label + ": A (windows)", Seconds(b.wallA), "", "-"});
-        table.push_back({label + ": B (plain loop)", Seconds(b.wallB), "", "-"});
-        table.push_back({label + ": A/B", QString::number(b.ratio, 'f', 3),
-                         QString("<= %1").arg(b.what.goalRatio, 0, 'f', 2),
-                         Verdict(b.ratio <= b.what.goalRatio && b.failures == 0)});
-        table.push_back({label + ": Loudmill CPU / encoders' CPU",
-                         Percent(b.selfCpuShare) +
-                             QString(" (%1 of %2)").arg(Seconds(b.selfCpuA), Seconds(b.childCpuA)),
-                         "<= 3 %", Verdict(b.selfCpuShare <= 0.03 && childrenCounted)});
-        table.push_back({label + ": encoders' CPU in B", Seconds(b.childCpuB), "", "-"});
-        table.push_back({label + ": Loudmill peak memory during A", MB(b.peakKiB), "", "-"});
-        table.push_back({label + ": fixed-wait pacing (estimate)",
-                         Seconds(b.fixedWaitEstimate) +
-                             QString(" (%1 x B)").arg(b.fixedWaitEstimate / b.wallB, 0, 'f', 1),
-                         "", "-"});
-        if (b.failures)
-            table.push_back(
-                {label + ": failed conversions", QString::number(b.failures), "0", "NO"});
-    }
-    table.push_back({QString("Add %1 files (one Add)").arg(list.files), Seconds(list.add), "<= 2 s",
-                     Verdict(list.add <= 2.0 && list.rowsOk)});
-    table.push_back({QString("Clear %1 rows").arg(list.files), Seconds(list.clear), "<= 0.5 s",
-                     Verdict(list.clear <= 0.5 && list.rowsOk)});
-    table.push_back({QString("Peak memory with %1 rows (whole process)").arg(list.files),
-                     MB(list.peakKiB) + QString(" (rows: +%1)").arg(MB(list.growthKiB)),
-                     "<= 150 MB", Verdict(list.peakKiB >= 0 && list.peakKiB * 1024 <= 150e6)});
-    if (!startups.empty()) {
-        const double startup = medianOf(&StartupFigures::spawnToPainted);
-        table.push_back({"Process start to main window painted", Seconds(startup), "<= 0.5 s",
-                         Verdict(startup <= 0.5)});
-        table.push_back({"  main() to shown / exposed / painted",
-                         QString("%1 / %2 / %3")
-                             .arg(Seconds(medianOf(&StartupFigures::mainToShow)),
-                                  Seconds(medianOf(&StartupFigures::mainToExpose)),
-                                  Seconds(medianOf(&StartupFigures::mainToPaint))),
-                         "", "-"});
-        table.push_back({"  start-up CPU / peak memory",
-                         QString("%1 / %2").arg(Seconds(medianOf(&StartupFigures::cpu)),
-                                                MB(startups.front().peakKiB)),
-                         "", "-"});
-    }
-    for (const BatchResult& b : batches)
-        table.push_back({QString("Progress bar paints in A, %1 x %2 s")
-                             .arg(b.what.files)
-                             .arg(b.what.seconds, 0, 'f', 0),
-                         QString("%1 (%2 per file)")
-                             .arg(b.barPaints)
-                             .arg(double(b.barPaints) / b.what.files, 0, 'f', 1),
-                         "", "-"});
-    table.push_back({"CPU of one progress bar paint", Seconds(parts.barPaintCpu), "", "-"});
-    table.push_back({QString("CPU of one KillProcessByPath (%1 processes)").arg(parts.processes),
-                     Seconds(parts.killScanCpu), "", "-"});
-    table.push_back(
-        {"  the same look-up with readdir + readlink only", Seconds(parts.leanScanCpu), "", "-"});
-    table.push_back({"CPU of one encoder start + reap: QProcess / posix_spawn",
-                     QString("%1 / %2").arg(Seconds(parts.qprocessCpu), Seconds(parts.spawnCpu)),
-                     "", "-"});
-    table.push_back({"CPU share of a core: events + 1 ms sleep loop (old waits)",
-                     Percent(parts.sleepLoopShare), "", "-"});
-    table.push_back({"Whole benchmark process peak (ru_maxrss)", MB(LifetimePeakKiB()), "", "-"});
+    row("Whole benchmark process peak (ru_maxrss)", MB(LifetimePeakKiB()), "", "-");
     PrintTable(table);
 
     windows.mainWindow.hide();

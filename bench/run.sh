@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark and runs it; the table at the end holds the medians.
-#   bench/run.sh [--rounds N] [--files N] [--short-only]
+#   bench/run.sh [--case basics,parallel,modes,lossless] [--rounds N] [--files N] [--short-only]
+# Without --case every case runs. The folder scan has its own program:
+# build/bin/scan_bench (target scan_bench).
 # BUILD_DIR picks the build folder (default: build beside this folder).
 # Figures are only worth comparing on an otherwise idle machine: the load
 # average is printed at the start and the end of the run.
