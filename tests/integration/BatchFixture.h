@@ -59,8 +59,9 @@ protected:
     QString linkIn(const QString& source, const QString& name) {
         const QString path = in + "/" + name;
         QFile::remove(path);
-        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0)
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0) {
             EXPECT_TRUE(QFile::copy(source, path)) << path.toStdString();
+        }
         return path;
     }
     // Presses Start and lets the event loop run until the run has ended;
