@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/DesktopShell.h"
 #include "options/OptionStore.h"
+#include "options/StoredOptions.h"
 #include "platform/Error.h"
 #include "texts/LanguageList.h"
 #include "texts/LanguageText.h"
@@ -29,36 +30,6 @@ namespace {
 void SetLabelText(QLabel* label, const QString& text) {
     label->setText(text);
     label->adjustSize();
-}
-
-// Stored values are read only when they exist. A value of the wrong type
-// does not stop the loading: the control keeps its design value and the
-// remaining options still load.
-std::optional<bool> StoredBool(const QString& name) {
-    try {
-        if (RegValueExists(HKEY_CURRENT_USER, OptionsKey, name))
-            return RegReadBool(HKEY_CURRENT_USER, OptionsKey, name);
-    } catch (const platform::Error&) {
-    }
-    return std::nullopt;
-}
-
-std::optional<int> StoredInteger(const QString& name) {
-    try {
-        if (RegValueExists(HKEY_CURRENT_USER, OptionsKey, name))
-            return RegReadInteger(HKEY_CURRENT_USER, OptionsKey, name);
-    } catch (const platform::Error&) {
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> StoredString(const QString& name) {
-    try {
-        if (RegValueExists(HKEY_CURRENT_USER, OptionsKey, name))
-            return RegReadString(HKEY_CURRENT_USER, OptionsKey, name);
-    } catch (const platform::Error&) {
-    }
-    return std::nullopt;
 }
 
 void SelectIndex(QComboBox* combo, int index) {
@@ -121,7 +92,7 @@ void TFrmSettings::FormCreate() {
 
     // A stored folder that is gone is not shown, but stays stored: the music
     // folder stands in for this run only.
-    const std::optional<QString> storedDir = StoredString(OptionSpecs::OutputFolder.valueName);
+    const std::optional<QString> storedDir = StoredString(OptionEntries::OutputFolder.valueName);
     QString outputDir;
     if (storedDir && !storedDir->isEmpty() && QFileInfo(*storedDir).isDir())
         outputDir = *storedDir;
@@ -135,29 +106,29 @@ void TFrmSettings::FormCreate() {
 
     RunStartUpStep([this] {
         edOutputName->setText(
-            StoredString(OptionSpecs::NameTemplate.valueName)
-                .value_or(QString::fromUtf8(OptionSpecs::NameTemplate.defaultText)));
+            StoredString(OptionEntries::NameTemplate.valueName)
+                .value_or(QString::fromUtf8(OptionEntries::NameTemplate.defaultText)));
     });
 
-    const std::pair<QComboBox*, const OptionSpec&> lists[] = {
-        {ComboBox3, OptionSpecs::SampleRate},    {ComboBox2, OptionSpecs::Bitrate},
-        {ComboBox1, OptionSpecs::Volume},        {ComboBox4, OptionSpecs::Format},
-        {cbClipMode, OptionSpecs::ClipHandling}, {cbFilesAtOnce, OptionSpecs::FilesAtOnce}};
-    for (const auto& [combo, spec] : lists) {
-        if (const std::optional<int> index = StoredInteger(spec.valueName))
+    const std::pair<QComboBox*, const OptionEntry&> lists[] = {
+        {ComboBox3, OptionEntries::SampleRate},    {ComboBox2, OptionEntries::Bitrate},
+        {ComboBox1, OptionEntries::Volume},        {ComboBox4, OptionEntries::Format},
+        {cbClipMode, OptionEntries::ClipHandling}, {cbFilesAtOnce, OptionEntries::FilesAtOnce}};
+    for (const auto& [combo, entry] : lists) {
+        if (const std::optional<int> index = StoredInteger(entry.valueName))
             SelectIndex(combo, *index);
     }
 
-    const std::pair<QCheckBox*, const OptionSpec&> boxes[] = {
-        {cbxShutdownPCWhenDone, OptionSpecs::ShutdownWhenDone},
-        {cbxPlaySoundWhenDone, OptionSpecs::PlaySoundWhenDone},
-        {cbxSameFolderAsOriginal, OptionSpecs::SameFolderAsSource},
-        {cbxChangeAudioBitrate, OptionSpecs::ChangeBitrate},
-        {cbxChangeKhz, OptionSpecs::ChangeSampleRate},
-        {cbxChangeAudioVolume, OptionSpecs::ChangeVolume},
-        {cbxLosslessMp3Boost, OptionSpecs::LosslessMp3Boost}};
-    for (const auto& [box, spec] : boxes) {
-        if (const std::optional<bool> checked = StoredBool(spec.valueName))
+    const std::pair<QCheckBox*, const OptionEntry&> boxes[] = {
+        {cbxShutdownPCWhenDone, OptionEntries::ShutdownWhenDone},
+        {cbxPlaySoundWhenDone, OptionEntries::PlaySoundWhenDone},
+        {cbxSameFolderAsOriginal, OptionEntries::SameFolderAsSource},
+        {cbxChangeAudioBitrate, OptionEntries::ChangeBitrate},
+        {cbxChangeKhz, OptionEntries::ChangeSampleRate},
+        {cbxChangeAudioVolume, OptionEntries::ChangeVolume},
+        {cbxLosslessMp3Boost, OptionEntries::LosslessMp3Boost}};
+    for (const auto& [box, entry] : boxes) {
+        if (const std::optional<bool> checked = StoredBool(entry.valueName))
             RunStartUpStep([box = box, value = *checked] { box->setChecked(value); });
     }
 
@@ -179,9 +150,7 @@ void TFrmSettings::LoadLanguageList(const QString& folder) {
 }
 
 void TFrmSettings::SelectLanguage() {
-    QString wanted = StoredString(OptionSpecs::Language.valueName).value_or(QString());
-    if (wanted.isEmpty())
-        wanted = QString::fromUtf8(OptionSpecs::Language.defaultText);
+    const QString wanted = StoredLanguage();
     // Every equal item is selected in turn, so the last one wins.
     int selected = -1;
     for (int i = 0; i < cbLang->count(); ++i) {
@@ -194,7 +163,7 @@ void TFrmSettings::SelectLanguage() {
 
 void TFrmSettings::cbLangChange() {
     const QString name = cbLang->currentText();
-    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionSpecs::Language.valueName, name);
+    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionEntries::Language.valueName, name);
     LanguageFile = GetAppFolder() + "Langs/" + name + ".ini";
     SetLanguage();
 }
@@ -332,27 +301,27 @@ void TFrmSettings::btnOKClick() {
     accept();
 }
 
-void TFrmSettings::StoreFlag(const OptionSpec& spec, const QCheckBox* box) {
-    RegWriteBool(HKEY_CURRENT_USER, OptionsKey, spec.valueName, box->isChecked());
+void TFrmSettings::StoreFlag(const OptionEntry& entry, const QCheckBox* box) {
+    RegWriteBool(HKEY_CURRENT_USER, OptionsKey, entry.valueName, box->isChecked());
 }
 
-void TFrmSettings::StoreIndex(const OptionSpec& spec, const QComboBox* list) {
-    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, spec.valueName, list->currentIndex());
+void TFrmSettings::StoreIndex(const OptionEntry& entry, const QComboBox* list) {
+    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, entry.valueName, list->currentIndex());
 }
 
 void TFrmSettings::cbxShutdownPCWhenDoneClick() {
-    StoreFlag(OptionSpecs::ShutdownWhenDone, cbxShutdownPCWhenDone);
+    StoreFlag(OptionEntries::ShutdownWhenDone, cbxShutdownPCWhenDone);
 }
 
 void TFrmSettings::cbxPlaySoundWhenDoneClick() {
-    StoreFlag(OptionSpecs::PlaySoundWhenDone, cbxPlaySoundWhenDone);
+    StoreFlag(OptionEntries::PlaySoundWhenDone, cbxPlaySoundWhenDone);
 }
 
 // The boxes below apply their enabling rule before storing, so that a refused
 // write never leaves the controls in a state the box does not explain.
 void TFrmSettings::cbxSameFolderAsOriginalClick() {
     SetDestinationEnabled();
-    StoreFlag(OptionSpecs::SameFolderAsSource, cbxSameFolderAsOriginal);
+    StoreFlag(OptionEntries::SameFolderAsSource, cbxSameFolderAsOriginal);
 }
 
 void TFrmSettings::SetDestinationEnabled() {
@@ -364,17 +333,17 @@ void TFrmSettings::SetDestinationEnabled() {
 
 void TFrmSettings::cbxChangeAudioBitrateClick() {
     ComboBox2->setEnabled(cbxChangeAudioBitrate->isChecked());
-    StoreFlag(OptionSpecs::ChangeBitrate, cbxChangeAudioBitrate);
+    StoreFlag(OptionEntries::ChangeBitrate, cbxChangeAudioBitrate);
 }
 
 void TFrmSettings::cbxChangeKhzClick() {
     ComboBox3->setEnabled(cbxChangeKhz->isChecked());
-    StoreFlag(OptionSpecs::ChangeSampleRate, cbxChangeKhz);
+    StoreFlag(OptionEntries::ChangeSampleRate, cbxChangeKhz);
 }
 
 void TFrmSettings::cbxChangeAudioVolumeClick() {
     SetVolumeEnabled();
-    StoreFlag(OptionSpecs::ChangeVolume, cbxChangeAudioVolume);
+    StoreFlag(OptionEntries::ChangeVolume, cbxChangeAudioVolume);
 }
 
 // How to boost only matters when there is a boost.
@@ -387,35 +356,35 @@ void TFrmSettings::SetVolumeEnabled() {
 }
 
 void TFrmSettings::cbxLosslessMp3BoostClick() {
-    StoreFlag(OptionSpecs::LosslessMp3Boost, cbxLosslessMp3Boost);
+    StoreFlag(OptionEntries::LosslessMp3Boost, cbxLosslessMp3Boost);
 }
 
 void TFrmSettings::ComboBox4Change() {
-    StoreIndex(OptionSpecs::Format, ComboBox4);
+    StoreIndex(OptionEntries::Format, ComboBox4);
 }
 
 void TFrmSettings::ComboBox2Change() {
-    StoreIndex(OptionSpecs::Bitrate, ComboBox2);
+    StoreIndex(OptionEntries::Bitrate, ComboBox2);
 }
 
 void TFrmSettings::ComboBox3Change() {
-    StoreIndex(OptionSpecs::SampleRate, ComboBox3);
+    StoreIndex(OptionEntries::SampleRate, ComboBox3);
 }
 
 void TFrmSettings::ComboBox1Change() {
-    StoreIndex(OptionSpecs::Volume, ComboBox1);
+    StoreIndex(OptionEntries::Volume, ComboBox1);
 }
 
 void TFrmSettings::cbClipModeChange() {
-    StoreIndex(OptionSpecs::ClipHandling, cbClipMode);
+    StoreIndex(OptionEntries::ClipHandling, cbClipMode);
 }
 
 void TFrmSettings::cbFilesAtOnceChange() {
-    StoreIndex(OptionSpecs::FilesAtOnce, cbFilesAtOnce);
+    StoreIndex(OptionEntries::FilesAtOnce, cbFilesAtOnce);
 }
 
 void TFrmSettings::edOutputNameChange() {
-    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionSpecs::NameTemplate.valueName,
+    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionEntries::NameTemplate.valueName,
                    edOutputName->text());
 }
 
@@ -426,7 +395,7 @@ void TFrmSettings::btnBrowseClick() {
         return;
     folder = WithDelimiter(folder);
     edOutputDir->setText(folder);
-    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionSpecs::OutputFolder.valueName, folder);
+    RegWriteString(HKEY_CURRENT_USER, OptionsKey, OptionEntries::OutputFolder.valueName, folder);
 }
 
 void TFrmSettings::btnOpenFolderClick() {

@@ -123,6 +123,6 @@ private:
     // machine).
     void CaptionLists();
     // The one way every check box and list stores its value.
-    void StoreFlag(const OptionSpec& spec, const QCheckBox* box);
-    void StoreIndex(const OptionSpec& spec, const QComboBox* list);
+    void StoreFlag(const OptionEntry& entry, const QCheckBox* box);
+    void StoreIndex(const OptionEntry& entry, const QComboBox* list);
 };

@@ -122,7 +122,7 @@ void TFrmSettings::BuildLayout() {
     // into the list.
     lblFilesAtOnce = MakeLabel(tsGeneral, "lblFilesAtOnce", "Files at once:", 21, 76);
     cbFilesAtOnce = MakeComboBox(tsGeneral, "cbFilesAtOnce", Labels(FilesAtOnceList()), 21, 96, 160,
-                                 OptionSpecs::FilesAtOnce.defaultNumber);
+                                 OptionEntries::FilesAtOnce.defaultNumber);
 
     tsOutputFolder = AddPage(PageControl1, "tsOutputFolder", " Output Folder ");
     lblSelectOutputFolder =
@@ -143,7 +143,7 @@ void TFrmSettings::BuildLayout() {
     lblSelectOutputName = MakeLabel(tsOutputName, "lblSelectOutputName",
                                     "Set output name (without extension):", 21, 20);
     edOutputName =
-        new QLineEdit(QString::fromUtf8(OptionSpecs::NameTemplate.defaultText), tsOutputName);
+        new QLineEdit(QString::fromUtf8(OptionEntries::NameTemplate.defaultText), tsOutputName);
     edOutputName->setObjectName("edOutputName");
     edOutputName->setGeometry(21, 44, 502, 24);
 
@@ -180,22 +180,22 @@ void TFrmSettings::BuildLayout() {
     cbxChangeAudioCodec =
         MakeLabel(tsAudioEncoding, "cbxChangeAudioCodec", "Change audio codec:", 21, 21);
     ComboBox4 = MakeComboBox(tsAudioEncoding, "ComboBox4", Labels(FormatList()), 21, 42, 203,
-                             OptionSpecs::Format.defaultNumber);
+                             OptionEntries::Format.defaultNumber);
     cbxChangeAudioBitrate = MakeCheckBox(tsAudioEncoding, "cbxChangeAudioBitrate",
                                          "Change audio bitrate:", 22, 77, 433);
     ComboBox2 = MakeComboBox(tsAudioEncoding, "ComboBox2", Labels(BitrateList()), 22, 101, 272,
-                             OptionSpecs::Bitrate.defaultNumber);
+                             OptionEntries::Bitrate.defaultNumber);
     cbxChangeKhz =
         MakeCheckBox(tsAudioEncoding, "cbxChangeKhz", "Change sampling frequency:", 22, 136, 433);
     ComboBox3 = MakeComboBox(tsAudioEncoding, "ComboBox3", Labels(RateList()), 22, 160, 240,
-                             OptionSpecs::SampleRate.defaultNumber);
+                             OptionEntries::SampleRate.defaultNumber);
     cbxChangeAudioVolume = MakeCheckBox(tsAudioEncoding, "cbxChangeAudioVolume",
                                         "Increase volume:", 22, 196, 280, true);
     ComboBox1 = MakeComboBox(tsAudioEncoding, "ComboBox1", Labels(VolumeList()), 22, 220, 272,
-                             OptionSpecs::Volume.defaultNumber);
+                             OptionEntries::Volume.defaultNumber);
     lblClipMode = MakeLabel(tsAudioEncoding, "lblClipMode", "When the boost would clip:", 316, 200);
     cbClipMode = MakeComboBox(tsAudioEncoding, "cbClipMode", Labels(ClipModeList()), 316, 220, 272,
-                              OptionSpecs::ClipHandling.defaultNumber);
+                              OptionEntries::ClipHandling.defaultNumber);
     cbxLosslessMp3Boost =
         MakeCheckBox(tsAudioEncoding, "cbxLosslessMp3Boost",
                      "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)", 22, 250, 566);

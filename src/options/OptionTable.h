@@ -20,33 +20,33 @@ enum class ClipMode {
 
 enum class OptionKind { Flag, Index, Text };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* valueName; // the stored value's name (the control's name)
     OptionKind kind;
     int defaultNumber;       // Flag: 0/1; Index: list index
     const char* defaultText; // Text
 };
 
-namespace OptionSpecs {
-inline constexpr OptionSpec OutputFolder{"edOutputDir", OptionKind::Text, 0, ""};
-inline constexpr OptionSpec SameFolderAsSource{"cbxSameFolderAsOriginal", OptionKind::Flag, 0, ""};
-inline constexpr OptionSpec NameTemplate{"edOutputName", OptionKind::Text, 0, "%FILENAME%"};
-inline constexpr OptionSpec Format{"ComboBox4", OptionKind::Index, 0, ""}; // MP3
-inline constexpr OptionSpec ChangeBitrate{"cbxChangeAudioBitrate", OptionKind::Flag, 0, ""};
-inline constexpr OptionSpec Bitrate{"ComboBox2", OptionKind::Index, 5, ""}; // 128 kbit/s
-inline constexpr OptionSpec ChangeSampleRate{"cbxChangeKhz", OptionKind::Flag, 0, ""};
-inline constexpr OptionSpec SampleRate{"ComboBox3", OptionKind::Index, 2, ""}; // 48 kHz
-inline constexpr OptionSpec ChangeVolume{"cbxChangeAudioVolume", OptionKind::Flag, 1, ""};
-inline constexpr OptionSpec Volume{"ComboBox1", OptionKind::Index, 3, ""}; // 250 %
-inline constexpr OptionSpec ShutdownWhenDone{"cbxShutdownPCWhenDone", OptionKind::Flag, 0, ""};
-inline constexpr OptionSpec PlaySoundWhenDone{"cbxPlaySoundWhenDone", OptionKind::Flag, 1, ""};
-inline constexpr OptionSpec Language{"cbLang", OptionKind::Text, 0, "English"};
+namespace OptionEntries {
+inline constexpr OptionEntry OutputFolder{"edOutputDir", OptionKind::Text, 0, ""};
+inline constexpr OptionEntry SameFolderAsSource{"cbxSameFolderAsOriginal", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry NameTemplate{"edOutputName", OptionKind::Text, 0, "%FILENAME%"};
+inline constexpr OptionEntry Format{"ComboBox4", OptionKind::Index, 0, ""}; // MP3
+inline constexpr OptionEntry ChangeBitrate{"cbxChangeAudioBitrate", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry Bitrate{"ComboBox2", OptionKind::Index, 5, ""}; // 128 kbit/s
+inline constexpr OptionEntry ChangeSampleRate{"cbxChangeKhz", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry SampleRate{"ComboBox3", OptionKind::Index, 2, ""}; // 48 kHz
+inline constexpr OptionEntry ChangeVolume{"cbxChangeAudioVolume", OptionKind::Flag, 1, ""};
+inline constexpr OptionEntry Volume{"ComboBox1", OptionKind::Index, 3, ""}; // 250 %
+inline constexpr OptionEntry ShutdownWhenDone{"cbxShutdownPCWhenDone", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry PlaySoundWhenDone{"cbxPlaySoundWhenDone", OptionKind::Flag, 1, ""};
+inline constexpr OptionEntry Language{"cbLang", OptionKind::Text, 0, "English"};
 // Added later under names of their own: a store written before they existed
 // has none of them and gets their defaults.
-inline constexpr OptionSpec ClipHandling{"cbClipMode", OptionKind::Index, 0, ""}; // limit
-inline constexpr OptionSpec LosslessMp3Boost{"cbxLosslessMp3Boost", OptionKind::Flag, 0, ""};
-inline constexpr OptionSpec FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, ""}; // automatic
-} // namespace OptionSpecs
+inline constexpr OptionEntry ClipHandling{"cbClipMode", OptionKind::Index, 0, ""}; // limit
+inline constexpr OptionEntry LosslessMp3Boost{"cbxLosslessMp3Boost", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, ""}; // automatic
+} // namespace OptionEntries
 
 // An output format: the list label, the output's extension and the encoder's
 // codec. Containers that cannot hold a cover picture would otherwise turn an

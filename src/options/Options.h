@@ -80,20 +80,20 @@ private:
 class OptionValues : public Options {
 public:
     QString outputDir;
-    bool sameFolder = OptionSpecs::SameFolderAsSource.defaultNumber != 0;
-    QString outputName = QString::fromUtf8(OptionSpecs::NameTemplate.defaultText);
-    int format = OptionSpecs::Format.defaultNumber;
-    bool changeBitrateFlag = OptionSpecs::ChangeBitrate.defaultNumber != 0;
-    int bitrate = OptionSpecs::Bitrate.defaultNumber;
-    bool changeRateFlag = OptionSpecs::ChangeSampleRate.defaultNumber != 0;
-    int rate = OptionSpecs::SampleRate.defaultNumber;
-    bool changeVolumeFlag = OptionSpecs::ChangeVolume.defaultNumber != 0;
-    int volume = OptionSpecs::Volume.defaultNumber;
-    bool shutdown = OptionSpecs::ShutdownWhenDone.defaultNumber != 0;
-    bool playSound = OptionSpecs::PlaySoundWhenDone.defaultNumber != 0;
-    int clip = OptionSpecs::ClipHandling.defaultNumber;
-    bool losslessMp3 = OptionSpecs::LosslessMp3Boost.defaultNumber != 0;
-    int filesAtOnceChoice = OptionSpecs::FilesAtOnce.defaultNumber;
+    bool sameFolder = OptionEntries::SameFolderAsSource.defaultNumber != 0;
+    QString outputName = QString::fromUtf8(OptionEntries::NameTemplate.defaultText);
+    int format = OptionEntries::Format.defaultNumber;
+    bool changeBitrateFlag = OptionEntries::ChangeBitrate.defaultNumber != 0;
+    int bitrate = OptionEntries::Bitrate.defaultNumber;
+    bool changeRateFlag = OptionEntries::ChangeSampleRate.defaultNumber != 0;
+    int rate = OptionEntries::SampleRate.defaultNumber;
+    bool changeVolumeFlag = OptionEntries::ChangeVolume.defaultNumber != 0;
+    int volume = OptionEntries::Volume.defaultNumber;
+    bool shutdown = OptionEntries::ShutdownWhenDone.defaultNumber != 0;
+    bool playSound = OptionEntries::PlaySoundWhenDone.defaultNumber != 0;
+    int clip = OptionEntries::ClipHandling.defaultNumber;
+    bool losslessMp3 = OptionEntries::LosslessMp3Boost.defaultNumber != 0;
+    int filesAtOnceChoice = OptionEntries::FilesAtOnce.defaultNumber;
 
     QString outputFolder() const override { return outputDir; }
     bool sameFolderAsSource() const override { return sameFolder; }

@@ -9,46 +9,61 @@
 
 namespace {
 
-template <typename T, typename Read> void Load(const OptionSpec& spec, T& field, Read read) {
+template <typename Read>
+auto ReadIfStored(const QString& name, Read read)
+    -> std::optional<decltype(read(HKEY_CURRENT_USER, OptionsKey, name))> {
     try {
-        if (RegValueExists(HKEY_CURRENT_USER, OptionsKey, spec.valueName))
-            field = read(HKEY_CURRENT_USER, OptionsKey, spec.valueName);
+        if (RegValueExists(HKEY_CURRENT_USER, OptionsKey, name))
+            return read(HKEY_CURRENT_USER, OptionsKey, name);
     } catch (const platform::Error&) {
-        // A value of the wrong type keeps its default, as in the settings window.
     }
+    return std::nullopt;
 }
 
 } // namespace
 
+std::optional<bool> StoredBool(const QString& name) {
+    return ReadIfStored(name, RegReadBool);
+}
+
+std::optional<int> StoredInteger(const QString& name) {
+    return ReadIfStored(name, RegReadInteger);
+}
+
+std::optional<QString> StoredString(const QString& name) {
+    return ReadIfStored(name, RegReadString);
+}
+
 OptionValues LoadStoredOptions() {
     OptionValues o;
-    const std::pair<const OptionSpec&, bool OptionValues::*> flags[] = {
-        {OptionSpecs::SameFolderAsSource, &OptionValues::sameFolder},
-        {OptionSpecs::ChangeBitrate, &OptionValues::changeBitrateFlag},
-        {OptionSpecs::ChangeSampleRate, &OptionValues::changeRateFlag},
-        {OptionSpecs::ChangeVolume, &OptionValues::changeVolumeFlag},
-        {OptionSpecs::ShutdownWhenDone, &OptionValues::shutdown},
-        {OptionSpecs::PlaySoundWhenDone, &OptionValues::playSound},
-        {OptionSpecs::LosslessMp3Boost, &OptionValues::losslessMp3},
+    const std::pair<const OptionEntry&, bool OptionValues::*> flags[] = {
+        {OptionEntries::SameFolderAsSource, &OptionValues::sameFolder},
+        {OptionEntries::ChangeBitrate, &OptionValues::changeBitrateFlag},
+        {OptionEntries::ChangeSampleRate, &OptionValues::changeRateFlag},
+        {OptionEntries::ChangeVolume, &OptionValues::changeVolumeFlag},
+        {OptionEntries::ShutdownWhenDone, &OptionValues::shutdown},
+        {OptionEntries::PlaySoundWhenDone, &OptionValues::playSound},
+        {OptionEntries::LosslessMp3Boost, &OptionValues::losslessMp3},
     };
-    for (const auto& [spec, field] : flags)
-        Load(spec, o.*field, RegReadBool);
-    const std::pair<const OptionSpec&, int OptionValues::*> indexes[] = {
-        {OptionSpecs::Format, &OptionValues::format},
-        {OptionSpecs::Bitrate, &OptionValues::bitrate},
-        {OptionSpecs::SampleRate, &OptionValues::rate},
-        {OptionSpecs::Volume, &OptionValues::volume},
-        {OptionSpecs::ClipHandling, &OptionValues::clip},
-        {OptionSpecs::FilesAtOnce, &OptionValues::filesAtOnceChoice},
+    for (const auto& [entry, field] : flags)
+        if (const auto stored = StoredBool(entry.valueName))
+            o.*field = *stored;
+    const std::pair<const OptionEntry&, int OptionValues::*> indexes[] = {
+        {OptionEntries::Format, &OptionValues::format},
+        {OptionEntries::Bitrate, &OptionValues::bitrate},
+        {OptionEntries::SampleRate, &OptionValues::rate},
+        {OptionEntries::Volume, &OptionValues::volume},
+        {OptionEntries::ClipHandling, &OptionValues::clip},
+        {OptionEntries::FilesAtOnce, &OptionValues::filesAtOnceChoice},
     };
-    for (const auto& [spec, field] : indexes)
-        Load(spec, o.*field, RegReadInteger);
-    Load(OptionSpecs::NameTemplate, o.outputName, RegReadString);
+    for (const auto& [entry, field] : indexes)
+        if (const auto stored = StoredInteger(entry.valueName))
+            o.*field = *stored;
+    o.outputName = StoredString(OptionEntries::NameTemplate.valueName).value_or(o.outputName);
 
     // As the settings window shows it: a stored folder that is gone gives way
     // to the music folder, then the home folder.
-    QString folder;
-    Load(OptionSpecs::OutputFolder, folder, RegReadString);
+    QString folder = StoredString(OptionEntries::OutputFolder.valueName).value_or(QString());
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = GetMusicFolder();
     if (folder.isEmpty())
@@ -58,7 +73,6 @@ OptionValues LoadStoredOptions() {
 }
 
 QString StoredLanguage() {
-    QString name;
-    Load(OptionSpecs::Language, name, RegReadString);
-    return name.isEmpty() ? QString::fromUtf8(OptionSpecs::Language.defaultText) : name;
+    const QString name = StoredString(OptionEntries::Language.valueName).value_or(QString());
+    return name.isEmpty() ? QString::fromUtf8(OptionEntries::Language.defaultText) : name;
 }

@@ -83,7 +83,7 @@ protected:
     static QString LogPath() { return s_dir + "/conversion_output1.txt"; }
 
     static EncoderRequest Request(const QString& program, const QStringList& arguments) {
-        return EncoderRequest{program, arguments, s_dir + "/bin/", LogPath(), {}};
+        return EncoderRequest{program, arguments, s_dir + "/bin/", LogPath(), {}, {}};
     }
 
     static EncoderRequest Mp3Request(const QString& in, const QString& out) {

@@ -617,8 +617,9 @@ TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
         const DecodedLevels levels = Decode(out);
         ASSERT_TRUE(levels.ok);
         EXPECT_EQ(levels.fullScale, 0);
-        if (FormatList()[size_t(format)].limiterCeilingDb == kCeilingDb)
+        if (FormatList()[size_t(format)].limiterCeilingDb == kCeilingDb) {
             EXPECT_NEAR(levels.peakDb, kCeilingDb, 0.05);
+        }
     }
 }
 
