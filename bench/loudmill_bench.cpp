@@ -146,15 +146,15 @@ protected:
 
 // The windows as the program builds them at start-up.
 struct Windows {
-    TForm1 mainWindow;
+    MainWindow mainWindow;
     TFrmSettings* settings = nullptr;
-    TFrmScanFolder* scanFolder = nullptr;
+    ScanFolderWindow* scanFolder = nullptr;
 
     Windows() {
         // Loads the options and applies the language.
         settings = new TFrmSettings(&mainWindow);
         mainWindow.setSettingsWindow(settings);
-        scanFolder = new TFrmScanFolder(&mainWindow);
+        scanFolder = new ScanFolderWindow(&mainWindow);
     }
 };
 
@@ -313,11 +313,11 @@ void EmptyFolder(const QString& folder) {
 // run reports it completed (any kind of "Completed!") and its output exists.
 RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
                              const QString& outputFolder) {
-    TForm1& form = windows.mainWindow;
-    form.btnClearAllClick();
+    MainWindow& form = windows.mainWindow;
+    form.clearList();
     EmptyFolder(outputFolder);
     form.setFileChooser([inputs](QWidget*) { return inputs; });
-    form.btnAddFilesClick();
+    form.chooseFilesToAdd();
     SettleEvents();
 
     RunFigures figures;
@@ -768,15 +768,15 @@ ListResult RunListCase(Windows& windows, const QString& root, int count, int rou
         paths << path;
     }
 
-    TForm1& form = windows.mainWindow;
-    form.btnClearAllClick();
+    MainWindow& form = windows.mainWindow;
+    form.clearList();
     SettleEvents();
     form.setFileChooser([paths](QWidget*) { return paths; });
     std::vector<double> adds, clears;
     for (int round = 0; round < rounds; ++round) {
         const long before = CurrentResidentKiB();
         double t0 = NowSeconds();
-        form.btnAddFilesClick();
+        form.chooseFilesToAdd();
         SettleEvents();
         adds.push_back(NowSeconds() - t0);
         if (form.model()->rowCount() != count)
@@ -785,7 +785,7 @@ ListResult RunListCase(Windows& windows, const QString& root, int count, int rou
         result.growthKiB = std::max(result.growthKiB, CurrentResidentKiB() - before);
 
         t0 = NowSeconds();
-        form.btnClearAllClick();
+        form.clearList();
         SettleEvents();
         clears.push_back(NowSeconds() - t0);
         if (form.model()->rowCount() != 0)
@@ -851,7 +851,7 @@ Parts MeasureParts(Windows& windows, const QString& root) {
     if (found != 0)
         Print("  parts: an encoder was running during the scan measure");
 
-    TForm1& form = windows.mainWindow;
+    MainWindow& form = windows.mainWindow;
     PaintCounter counter;
     form.ProgressBar1->installEventFilter(&counter);
     SettleEvents();

@@ -5,7 +5,6 @@
 #include "conversion/BatchRun.h"
 #include "options/StoredOptions.h"
 #include "texts/LanguageText.h"
-#include "texts/Messages.h"
 #include "util/FolderScan.h"
 #include "util/Folders.h"
 
@@ -143,18 +142,19 @@ public:
     explicit PrintedRows(const QStringList& paths) {
         for (const QString& path : paths) {
             const QFileInfo info(path);
-            m_rows.push_back({info.fileName(), WithDelimiter(info.path()), Text(Msg::sMex5)});
+            m_rows.push_back({info.fileName(), WithDelimiter(info.path()), RowStatus::ready()});
         }
     }
     int rowCount() const override { return int(m_rows.size()); }
     QString caption(int r) const override { return m_rows[size_t(r)].caption; }
     QString folder(int r) const override { return m_rows[size_t(r)].folder; }
-    QString status(int r) const override { return m_rows[size_t(r)].status; }
-    void setStatus(int r, const QString& s) override { m_rows[size_t(r)].status = s; }
+    RowStatus status(int r) const override { return m_rows[size_t(r)].status; }
+    void setStatus(int r, const RowStatus& s) override { m_rows[size_t(r)].status = s; }
 
 private:
     struct Row {
-        QString caption, folder, status;
+        QString caption, folder;
+        RowStatus status;
     };
     std::vector<Row> m_rows;
 };
@@ -263,7 +263,7 @@ int RunCommandLine(int argc, char** argv) {
     QObject::connect(&run, &BatchRun::rowFinished, &run, [&](int row, bool completed) {
         if (!completed)
             ++notCompleted;
-        Print(stdout, rows.status(row) + '\t' + files[row] + '\n');
+        Print(stdout, rows.status(row).text() + '\t' + files[row] + '\n');
     });
     QObject::connect(&run, &BatchRun::finished, &app, &QCoreApplication::quit);
     run.btnConvertClick();
@@ -275,9 +275,9 @@ int RunCommandLine(int argc, char** argv) {
         app.exec();
     // Rows a Stop left unstarted are not completed either.
     for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.status(row) == Text(Msg::sMex5)) {
+        if (rows.status(row).isReady()) {
             ++notCompleted;
-            Print(stdout, rows.status(row) + '\t' + files[row] + '\n');
+            Print(stdout, rows.status(row).text() + '\t' + files[row] + '\n');
         }
     }
     return notCompleted == 0 ? 0 : 1;

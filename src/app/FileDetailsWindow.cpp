@@ -13,7 +13,7 @@
 namespace {
 
 QString Caption(const char* key, const char* fallback) {
-    return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    return TranslatedText(QString::fromLatin1(key), QString::fromLatin1(fallback));
 }
 
 QLineEdit* ReadOnlyLine(QWidget* parent, const char* name) {
@@ -25,7 +25,7 @@ QLineEdit* ReadOnlyLine(QWidget* parent, const char* name) {
 
 } // namespace
 
-TFrmFileDetails::TFrmFileDetails(QWidget* parent) : QDialog(parent) {
+FileDetailsWindow::FileDetailsWindow(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmFileDetails");
     resize(720, 480);
 
@@ -61,7 +61,7 @@ TFrmFileDetails::TFrmFileDetails(QWidget* parent) : QDialog(parent) {
     retranslate();
 }
 
-void TFrmFileDetails::retranslate() {
+void FileDetailsWindow::retranslate() {
     setWindowTitle(Caption("FrmFileDetails.Caption", "File details"));
     lblFile->setText(Caption("FrmFileDetails.lblFile.Caption", "File:"));
     lblStatus->setText(Caption("FrmFileDetails.lblStatus.Caption", "Status:"));
@@ -72,13 +72,13 @@ void TFrmFileDetails::retranslate() {
         Caption("FrmFileDetails.sNoLog", "This file has not been converted in this session."));
 }
 
-void TFrmFileDetails::showRow(const FileListModel& model, int row) {
+void FileDetailsWindow::showRow(const FileListModel& model, int row) {
     if (row < 0 || row >= model.rowCount())
         return;
     retranslate();
     edFile->setText(model.folder(row) + model.caption(row));
     edFile->setCursorPosition(0);
-    edStatus->setText(model.status(row));
+    edStatus->setText(model.status(row).text());
     edStatus->setCursorPosition(0);
     memLog->setPlainText(model.log(row));
 }

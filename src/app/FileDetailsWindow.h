@@ -12,10 +12,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-class TFrmFileDetails : public QDialog {
+class FileDetailsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmFileDetails(QWidget* parent = nullptr);
+    explicit FileDetailsWindow(QWidget* parent = nullptr);
 
     // Fills the window from the row as it is now.
     void showRow(const FileListModel& model, int row);

@@ -2,7 +2,6 @@
 
 #include "app/FileIcons.h"
 #include "app/FileSize.h"
-#include "texts/Messages.h"
 #include "util/FileOperations.h"
 
 #include <QFileInfo>
@@ -20,7 +19,6 @@ int FileListModel::addFiles(const QStringList& paths) {
     // that differ only in letter case are two files.
     std::vector<FileRow> added;
     QSet<QString> addedPaths;
-    const QString readyText = Text(Msg::sMex5);
     for (const QString& path : paths) {
         if (m_paths.contains(path) || addedPaths.contains(path))
             continue;
@@ -31,7 +29,7 @@ int FileListModel::addFiles(const QStringList& paths) {
         if (!row.path.endsWith('/'))
             row.path += '/';
         row.size = FormatFileSize(GetFileSize64(path));
-        row.status = readyText;
+        row.status = RowStatus::ready();
         row.imageIndex = int(m_imageList.size()) + int(added.size());
         added.push_back(std::move(row));
         addedPaths.insert(path);
@@ -80,7 +78,14 @@ void FileListModel::clear() {
     endResetModel();
 }
 
-void FileListModel::setStatus(int index, const QString& status) {
+void FileListModel::recaptionStatuses() {
+    if (m_rows.empty())
+        return;
+    emit dataChanged(createIndex(0, ColStatus), createIndex(rowCount() - 1, ColStatus),
+                     {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+void FileListModel::setStatus(int index, const RowStatus& status) {
     if (index < 0 || index >= rowCount())
         return;
     m_rows[size_t(index)].status = status;
@@ -121,7 +126,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case ColSize:
             return row.size;
         case ColStatus:
-            return row.status;
+            return row.status.text();
         }
     } else if (role == Qt::DecorationRole && index.column() == ColFile && row.imageIndex >= 0 &&
                row.imageIndex < m_imageList.size()) {

@@ -2,7 +2,8 @@
 
 // The list of files to convert: one row per file, in the order added. A row
 // holds the file name, its folder (ending with "/"), its size as text, its
-// status and the index of its icon in the image list. The full path is the
+// status (a value, shown in the language selected at the time) and the index
+// of its icon in the image list. The full path is the
 // folder followed by the name.
 
 #include "conversion/BatchRun.h"
@@ -18,7 +19,7 @@ struct FileRow {
     QString caption; // file name
     QString path;    // folder, ending with "/"
     QString size;    // FormatFileSize of the size when added
-    QString status;
+    RowStatus status;
     int imageIndex = -1;
     // The encoder's log of the row's last conversion in this session; empty
     // until the row has been converted.
@@ -38,6 +39,8 @@ public:
     // Deletes the rows, keeping the order of the others.
     void removeRows(QList<int> rows);
     void clear();
+    // The language has changed: the views ask for every status's text again.
+    void recaptionStatuses();
 
     bool contains(const QString& fullPath) const;
     const FileRow& row(int index) const { return m_rows[size_t(index)]; }
@@ -50,8 +53,8 @@ public:
     int rowCount() const override { return int(m_rows.size()); }
     QString caption(int index) const override { return m_rows[size_t(index)].caption; }
     QString folder(int index) const override { return m_rows[size_t(index)].path; }
-    QString status(int index) const override { return m_rows[size_t(index)].status; }
-    void setStatus(int index, const QString& status) override;
+    RowStatus status(int index) const override { return m_rows[size_t(index)].status; }
+    void setStatus(int index, const RowStatus& status) override;
     void setLog(int index, const QString& log) override;
     QString log(int index) const;
 

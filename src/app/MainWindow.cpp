@@ -56,7 +56,7 @@ void SetBarRange(QProgressBar* bar, int maximum) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     InitResources();
     setObjectName("Form1");
     setWindowTitle(
@@ -93,7 +93,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
     Image2->setPixmap(QPixmap(":/images/thumbs-up.png"));
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->setToolTip("Follow us on Facebook");
-    connect(Image2, &ClickableLabel::clicked, this, &TForm1::Image2Click);
+    connect(Image2, &ClickableLabel::clicked, this, &MainWindow::openSocialPage);
 
     lblVisitOurWebsite = new ClickableLabel(ProductInfo::WebsiteHost, this);
     lblVisitOurWebsite->setObjectName("lblVisitOurWebsite");
@@ -107,7 +107,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
     lblVisitOurWebsite->setStyleSheet("color: rgb(70, 109, 213);");
     lblVisitOurWebsite->setCursor(Qt::PointingHandCursor);
     lblVisitOurWebsite->setToolTip("Visit our website");
-    connect(lblVisitOurWebsite, &ClickableLabel::clicked, this, &TForm1::lblVisitOurWebsiteClick);
+    connect(lblVisitOurWebsite, &ClickableLabel::clicked, this, &MainWindow::openWebsite);
 
     m_model = new FileListModel(this);
     Lv = new QTableView(this);
@@ -160,14 +160,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(btnAddFiles, &QPushButton::clicked, this, &TForm1::btnAddFilesClick);
-    connect(btnRemove, &QPushButton::clicked, this, &TForm1::btnRemoveClick);
-    connect(btnClearAll, &QPushButton::clicked, this, &TForm1::btnClearAllClick);
-    connect(btnConvert, &QPushButton::clicked, this, &TForm1::btnConvertClick);
-    connect(btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
-    connect(btnSettings, &QPushButton::clicked, this, &TForm1::btnSettingsClick);
+    connect(btnAddFiles, &QPushButton::clicked, this, &MainWindow::chooseFilesToAdd);
+    connect(btnRemove, &QPushButton::clicked, this, &MainWindow::removeSelection);
+    connect(btnClearAll, &QPushButton::clicked, this, &MainWindow::clearList);
+    connect(btnConvert, &QPushButton::clicked, this, &MainWindow::btnConvertClick);
+    connect(btnStop, &QPushButton::clicked, this, &MainWindow::btnStopClick);
+    connect(btnSettings, &QPushButton::clicked, this, &MainWindow::btnSettingsClick);
 
-    m_chooseFiles = &TForm1::ChooseAudioFiles;
+    m_chooseFiles = &MainWindow::ChooseAudioFiles;
     m_notify = &ShowDesktopNotification;
 
     // Keyboard: each key does what its button does, and only when that
@@ -175,16 +175,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* addFiles = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     connect(addFiles, &QShortcut::activated, this, [this] {
         if (btnAddFiles->isEnabled())
-            btnAddFilesClick();
+            chooseFilesToAdd();
     });
     auto* addFolder = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
-    connect(addFolder, &QShortcut::activated, this, &TForm1::btnAddFolderClick);
+    connect(addFolder, &QShortcut::activated, this, &MainWindow::chooseFolderToAdd);
     auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), Lv);
     remove->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(remove, &QShortcut::activated, this, &TForm1::removeSelectedRows);
+    connect(remove, &QShortcut::activated, this, &MainWindow::removeSelectedRows);
 
     Lv->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Lv, &QWidget::customContextMenuRequested, this, &TForm1::showListMenu);
+    connect(Lv, &QWidget::customContextMenuRequested, this, &MainWindow::showListMenu);
     connect(Lv, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { showDetails(index.row()); });
 
@@ -204,21 +204,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::setSettingsWindow(TFrmSettings* settings) {
+void MainWindow::setSettingsWindow(TFrmSettings* settings) {
     if (m_settings)
         disconnect(m_settings, nullptr, this, nullptr);
     m_settings = settings;
     setOptions(settings);
     if (settings)
-        connect(settings, &TFrmSettings::languageChanged, this, &TForm1::retranslate);
+        connect(settings, &TFrmSettings::languageChanged, this, &MainWindow::retranslate);
     retranslate();
 }
 
-void TForm1::retranslate() {
+void MainWindow::retranslate() {
     const auto text = [](const char* key, const char* fallback) {
-        return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+        return TranslatedText(QString::fromLatin1(key), QString::fromLatin1(fallback));
     };
     btnAddFiles->setText(text("Form1.btnAddFiles.Caption", "Add"));
     btnRemove->setText(text("Form1.btnRemove.Caption", "Remove"));
@@ -233,11 +233,12 @@ void TForm1::retranslate() {
     m_model->setHeaderData(1, Qt::Horizontal, text("Form1.Lv.Columns[1].Caption", "Path"));
     m_model->setHeaderData(2, Qt::Horizontal, text("Form1.Lv.Columns[2].Caption", "Size"));
     m_model->setHeaderData(3, Qt::Horizontal, text("Form1.Lv.Columns[3].Caption", "Status"));
+    m_model->recaptionStatuses();
     Image2->setToolTip(text("Form1.Image2.Hint", "Follow us on Facebook"));
     lblVisitOurWebsite->setToolTip(text("Form1.lblVisitOurWebsite.Hint", "Visit our website"));
 }
 
-void TForm1::setOptions(const Options* options) {
+void MainWindow::setOptions(const Options* options) {
     m_options = options;
     m_run =
         options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_endActions) : nullptr;
@@ -256,16 +257,16 @@ void TForm1::setOptions(const Options* options) {
     }
 }
 
-void TForm1::setEndOfRunActions(EndOfRunActions* actions) {
+void MainWindow::setEndOfRunActions(EndOfRunActions* actions) {
     m_endActions = actions ? actions : &m_defaultEndActions;
     setOptions(m_options);
 }
 
-void TForm1::setFileChooser(FileChooser chooser) {
-    m_chooseFiles = chooser ? std::move(chooser) : FileChooser(&TForm1::ChooseAudioFiles);
+void MainWindow::setFileChooser(FileChooser chooser) {
+    m_chooseFiles = chooser ? std::move(chooser) : FileChooser(&MainWindow::ChooseAudioFiles);
 }
 
-QStringList TForm1::ChooseAudioFiles(QWidget* owner) {
+QStringList MainWindow::ChooseAudioFiles(QWidget* owner) {
     // Qt's own dialog: it matches the filter's extensions in any letter case,
     // so SONG.MP3 is offered as well as song.mp3.
     QFileDialog dialog(owner);
@@ -277,7 +278,7 @@ QStringList TForm1::ChooseAudioFiles(QWidget* owner) {
     return dialog.selectedFiles();
 }
 
-void TForm1::setListButtonsByRowCount() {
+void MainWindow::setListButtonsByRowCount() {
     // During a run (also while it stops) rows must keep their places: a
     // removed row would shift a later status onto the wrong file.
     if (m_run && m_run->isRunning())
@@ -287,13 +288,13 @@ void TForm1::setListButtonsByRowCount() {
     btnClearAll->setEnabled(any);
 }
 
-void TForm1::btnAddFilesClick() {
+void MainWindow::chooseFilesToAdd() {
     const QStringList chosen = m_chooseFiles(this);
     m_model->addFiles(chosen);
     setListButtonsByRowCount();
 }
 
-void TForm1::btnRemoveClick() {
+void MainWindow::removeSelection() {
     QList<int> rows;
     for (const QModelIndex& index : Lv->selectionModel()->selectedRows())
         rows.append(index.row());
@@ -301,12 +302,12 @@ void TForm1::btnRemoveClick() {
     setListButtonsByRowCount();
 }
 
-void TForm1::btnClearAllClick() {
+void MainWindow::clearList() {
     // Remove and Clear keep their states until the next Add, Remove or run.
     m_model->clear();
 }
 
-void TForm1::btnConvertClick() {
+void MainWindow::btnConvertClick() {
     if (!m_run)
         return;
     if (!m_run->isRunning())
@@ -314,12 +315,12 @@ void TForm1::btnConvertClick() {
     m_run->btnConvertClick();
 }
 
-void TForm1::btnStopClick() {
+void MainWindow::btnStopClick() {
     if (m_run)
         m_run->btnStopClick();
 }
 
-void TForm1::btnSettingsClick() {
+void MainWindow::btnSettingsClick() {
     if (!m_settings)
         return;
     m_settings->adjustSize();
@@ -327,15 +328,15 @@ void TForm1::btnSettingsClick() {
     m_settings->exec();
 }
 
-void TForm1::Image2Click() {
+void MainWindow::openSocialPage() {
     OpenUrl(ProductInfo::SocialPageUrl);
 }
 
-void TForm1::lblVisitOurWebsiteClick() {
+void MainWindow::openWebsite() {
     OpenUrl(ProductInfo::WebsiteUrl);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     m_closing = true;
     event->accept();
     // Nothing can cancel the close. With a run going on, its files end as
@@ -346,17 +347,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
         QCoreApplication::quit();
 }
 
-void TForm1::setMaximum(int seconds) {
+void MainWindow::setMaximum(int seconds) {
     SetBarRange(ProgressBar1, seconds);
 }
 
-void TForm1::setPosition(int seconds) {
+void MainWindow::setPosition(int seconds) {
     if (seconds > ProgressBar1->maximum())
         ProgressBar1->setMaximum(seconds);
     ProgressBar1->setValue(seconds);
 }
 
-void TForm1::showRunState(RunState state) {
+void MainWindow::showRunState(RunState state) {
     const bool running = state == RunState::Running;
     btnConvert->setEnabled(!running);
     btnStop->setEnabled(running);
@@ -367,11 +368,11 @@ void TForm1::showRunState(RunState state) {
     }
 }
 
-void TForm1::setWarningSink(WarningSink sink) {
+void MainWindow::setWarningSink(WarningSink sink) {
     m_warn = std::move(sink);
 }
 
-void TForm1::showWarning(const QString& text) {
+void MainWindow::showWarning(const QString& text) {
     if (m_warn) {
         m_warn(text);
         return;
@@ -383,6 +384,6 @@ void TForm1::showWarning(const QString& text) {
 
 // --- The folder scan, drops, keys, the list's menu and the details ---
 
-void TForm1::setNotifier(Notifier notifier) {
+void MainWindow::setNotifier(Notifier notifier) {
     m_notify = notifier ? std::move(notifier) : Notifier(&ShowDesktopNotification);
 }

@@ -21,8 +21,8 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class Options;
-class TFrmFileDetails;
-class TFrmScanFolder;
+class FileDetailsWindow;
+class ScanFolderWindow;
 class TFrmSettings;
 
 // A picture or text that reacts to a click.
@@ -37,11 +37,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-class TForm1 : public QWidget, public RunView {
+class MainWindow : public QWidget, public RunView {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The settings window: the options the run reads, shown by Settings, and
     // the language changes this window follows. Set once it exists.
@@ -70,8 +70,8 @@ public:
     // Builds the list's context menu for the row under the pointer (-1: none).
     QMenu* makeListMenu(int row);
     // The folder scan and details windows, made when first asked for.
-    TFrmScanFolder* scanFolderWindow();
-    TFrmFileDetails* detailsWindow();
+    ScanFolderWindow* scanFolderWindow();
+    FileDetailsWindow* detailsWindow();
     // The end-of-run actions the window uses unless told otherwise.
     CountdownEndOfRunActions& countdownEndOfRunActions() { return m_defaultEndActions; }
 
@@ -93,16 +93,16 @@ public:
     QPushButton* btnClearAll = nullptr;
 
 public slots:
-    void btnAddFilesClick();
-    void btnRemoveClick();
-    void btnClearAllClick();
+    void chooseFilesToAdd();
+    void removeSelection();
+    void clearList();
     void btnConvertClick();
     void btnStopClick();
     void btnSettingsClick();
-    void Image2Click();
-    void lblVisitOurWebsiteClick();
+    void openSocialPage();
+    void openWebsite();
     // "Add folder...": the folder scan window.
-    void btnAddFolderClick();
+    void chooseFolderToAdd();
     // The details window for the row.
     void showDetails(int row);
     void openContainingFolder(int row);
@@ -148,7 +148,7 @@ private:
     int m_runCompleted = 0; // rows of the run going on, for its notification
     int m_runFailed = 0;
     Notifier m_notify;
-    TFrmScanFolder* m_scanFolder = nullptr;
-    TFrmFileDetails* m_details = nullptr;
+    ScanFolderWindow* m_scanFolder = nullptr;
+    FileDetailsWindow* m_details = nullptr;
     BackgroundScan* m_dropScan = nullptr;
 };

@@ -29,31 +29,31 @@
 #include <QShortcut>
 #include <QTableView>
 
-TFrmScanFolder* TForm1::scanFolderWindow() {
+ScanFolderWindow* MainWindow::scanFolderWindow() {
     if (!m_scanFolder) {
-        m_scanFolder = new TFrmScanFolder(this);
-        connect(m_scanFolder, &TFrmScanFolder::filesFound, this, &TForm1::addScannedFiles);
+        m_scanFolder = new ScanFolderWindow(this);
+        connect(m_scanFolder, &ScanFolderWindow::filesFound, this, &MainWindow::addScannedFiles);
     }
     return m_scanFolder;
 }
 
-TFrmFileDetails* TForm1::detailsWindow() {
+FileDetailsWindow* MainWindow::detailsWindow() {
     if (!m_details)
-        m_details = new TFrmFileDetails(this);
+        m_details = new FileDetailsWindow(this);
     return m_details;
 }
 
-void TForm1::btnAddFolderClick() {
+void MainWindow::chooseFolderToAdd() {
     if (!btnAddFiles->isEnabled())
         return;
-    TFrmScanFolder* window = scanFolderWindow();
+    ScanFolderWindow* window = scanFolderWindow();
     window->move(geometry().center() - window->rect().center());
     // Window-modal without a nested event loop: the scan reports back through
     // filesFound().
     window->open();
 }
 
-void TForm1::addScannedFiles(const QStringList& files) {
+void MainWindow::addScannedFiles(const QStringList& files) {
     // A run that started while the scan was going on owns the list now.
     if (!btnAddFiles->isEnabled())
         return;
@@ -61,7 +61,7 @@ void TForm1::addScannedFiles(const QStringList& files) {
     setListButtonsByRowCount();
 }
 
-void TForm1::addDroppedUrls(const QList<QUrl>& urls) {
+void MainWindow::addDroppedUrls(const QList<QUrl>& urls) {
     QStringList paths;
     for (const QUrl& url : urls) {
         if (url.isLocalFile())
@@ -75,24 +75,24 @@ void TForm1::addDroppedUrls(const QList<QUrl>& urls) {
     m_dropScan->start(paths, folders, [](const QString& path) { return IsAudioFileName(path); });
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
         event->acceptProposedAction();
 }
 
-void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
     if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
         event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     if (!btnAddFiles->isEnabled() || !event->mimeData()->hasUrls() || m_dropScan->isRunning())
         return;
     event->acceptProposedAction();
     addDroppedUrls(event->mimeData()->urls());
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Lv->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
@@ -111,29 +111,29 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::removeSelectedRows() {
+void MainWindow::removeSelectedRows() {
     if (btnRemove->isEnabled())
-        btnRemoveClick();
+        removeSelection();
 }
 
-QMenu* TForm1::makeListMenu(int row) {
+QMenu* MainWindow::makeListMenu(int row) {
     const auto text = [](const char* key, const char* fallback) {
-        return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+        return TranslatedText(QString::fromLatin1(key), QString::fromLatin1(fallback));
     };
     const bool onRow = row >= 0 && row < m_model->rowCount();
     auto* menu = new QMenu(this);
     QAction* addFiles = menu->addAction(text("Form1.mnuAddFiles.Caption", "Add files..."), this,
-                                        &TForm1::btnAddFilesClick);
+                                        &MainWindow::chooseFilesToAdd);
     addFiles->setObjectName("mnuAddFiles");
     addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addFiles->setEnabled(btnAddFiles->isEnabled());
     QAction* addFolder = menu->addAction(text("Form1.mnuAddFolder.Caption", "Add folder..."), this,
-                                         &TForm1::btnAddFolderClick);
+                                         &MainWindow::chooseFolderToAdd);
     addFolder->setObjectName("mnuAddFolder");
     addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     addFolder->setEnabled(btnAddFiles->isEnabled());
     QAction* remove =
-        menu->addAction(text("Form1.mnuRemove.Caption", "Remove"), this, &TForm1::btnRemoveClick);
+        menu->addAction(text("Form1.mnuRemove.Caption", "Remove"), this, &MainWindow::removeSelection);
     remove->setObjectName("mnuRemove");
     remove->setShortcut(QKeySequence(Qt::Key_Delete));
     remove->setEnabled(btnRemove->isEnabled() && Lv->selectionModel()->hasSelection());
@@ -150,7 +150,7 @@ QMenu* TForm1::makeListMenu(int row) {
     return menu;
 }
 
-void TForm1::showListMenu(const QPoint& pos) {
+void MainWindow::showListMenu(const QPoint& pos) {
     const QModelIndex index = Lv->indexAt(pos);
     // The menu acts on the row under the pointer, as the selection shows it.
     if (index.isValid() && !Lv->selectionModel()->isRowSelected(index.row(), QModelIndex()))
@@ -161,27 +161,27 @@ void TForm1::showListMenu(const QPoint& pos) {
     menu->popup(Lv->viewport()->mapToGlobal(pos));
 }
 
-void TForm1::openContainingFolder(int row) {
+void MainWindow::openContainingFolder(int row) {
     if (row >= 0 && row < m_model->rowCount())
         OpenFolder(m_model->folder(row));
 }
 
-void TForm1::showDetails(int row) {
+void MainWindow::showDetails(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    TFrmFileDetails* window = detailsWindow();
+    FileDetailsWindow* window = detailsWindow();
     window->showRow(*m_model, row);
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-void TForm1::notifyRunEnded(int completed, int failed) {
+void MainWindow::notifyRunEnded(int completed, int failed) {
     // Someone watching the window sees the outcome there.
     if (isActiveWindow() || !m_notify)
         return;
-    QString body = Text(Msg::sRunCompleted) + ' ' + QString::number(completed);
+    QString body = Text(Msg::RunCompletedLabel) + ' ' + QString::number(completed);
     if (failed > 0)
-        body += '\n' + Text(Msg::sRunFailed) + ' ' + QString::number(failed);
-    m_notify(Text(Msg::sRunEnded), body);
+        body += '\n' + Text(Msg::RunFailedLabel) + ' ' + QString::number(failed);
+    m_notify(Text(Msg::RunEnded), body);
 }

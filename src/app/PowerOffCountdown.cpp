@@ -12,7 +12,7 @@
 namespace {
 
 QString Caption(const char* key, const char* fallback) {
-    return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    return TranslatedText(QString::fromLatin1(key), QString::fromLatin1(fallback));
 }
 
 } // namespace

@@ -15,12 +15,12 @@
 namespace {
 
 QString Caption(const char* key, const char* fallback) {
-    return SetLanguageVar(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    return TranslatedText(QString::fromLatin1(key), QString::fromLatin1(fallback));
 }
 
 } // namespace
 
-TFrmScanFolder::TFrmScanFolder(QWidget* parent)
+ScanFolderWindow::ScanFolderWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
     setObjectName("FrmScanFolder");
@@ -65,19 +65,19 @@ TFrmScanFolder::TFrmScanFolder(QWidget* parent)
     btnScan->setGeometry(444, 196, 80, 26);
 
     m_scan = new BackgroundScan(this);
-    connect(m_scan, &BackgroundScan::progress, this, &TFrmScanFolder::onProgress);
-    connect(m_scan, &BackgroundScan::finished, this, &TFrmScanFolder::onFinished);
-    connect(btnBrowse, &QPushButton::clicked, this, &TFrmScanFolder::btnBrowseClick);
-    connect(btnScan, &QPushButton::clicked, this, &TFrmScanFolder::btnScanClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TFrmScanFolder::btnCancelClick);
+    connect(m_scan, &BackgroundScan::progress, this, &ScanFolderWindow::onProgress);
+    connect(m_scan, &BackgroundScan::finished, this, &ScanFolderWindow::onFinished);
+    connect(btnBrowse, &QPushButton::clicked, this, &ScanFolderWindow::chooseFolder);
+    connect(btnScan, &QPushButton::clicked, this, &ScanFolderWindow::startScan);
+    connect(btnCancel, &QPushButton::clicked, this, &ScanFolderWindow::cancelScan);
 
     showScanning(false);
     retranslate();
 }
 
-TFrmScanFolder::~TFrmScanFolder() = default;
+ScanFolderWindow::~ScanFolderWindow() = default;
 
-void TFrmScanFolder::retranslate() {
+void ScanFolderWindow::retranslate() {
     setWindowTitle(Caption("FrmScanFolder.Caption", "Scan folders..."));
     lblFolder->setText(Caption("FrmScanFolder.lblFolder.Caption", "Select folder to scan:"));
     btnBrowse->setText(Caption("FrmScanFolder.btnBrowse.Caption", "Browse"));
@@ -88,11 +88,11 @@ void TFrmScanFolder::retranslate() {
     btnCancel->setText(Caption("FrmScanFolder.btnCancel.Caption", "Cancel"));
 }
 
-bool TFrmScanFolder::isScanning() const {
+bool ScanFolderWindow::isScanning() const {
     return m_scan->isRunning();
 }
 
-void TFrmScanFolder::showEvent(QShowEvent* event) {
+void ScanFolderWindow::showEvent(QShowEvent* event) {
     // The language may have changed since the window was last open.
     retranslate();
     if (!isScanning())
@@ -100,7 +100,7 @@ void TFrmScanFolder::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TFrmScanFolder::showScanning(bool scanning) {
+void ScanFolderWindow::showScanning(bool scanning) {
     pbScanning->setVisible(scanning);
     btnCancel->setVisible(scanning);
     btnScan->setEnabled(!scanning);
@@ -110,13 +110,13 @@ void TFrmScanFolder::showScanning(bool scanning) {
     cbxRecursive->setEnabled(!scanning);
 }
 
-void TFrmScanFolder::btnBrowseClick() {
+void ScanFolderWindow::chooseFolder() {
     QString folder = edFolder->text();
-    if (BrowseForFolder(Text(Msg::sMex4), this, folder))
+    if (BrowseForFolder(Text(Msg::SelectFolder), this, folder))
         edFolder->setText(folder);
 }
 
-void TFrmScanFolder::btnScanClick() {
+void ScanFolderWindow::startScan() {
     if (isScanning())
         return;
     const QString folder = edFolder->text().trimmed();
@@ -133,11 +133,11 @@ void TFrmScanFolder::btnScanClick() {
     m_scan->start({folder}, request);
 }
 
-void TFrmScanFolder::btnCancelClick() {
+void ScanFolderWindow::cancelScan() {
     m_scan->cancel();
 }
 
-void TFrmScanFolder::reject() {
+void ScanFolderWindow::reject() {
     if (isScanning()) {
         // The window goes once the worker has let go of the scan.
         m_closeWhenCancelled = true;
@@ -147,14 +147,14 @@ void TFrmScanFolder::reject() {
     QDialog::reject();
 }
 
-void TFrmScanFolder::onProgress(int foldersDone, int filesFound) {
+void ScanFolderWindow::onProgress(int foldersDone, int filesFound) {
     Q_UNUSED(foldersDone);
     if (isScanning())
         lblProgress->setText(Caption("FrmScanFolder.lblProgress.Caption", "Files found:") + ' ' +
                              QString::number(filesFound));
 }
 
-void TFrmScanFolder::onFinished(const QStringList& files, bool cancelled, bool folderFound) {
+void ScanFolderWindow::onFinished(const QStringList& files, bool cancelled, bool folderFound) {
     showScanning(false);
     if (m_closeWhenCancelled) {
         m_closeWhenCancelled = false;

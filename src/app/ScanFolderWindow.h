@@ -15,11 +15,11 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
-class TFrmScanFolder : public QDialog {
+class ScanFolderWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmScanFolder(QWidget* parent = nullptr);
-    ~TFrmScanFolder() override;
+    explicit ScanFolderWindow(QWidget* parent = nullptr);
+    ~ScanFolderWindow() override;
 
     // Re-captions the window in the selected language.
     void retranslate();
@@ -42,9 +42,9 @@ signals:
     void filesFound(const QStringList& files);
 
 public slots:
-    void btnBrowseClick();
-    void btnScanClick();
-    void btnCancelClick();
+    void chooseFolder();
+    void startScan();
+    void cancelScan();
     // Closing the window ends a scan still going on; nothing is added then.
     void reject() override;
 

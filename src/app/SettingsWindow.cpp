@@ -142,7 +142,7 @@ void TFrmSettings::FormCreate() {
 // ---- Language ----
 
 QString TFrmSettings::SetLanguageVar(const QString& sKeyName, const QString& sDefault) const {
-    return ::SetLanguageVar(sKeyName, sDefault);
+    return ::TranslatedText(sKeyName, sDefault);
 }
 
 void TFrmSettings::LoadLanguageList(const QString& folder) {

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     // still winding down in its handler.
     app.setQuitOnLastWindowClosed(false);
 
-    TForm1 mainWindow;
+    MainWindow mainWindow;
     // Loads the options and applies the stored language.
     TFrmSettings settings(&mainWindow);
     mainWindow.setSettingsWindow(&settings);

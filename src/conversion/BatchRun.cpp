@@ -90,18 +90,18 @@ QString BatchRun::PartialOutputPath(const QString& outputPath) {
 // Why Start must not begin, as the box's text; empty when it may.
 QString BatchRun::refusal() const {
     if (m_rows.rowCount() == 0)
-        return Text(Msg::sError1);
+        return Text(Msg::NoFilesListed);
     const QString folder = m_options.outputFolder();
     // The encoder runs in its own folder: a relative folder would name
     // another place there than the one the user sees.
     if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
-        return Text(Msg::sError7);
+        return Text(Msg::OutputFolderNotAbsolute);
     if (!QFileInfo(folder).isDir())
-        return Text(Msg::sError2);
+        return Text(Msg::DestinationMissing);
     if (!IsUsableNameTemplate(m_options.nameTemplate()))
-        return Text(Msg::sError8);
+        return Text(Msg::UnusableNameTemplate);
     if (WorkFolder().isEmpty())
-        return Text(Msg::sError9);
+        return Text(Msg::WorkFolderUnusable);
     return QString();
 }
 
@@ -173,7 +173,7 @@ void BatchRun::startMoreFiles() {
             startRow(row);
         } catch (const std::exception& e) {
             // A refused deletion or copy...: this file's failure, not the run's.
-            endRowEarly(row, ErrorStatus(QString::fromUtf8(e.what())));
+            endRowEarly(row, RowStatus::error(QString::fromUtf8(e.what())));
         }
         showProgress();
     }
@@ -191,12 +191,12 @@ void BatchRun::startRow(int row) {
     const QString fileName = m_rows.caption(row);
     const QString sourcePath = folder + fileName;
     if (!Exists(sourcePath)) {
-        endRowEarly(row, Text(Msg::sError3));
+        endRowEarly(row, RowStatus::failed(RowStatus::Failure::FileNotFound));
         return;
     }
     // A pipe or a device would block the copy or the encoder for ever.
     if (!IsRegularFile(sourcePath)) {
-        endRowEarly(row, Text(Msg::sError4));
+        endRowEarly(row, RowStatus::failed(RowStatus::Failure::CannotConvert));
         return;
     }
 
@@ -227,23 +227,23 @@ void BatchRun::startRow(int row) {
             if (!ForceDeleteFile(task->stagingPath) ||
                 !QFile::copy(sourcePath, task->stagingPath) || !Exists(task->stagingPath)) {
                 ForceDeleteFile(task->stagingPath);
-                endRowEarly(row, Text(Msg::sError6));
+                endRowEarly(row, RowStatus::failed(RowStatus::Failure::CannotCopyToTemp));
                 return;
             }
         }
         inputPath = task->stagingPath;
     }
     if (!Exists(inputPath)) {
-        endRowEarly(row, Text(Msg::sError3));
+        endRowEarly(row, RowStatus::failed(RowStatus::Failure::FileNotFound));
         return;
     }
 
-    m_rows.setStatus(row, Text(Msg::sMex1));
+    m_rows.setStatus(row, RowStatus::converting());
     // Stop or close may have come with that very status.
     if (StopRequested || CloseRequested) {
         if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
             ForceDeleteFile(task->stagingPath);
-        endRowEarly(row, Text(Msg::sMex2));
+        endRowEarly(row, RowStatus::stopped());
         return;
     }
 
@@ -283,10 +283,10 @@ void BatchRun::startRow(int row) {
 }
 
 // A file that ends before any encoder starts for it.
-void BatchRun::endRowEarly(int row, const QString& status) {
+void BatchRun::endRowEarly(int row, const RowStatus& status) {
     m_rows.setStatus(row, status);
     ++m_rowsDone;
-    emit rowFinished(row, false);
+    emit rowFinished(row, status.isCompleted());
 }
 
 void BatchRun::onJobFinished(Task* task) {
@@ -306,7 +306,7 @@ void BatchRun::onJobFinished(Task* task) {
         else
             judge(*task);
     } catch (const std::exception& e) {
-        finishTask(task, ErrorStatus(QString::fromUtf8(e.what())), false);
+        finishTask(task, RowStatus::error(QString::fromUtf8(e.what())));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "conversion/EncoderJob.h"
 #include "conversion/OutputPlaces.h"
+#include "conversion/RowStatus.h"
 
 #include <QObject>
 #include <QSet>
@@ -27,8 +28,9 @@ public:
     virtual int rowCount() const = 0;
     virtual QString caption(int row) const = 0; // file name
     virtual QString folder(int row) const = 0;  // ends with "/"
-    virtual QString status(int row) const = 0;
-    virtual void setStatus(int row, const QString& status) = 0;
+    // A row keeps its status as a value; its text is made when shown.
+    virtual RowStatus status(int row) const = 0;
+    virtual void setStatus(int row, const RowStatus& status) = 0;
     // The encoder's log for the row's last conversion, the command line at
     // its top, kept for the session so the user can read why a file failed.
     virtual void setLog(int row, const QString& log) {
@@ -86,7 +88,7 @@ public:
     static QString PartialOutputPath(const QString& outputPath);
 
 signals:
-    // A row has its outcome; `completed` for every kind of "Completed!".
+    // A row has its outcome; `completed` is its status's isCompleted().
     void rowFinished(int row, bool completed);
     // The run has ended: the last file judged, the end-of-run actions done and
     // the buttons given back.
@@ -99,13 +101,13 @@ private:
     int filesAtOnce() const;
     void startMoreFiles();
     void startRow(int row);
-    void endRowEarly(int row, const QString& status);
+    void endRowEarly(int row, const RowStatus& status);
     void startJob(Task& task, const EncoderRequest& request);
     void startAnalysis(Task& task);
     void afterAnalysis(Task& task);
     void startEncode(Task& task);
     void boostLosslessly(Task& task);
-    void finishTask(Task* task, const QString& status, bool complete);
+    void finishTask(Task* task, const RowStatus& status);
     void judge(Task& task);
     void onJobFinished(Task* task);
     void showProgress();

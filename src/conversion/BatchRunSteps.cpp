@@ -10,11 +10,9 @@
 #include "conversion/Mp3Gain.h"
 #include "options/Options.h"
 #include "platform/Error.h"
-#include "texts/Messages.h"
 #include "util/FileOperations.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QTimer>
 
 #include <cmath>
@@ -22,20 +20,10 @@
 
 namespace {
 
-const QString kCannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
 // The encoder's own words for a result that holds no audio at all.
 const QString kOutputEmpty = QStringLiteral("Output file is empty, nothing was encoded");
 
-// One decimal, the locale's own separator, "+7.5".
-QString DbText(double db) {
-    return QLocale().toString(db, 'f', 1);
-}
-
 } // namespace
-
-QString ErrorStatus(const QString& errorText) {
-    return Text(Msg::sError5) + ' ' + errorText;
-}
 
 void BatchRun::startJob(Task& task, const EncoderRequest& request) {
     task.job = std::make_unique<EncoderJob>(request);
@@ -65,7 +53,7 @@ void BatchRun::startJob(Task& task, const EncoderRequest& request) {
 
 void BatchRun::startAnalysis(Task& task) {
     task.step = Task::Step::Analysing;
-    m_rows.setStatus(task.row, Text(Msg::sMex7));
+    m_rows.setStatus(task.row, RowStatus::analysing());
     EncoderRequest request;
     request.program = GetEncoderPath();
     request.arguments = AnalysisArguments(m_options, task.inputPath);
@@ -96,7 +84,7 @@ void BatchRun::afterAnalysis(Task& task) {
         }
     }
     task.job.reset();
-    m_rows.setStatus(task.row, Text(Msg::sMex1));
+    m_rows.setStatus(task.row, RowStatus::converting());
     if (task.lossless)
         boostLosslessly(task);
     else
@@ -124,54 +112,49 @@ void BatchRun::startEncode(Task& task) {
 void BatchRun::boostLosslessly(Task& task) {
     QString why;
     const bool written = WriteGainedMp3(task.inputPath, task.partialPath, task.losslessSteps, &why);
-    QString status;
-    bool complete = false;
-    if (written && ::rename(QFile::encodeName(task.partialPath).constData(),
-                            QFile::encodeName(task.outputPath).constData()) == 0) {
-        status = Text(Msg::sMex9).arg(DbText(task.losslessSteps * kMp3GainStepDb));
-        complete = true;
-    } else {
-        status = Text(Msg::sError4);
-    }
+    const RowStatus status =
+        written && ::rename(QFile::encodeName(task.partialPath).constData(),
+                            QFile::encodeName(task.outputPath).constData()) == 0
+            ? RowStatus::completedLossless(task.losslessSteps * kMp3GainStepDb)
+            : RowStatus::failed(RowStatus::Failure::CannotConvert);
     const QString log =
         QStringLiteral("Lossless MP3 level change: %1 steps of 1.5 dB\n%2 -> %3\n%4")
             .arg(task.losslessSteps)
             .arg(task.inputPath, task.outputPath, why);
     // Finished from the event loop, as an encoder's end is.
     Task* raw = &task;
-    QTimer::singleShot(0, this, [this, raw, status, complete, log] {
+    QTimer::singleShot(0, this, [this, raw, status, log] {
         raw->analysisLog += log;
-        finishTask(raw, status, complete);
+        finishTask(raw, status);
     });
 }
 
 void BatchRun::judge(Task& task) {
     const EncoderOutcome& outcome = task.job->outcome();
 
-    QString status;
-    bool complete = false;
+    const RowStatus cannotConvert = RowStatus::failed(RowStatus::Failure::CannotConvert);
+    RowStatus status;
     if (outcome.stopped || StopRequested || CloseRequested) {
-        status = Text(Msg::sMex2);
+        status = RowStatus::stopped();
     } else if (!outcome.started) {
-        status = ErrorStatus(kCannotStartEncoder);
+        status = RowStatus::failed(RowStatus::Failure::CannotStartEncoder);
     } else if (!outcome.errorText.isEmpty()) {
-        status = ErrorStatus(outcome.errorText);
+        status = RowStatus::error(outcome.errorText);
     } else if (LoudnessNotMeasured(m_options, task.analysis)) {
-        status = Text(Msg::sError4);
+        status = cannotConvert;
     } else if (!outcome.exitedNormally || outcome.exitCode != 0 ||
                outcome.log.contains(kOutputEmpty) || FileSize(task.partialPath) <= 0) {
-        status = Text(Msg::sError4);
+        status = cannotConvert;
     } else if (::rename(QFile::encodeName(task.partialPath).constData(),
                         QFile::encodeName(task.outputPath).constData()) == 0) {
-        complete = true;
         if (const std::optional<int> percent = AppliedBoostPercent(m_options, task.analysis))
-            status = Text(Msg::sMex6).arg(*percent);
+            status = RowStatus::completedWithBoost(*percent);
         else if (LeftAtItsLevel(m_options, task.analysis))
-            status = Text(Msg::sMex8);
+            status = RowStatus::completedSilent();
         else
-            status = Text(Msg::sMex3);
+            status = RowStatus::completed();
     } else {
-        status = Text(Msg::sError4);
+        status = cannotConvert;
     }
     QString log = task.analysisLog;
     try {
@@ -180,18 +163,18 @@ void BatchRun::judge(Task& task) {
         log += outcome.log;
     }
     task.analysisLog = log;
-    finishTask(&task, status, complete);
+    finishTask(&task, status);
 }
 
 // Writes the row's outcome and log, cleans up, and frees the file's place.
-void BatchRun::finishTask(Task* task, const QString& status, bool complete) {
+void BatchRun::finishTask(Task* task, const RowStatus& status) {
     if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
         ForceDeleteFile(task->stagingPath);
-    if (!complete)
+    if (!status.isCompleted())
         ForceDeleteFile(task->partialPath);
     m_rows.setStatus(task->row, status);
     m_rows.setLog(task->row, task->analysisLog);
-    emit rowFinished(task->row, complete);
+    emit rowFinished(task->row, status.isCompleted());
     if (!m_wholeBatchBar)
         m_view.setPosition(0);
 

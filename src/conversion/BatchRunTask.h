@@ -32,6 +32,3 @@ struct BatchRun::Task {
     int analysisSeconds = 0; // the first pass's share of the bar
     std::unique_ptr<EncoderJob> job;
 };
-
-// "Error:" in the chosen language, one blank, the error's text.
-QString ErrorStatus(const QString& errorText);

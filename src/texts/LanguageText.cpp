@@ -34,7 +34,7 @@ QString existingLanguageFile(const QString& path) {
 
 } // namespace
 
-QString SetLanguageVar(const QString& sKeyName, const QString& sDefault) {
+QString TranslatedText(const QString& sKeyName, const QString& sDefault) {
     const QString file = existingLanguageFile(LanguageFile);
     if (file.isEmpty())
         return sDefault;

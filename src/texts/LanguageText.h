@@ -11,4 +11,4 @@ extern QString LanguageFile;
 // `sDefault` when there is no language file or no such key. A present key
 // with an empty value gives the empty text. The file is read anew at every
 // call; the lookup never fails its caller.
-QString SetLanguageVar(const QString& sKeyName, const QString& sDefault);
+QString TranslatedText(const QString& sKeyName, const QString& sDefault);

@@ -3,5 +3,5 @@
 #include "texts/LanguageText.h"
 
 QString Text(const Message& message) {
-    return SetLanguageVar(QString::fromLatin1(message.key), QString::fromUtf8(message.defaultText));
+    return TranslatedText(QString::fromLatin1(message.key), QString::fromUtf8(message.defaultText));
 }

@@ -9,10 +9,10 @@
 // window, which loads the stored options and applies the language; the main
 // window then follows it. Earlier windows are destroyed first, settings
 // window before main window.
-inline TFrmSettings* StartWindows(std::unique_ptr<TForm1>& main,
+inline TFrmSettings* StartWindows(std::unique_ptr<MainWindow>& main,
                                   std::unique_ptr<TFrmSettings>& settings) {
     settings.reset();
-    main = std::make_unique<TForm1>();
+    main = std::make_unique<MainWindow>();
     settings = std::make_unique<TFrmSettings>();
     main->setSettingsWindow(settings.get());
     return settings.get();

@@ -34,11 +34,11 @@ class FileListTest : public QObject {
 
     QString m_dir;
     QStringList m_next; // what the fake dialog returns next
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     void add(const QStringList& paths) {
         m_next = paths;
-        m_form->btnAddFilesClick();
+        m_form->chooseFilesToAdd();
     }
     QStringList captions() const {
         QStringList result;
@@ -61,7 +61,7 @@ private slots:
 
     void init() {
         LanguageFile.clear();
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<MainWindow>();
         m_form->setFileChooser([this](QWidget* owner) {
             Q_ASSERT(owner == m_form.get()); // owned by the main window
             return std::exchange(m_next, {});
@@ -81,7 +81,7 @@ private slots:
             dialog->selectFile(QFileInfo(picked).fileName());
             QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
         });
-        QCOMPARE(TForm1::ChooseAudioFiles(m_form.get()), QStringList{picked});
+        QCOMPARE(MainWindow::ChooseAudioFiles(m_form.get()), QStringList{picked});
 
         QCOMPARE(filters, QStringList{"Audio Files (" + AudioFileDialogFilter() + ")"});
         const QStringList patterns = filters.value(0).split(QRegularExpression("[ ()]"));
@@ -127,7 +127,7 @@ private slots:
         add({});
         QVERIFY(!removeEnabled() && !clearEnabled());
         add({MakeFile(m_dir + "/x.ogg")});
-        m_form->btnClearAllClick();
+        m_form->clearList();
         QVERIFY(removeEnabled() && clearEnabled()); // Clear leaves them as they were
         add({});                                    // cancelled
         QVERIFY(!removeEnabled() && !clearEnabled());
@@ -139,11 +139,11 @@ private slots:
             paths << MakeFile(m_dir + "/" + n);
         add(paths);
 
-        m_form->btnRemoveClick(); // nothing selected: nothing deleted
+        m_form->removeSelection(); // nothing selected: nothing deleted
         QCOMPARE(m_form->model()->rowCount(), 5);
 
         select({1, 3, 4});
-        m_form->btnRemoveClick();
+        m_form->removeSelection();
         QCOMPARE(captions(), QStringList({"r0.mp3", "r2.mp3"}));
         QVERIFY(removeEnabled() && clearEnabled());
         // Icons stay valid for the rows that remain.
@@ -153,17 +153,17 @@ private slots:
         QCOMPARE(captions(), QStringList({"r0.mp3", "r2.mp3", "r1.mp3"}));
 
         select({0, 1, 2});
-        m_form->btnRemoveClick();
+        m_form->removeSelection();
         QCOMPARE(m_form->model()->rowCount(), 0);
         QVERIFY(!removeEnabled() && !clearEnabled());
     }
 
     void clearEmptiesTheListAndARemoveAfterwardsDisablesBoth() {
         add({MakeFile(m_dir + "/c1.wav"), MakeFile(m_dir + "/c2.wav")});
-        m_form->btnClearAllClick();
+        m_form->clearList();
         QCOMPARE(m_form->model()->rowCount(), 0);
         QVERIFY(removeEnabled() && clearEnabled());
-        m_form->btnRemoveClick();
+        m_form->removeSelection();
         QVERIFY(!removeEnabled() && !clearEnabled());
         // A cleared path can be added again.
         add({m_dir + "/c1.wav"});

@@ -39,7 +39,7 @@ QString ShippedLanguageFolder() {
 class LanguageTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<TFrmSettings> m_win;
 
     TFrmSettings* start() { return StartWindows(m_main, m_win); }

@@ -42,7 +42,7 @@ class ListActionsTest : public QObject {
     Q_OBJECT
 
     QString m_dir;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     int m_chooserCalls = 0;
 
     QStringList listedPaths() const {
@@ -95,7 +95,7 @@ private slots:
     void init() {
         LanguageFile.clear();
         m_dir = MakeTestFolder(QString("list-%1").arg(QTest::currentTestFunction()));
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<MainWindow>();
         m_chooserCalls = 0;
         m_form->setFileChooser([this](QWidget*) {
             ++m_chooserCalls;
@@ -204,7 +204,7 @@ private slots:
         // A double click as the view sees it: a press on the row first.
         QTest::mouseClick(m_form->Lv->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(m_form->Lv->viewport(), Qt::LeftButton, {}, cell.center());
-        TFrmFileDetails* details = m_form->detailsWindow();
+        FileDetailsWindow* details = m_form->detailsWindow();
         QTRY_VERIFY(details->isVisible());
         QCOMPARE(details->edStatus->text(), model->status(0));
         QCOMPARE(details->memLog->toPlainText(), log);

@@ -44,7 +44,7 @@ private slots:
     }
 
     void startState() {
-        TForm1 form;
+        MainWindow form;
         QCOMPARE(form.windowTitle(), QString("Loudmill v1.3 [ %1 ]").arg(ProductInfo::WebsiteHost));
         QCOMPARE(form.minimumSize(), form.maximumSize()); // cannot be resized
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -78,7 +78,7 @@ private slots:
     // Captions come from the language files; in each shipped language,
     // chosen as the user chooses it, every control must still show whole.
     void everyControlFitsInEveryLanguage() {
-        std::unique_ptr<TForm1> form;
+        std::unique_ptr<MainWindow> form;
         std::unique_ptr<TFrmSettings> settings;
         TFrmSettings* w = StartWindows(form, settings);
         form->show();
@@ -103,7 +103,7 @@ private slots:
     }
 
     void linksOpenTheirAddresses() {
-        TForm1 form;
+        MainWindow form;
         g_openedUrls.clear();
         form.show();
         QTest::mouseClick(form.Image2, Qt::LeftButton);
@@ -113,7 +113,7 @@ private slots:
     }
 
     void minimizeIsNotAClose() {
-        TForm1 form;
+        MainWindow form;
         form.show();
         form.showMinimized();
         QCoreApplication::processEvents();
@@ -121,7 +121,7 @@ private slots:
     }
 
     void closeCannotBeCancelled() {
-        TForm1 form;
+        MainWindow form;
         form.show();
         QVERIFY(form.close());
         QVERIFY(form.isClosing());

@@ -51,13 +51,13 @@ private slots:
     void withoutABusNothingHappens() {
         QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
         QVERIFY(!ShowDesktopNotification("title", "body"));
-        TForm1 form; // not shown, so not the active window: it would notify
+        MainWindow form; // not shown, so not the active window: it would notify
         form.notifyRunEnded(2, 1);
     }
 
     void windowSaysWhatEndedUnlessItIsWatched() {
         QStringList sent;
-        TForm1 form;
+        MainWindow form;
         form.setNotifier([&sent](const QString& title, const QString& body) {
             sent << title + "|" + body;
             return true;

@@ -76,7 +76,7 @@ private slots:
     }
 
     void theMainWindowCountsDownOverItself() {
-        TForm1 form;
+        MainWindow form;
         form.show();
         CountdownEndOfRunActions& actions = form.countdownEndOfRunActions();
         actions.shutdown();

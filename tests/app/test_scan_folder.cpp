@@ -41,7 +41,7 @@ class ScanFolderTest : public QObject {
     Q_OBJECT
 
     QString m_root;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
 
     QStringList listedPaths() const {
         QStringList result;
@@ -50,14 +50,14 @@ class ScanFolderTest : public QObject {
         return result;
     }
 
-    TFrmScanFolder* openWindow() {
-        m_form->btnAddFolderClick();
-        TFrmScanFolder* window = m_form->scanFolderWindow();
+    ScanFolderWindow* openWindow() {
+        m_form->chooseFolderToAdd();
+        ScanFolderWindow* window = m_form->scanFolderWindow();
         [&] { QVERIFY(window->isVisible()); }();
         return window;
     }
 
-    void scan(TFrmScanFolder* window, const QString& mask, bool recursive) {
+    void scan(ScanFolderWindow* window, const QString& mask, bool recursive) {
         window->edFolder->setText(m_root);
         window->edMask->setText(mask);
         window->cbxRecursive->setChecked(recursive);
@@ -76,13 +76,13 @@ private slots:
 
     void init() {
         LanguageFile.clear();
-        m_form = std::make_unique<TForm1>();
+        m_form = std::make_unique<MainWindow>();
         m_form->show();
     }
     void cleanup() { m_form.reset(); }
 
     void startsWithTheDefaultsAndNamedControls() {
-        TFrmScanFolder window;
+        ScanFolderWindow window;
         QCOMPARE(window.windowTitle(), QString("Scan folders..."));
         QCOMPARE(window.edMask->text(), QString("*.mp3;*.wav"));
         QVERIFY(!window.cbxRecursive->isChecked());
@@ -115,7 +115,7 @@ private slots:
     }
 
     void missingFolderKeepsTheWindowOpen() {
-        TFrmScanFolder* window = openWindow();
+        ScanFolderWindow* window = openWindow();
         window->edFolder->setText(m_root + "/nothing-here");
         QTest::mouseClick(window->btnScan, Qt::LeftButton);
         QTRY_VERIFY(window->btnScan->isEnabled());
@@ -125,7 +125,7 @@ private slots:
     }
 
     void cancelAddsNothingAndKeepsTheWindow() {
-        TFrmScanFolder* window = openWindow();
+        ScanFolderWindow* window = openWindow();
         window->edFolder->setText(m_root);
         window->cbxRecursive->setChecked(true);
         QTest::mouseClick(window->btnScan, Qt::LeftButton);
@@ -151,7 +151,7 @@ private slots:
     }
 
     void browsePutsThePickedFolderInTheBox() {
-        TFrmScanFolder* window = openWindow();
+        ScanFolderWindow* window = openWindow();
         window->edFolder->setText("/before");
         g_pickedFolder.clear(); // cancelled picker leaves the text
         QTest::mouseClick(window->btnBrowse, Qt::LeftButton);

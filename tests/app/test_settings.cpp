@@ -100,7 +100,7 @@ void SelectByKeyboard(QComboBox* combo, int index) {
 class SettingsWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<TFrmSettings> m_win;
 
     TFrmSettings* start() { return StartWindows(m_main, m_win); }

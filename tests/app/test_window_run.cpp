@@ -29,7 +29,7 @@ struct RecordingEnds : EndOfRunActions {
 
 // Which buttons can be pressed, in the order Start, Stop, Add, Remove, Clear,
 // Settings.
-QString Buttons(const TForm1& w) {
+QString Buttons(const MainWindow& w) {
     QString s;
     for (const QPushButton* b :
          {w.btnConvert, w.btnStop, w.btnAddFiles, w.btnRemove, w.btnClearAll, w.btnSettings})
@@ -43,13 +43,13 @@ class WindowRunTest : public QObject {
     Q_OBJECT
 
     QString m_in, m_out, m_tone, m_long;
-    std::unique_ptr<TForm1> m_main;
+    std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<TFrmSettings> m_settings;
     RecordingEnds m_ends;
 
     void openWindows(const QStringList& chosen) {
         m_settings.reset();
-        m_main = std::make_unique<TForm1>();
+        m_main = std::make_unique<MainWindow>();
         m_settings = std::make_unique<TFrmSettings>(m_main.get());
         m_main->setSettingsWindow(m_settings.get());
         m_main->setEndOfRunActions(&m_ends);

@@ -102,53 +102,53 @@ TEST_F(TextLookup, FollowsTheIniRules) {
         SCOPED_TRACE(c.what);
         WriteFile(path, c.file);
         LanguageFile = path;
-        EXPECT_EQ(SetLanguageVar(QString::fromLatin1(c.key), "DEFAULT"), c.expected);
+        EXPECT_EQ(TranslatedText(QString::fromLatin1(c.key), "DEFAULT"), c.expected);
     }
 }
 
 TEST_F(TextLookup, NoLanguageFileGivesTheDefault) {
     LanguageFile.clear();
-    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+    EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
     // What the language change makes of an empty language list.
     LanguageFile = folder + "/.ini";
-    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+    EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
     LanguageFile = folder + "/Missing.ini";
-    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+    EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
 }
 
 TEST_F(TextLookup, UnreadableFileGivesTheDefault) {
     const QString dir = folder + "/Dir.ini";
     ASSERT_TRUE(QDir().mkdir(dir));
     LanguageFile = dir;
-    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+    EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
 
     // A pipe has no writer: opening it for reading must not wait for one.
     const QString fifo = folder + "/Fifo.ini";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     LanguageFile = fifo;
-    EXPECT_EQ(SetLanguageVar("sMex5", "Ready..."), "Ready...");
+    EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
 }
 
 TEST_F(TextLookup, SeesEditsWithoutALanguageChange) {
     const QString path = folder + "/Deutsch.ini";
     WriteFile(path, "[Language]\nsMex3=Fertig!\n");
     LanguageFile = path;
-    EXPECT_EQ(Text(Msg::sMex3), "Fertig!");
+    EXPECT_EQ(Text(Msg::Completed), "Fertig!");
     WriteFile(path, "[Language]\nsMex3=Erledigt\n");
-    EXPECT_EQ(Text(Msg::sMex3), "Erledigt");
+    EXPECT_EQ(Text(Msg::Completed), "Erledigt");
     ASSERT_TRUE(QFile::remove(path));
-    EXPECT_EQ(Text(Msg::sMex3), "Completed!");
+    EXPECT_EQ(Text(Msg::Completed), "Completed!");
 }
 
 TEST_F(TextLookup, MessagesUseTheirKeysAndDefaults) {
-    EXPECT_EQ(Text(Msg::sError1), "There are no files to convert!");
-    EXPECT_EQ(Text(Msg::sMex5), "Ready...");
+    EXPECT_EQ(Text(Msg::NoFilesListed), "There are no files to convert!");
+    EXPECT_EQ(Text(Msg::Ready), "Ready...");
     const QString path = folder + "/Fr.ini";
     WriteFile(path, "[Language]\nsmex5=Prêt...\nsError5=Erreur :\n");
     LanguageFile = path;
-    EXPECT_EQ(Text(Msg::sMex5), QString::fromUtf8("Prêt..."));
-    EXPECT_EQ(Text(Msg::sError5), "Erreur :");
-    EXPECT_EQ(Text(Msg::sError1), "There are no files to convert!");
+    EXPECT_EQ(Text(Msg::Ready), QString::fromUtf8("Prêt..."));
+    EXPECT_EQ(Text(Msg::ErrorPrefix), "Erreur :");
+    EXPECT_EQ(Text(Msg::NoFilesListed), "There are no files to convert!");
 }
 
 // The list takes "*.ini" in any letter case; the chosen path always ends in
@@ -156,10 +156,10 @@ TEST_F(TextLookup, MessagesUseTheirKeysAndDefaults) {
 TEST_F(TextLookup, ExtensionInOtherLetterCaseIsFound) {
     WriteFile(folder + "/Polski.INI", "[Language]\nsMex2=Zatrzymano\n");
     LanguageFile = folder + "/Polski.ini";
-    EXPECT_EQ(Text(Msg::sMex2), "Zatrzymano");
+    EXPECT_EQ(Text(Msg::Stopped), "Zatrzymano");
     // The name itself keeps its letter case.
     LanguageFile = folder + "/polski.ini";
-    EXPECT_EQ(Text(Msg::sMex2), "Stopped");
+    EXPECT_EQ(Text(Msg::Stopped), "Stopped");
 }
 
 } // namespace

@@ -1,0 +1,80 @@
+#pragma once
+
+// Where one listed file stands, as a value. The row keeps the value and its
+// text is made in the language selected at the moment it is shown, so that
+// a language switch re-captions every row and code that asks "has this file
+// been started?" never compares translated words.
+//
+// A new state is one more enumerator and its case in text().
+
+#include <QString>
+
+class RowStatus {
+public:
+    enum class State {
+        Ready,      // listed, not started in this run
+        Analysing,  // the first pass measures the file's level
+        Converting, // the encoder (or the lossless MP3 edit) is at work
+        Completed,  // the output is written; see Completion
+        Stopped,    // Stop or the window's close ended it
+        Failed,     // see Failure
+    };
+    // How a completed file came out.
+    enum class Completion {
+        Plain,      // the chosen change, nothing more to say
+        Boosted,    // the level was raised by boostPercent()
+        Lossless,   // the MP3's frames were raised by losslessDb() dB
+        LeftSilent, // nothing to raise: left at its level
+    };
+    // Why a file failed.
+    enum class Failure {
+        None,
+        FileNotFound,
+        CannotConvert,
+        CannotCopyToTemp,
+        CannotStartEncoder,
+        Error, // the encoder's or the system's own phrase, kept in errorPhrase()
+    };
+
+    RowStatus() = default; // Ready
+
+    static RowStatus ready() { return RowStatus(); }
+    static RowStatus analysing() { return RowStatus(State::Analysing); }
+    static RowStatus converting() { return RowStatus(State::Converting); }
+    static RowStatus stopped() { return RowStatus(State::Stopped); }
+    static RowStatus completed(Completion how = Completion::Plain);
+    static RowStatus completedWithBoost(int percent);
+    static RowStatus completedLossless(double db);
+    static RowStatus completedSilent() { return completed(Completion::LeftSilent); }
+    // Failure::Error takes its phrase through error().
+    static RowStatus failed(Failure why);
+    // A failure in the words of the encoder's log or of the system.
+    static RowStatus error(const QString& phrase);
+
+    State state() const { return m_state; }
+    Completion completion() const { return m_completion; }
+    Failure failure() const { return m_failure; }
+    int boostPercent() const { return m_percent; }
+    double losslessDb() const { return m_db; }
+    QString errorPhrase() const { return m_phrase; }
+
+    bool isReady() const { return m_state == State::Ready; }
+    bool isCompleted() const { return m_state == State::Completed; }
+    bool isFailed() const { return m_state == State::Failed; }
+
+    // The status as the user reads it, in the language selected now.
+    QString text() const;
+
+    bool operator==(const RowStatus& other) const;
+    bool operator!=(const RowStatus& other) const { return !(*this == other); }
+
+private:
+    explicit RowStatus(State state) : m_state(state) {}
+
+    State m_state = State::Ready;
+    Completion m_completion = Completion::Plain;
+    Failure m_failure = Failure::None;
+    int m_percent = 0;
+    double m_db = 0;
+    QString m_phrase;
+};
