@@ -53,6 +53,10 @@ class FileListTest : public QObject {
             selection->select(m_form->model()->index(r, 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    QString shownStatus(int row) const {
+        const FileListModel* model = m_form->model();
+        return model->data(model->index(row, FileListModel::ColStatus), Qt::DisplayRole).toString();
+    }
     bool removeEnabled() const { return m_form->btnRemove->isEnabled(); }
     bool clearEnabled() const { return m_form->btnClearAll->isEnabled(); }
 
@@ -103,7 +107,7 @@ private slots:
         for (int r = 0; r < model->rowCount(); ++r) {
             QCOMPARE(model->folder(r), m_dir + "/");
             QCOMPARE(model->row(r).size, QString("2 KB"));
-            QCOMPARE(model->status(r), QString("Ready..."));
+            QCOMPARE(model->status(r), RowStatus::ready());
             QCOMPARE(model->row(r).imageIndex, r);
             QVERIFY(!model->data(model->index(r, 0), Qt::DecorationRole).value<QIcon>().isNull());
         }
@@ -170,7 +174,9 @@ private slots:
         QCOMPARE(captions(), QStringList{"c1.wav"});
     }
 
-    void sizesAndStatusFollowTheLanguageAtTheMomentOfAdding() {
+    // A size is written once, in the language of the moment it is added; a
+    // status is a value, shown in the language of the moment it is shown.
+    void sizesKeepTheLanguageOfAddingStatusesFollowTheLanguage() {
         add({MakeFile(m_dir + "/small.mp3", 1024)});
         const QString lang = m_dir + "/Deutsch.ini";
         QFile f(lang);
@@ -180,10 +186,12 @@ private slots:
         LanguageFile = lang;
         add({MakeFile(m_dir + "/big.flac", 3LL * 1024 * 1024 * 1024)});
         QCOMPARE(m_form->model()->row(0).size, QString("1024 bytes"));
-        QCOMPARE(m_form->model()->status(0), QString("Ready...")); // earlier row keeps its text
         QCOMPARE(m_form->model()->row(1).size, QString("3 GB"));
-        QCOMPARE(m_form->model()->status(1), QString("Bereit..."));
+        QCOMPARE(shownStatus(0), QString("Bereit..."));
+        QCOMPARE(shownStatus(1), QString("Bereit..."));
         LanguageFile.clear();
+        QCOMPARE(shownStatus(0), QString("Ready..."));
+        QCOMPARE(m_form->model()->row(1).size, QString("3 GB"));
     }
 };
 

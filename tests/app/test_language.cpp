@@ -44,6 +44,11 @@ class LanguageTest : public QObject {
 
     TFrmSettings* start() { return StartWindows(m_main, m_win); }
 
+    QString shownStatus(int row) const {
+        const FileListModel* model = m_main->model();
+        return model->data(model->index(row, FileListModel::ColStatus), Qt::DisplayRole).toString();
+    }
+
     QString columnTitle(int column) const {
         return m_main->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     }
@@ -215,7 +220,7 @@ private slots:
                                         "sMex5=Bereit\n");
         TFrmSettings* w = start();
         QCOMPARE(m_main->model()->addFiles({audio}), 1);
-        const QString statusBefore = m_main->model()->status(0);
+        QCOMPARE(shownStatus(0), QString("Ready..."));
 
         LanguageFile = folder + "/Test.ini";
         w->SetLanguage();
@@ -240,18 +245,18 @@ private slots:
         QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
         QCOMPARE(w->PageControl1->tabText(1), QString("  Output Folder  "));
         QCOMPARE(columnTitle(0), QString("File"));
-        // Statuses already shown keep their language; new rows take the new one.
-        QCOMPARE(m_main->model()->status(0), statusBefore);
+        // Statuses are shown in the new language, the listed and the new rows'.
+        QCOMPARE(shownStatus(0), QString("Bereit"));
         const QString second = folder + "/tone2.wav";
         QVERIFY(QFile::copy(audio, second));
         QCOMPARE(m_main->model()->addFiles({second}), 1);
-        QCOMPARE(m_main->model()->status(1), QString("Bereit"));
+        QCOMPARE(shownStatus(1), QString("Bereit"));
 
         // And back: without a file every text is its default again.
         LanguageFile.clear();
         w->SetLanguage();
         verifyDefaultsShown();
-        QCOMPARE(m_main->model()->status(0), statusBefore);
+        QCOMPARE(shownStatus(0), QString("Ready..."));
     }
 };
 

@@ -189,7 +189,7 @@ private slots:
                             "  Duration: 00:00:03.00, start: 0.000000, bitrate: 128 kb/s\n";
         model->setLog(2, log);
         model->setLog(1, "first log");
-        model->setStatus(2, "Error: cannot convert this file (Invalid data found)");
+        model->setStatus(2, RowStatus::error("Invalid data found when processing input"));
         model->setLog(7, "nowhere"); // no such row: ignored
         QCOMPARE(model->log(7), QString());
 
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(model->log(0), log);
         const QModelIndex status = model->index(0, FileListModel::ColStatus);
         QCOMPARE(model->data(status, Qt::ToolTipRole).toString(),
-                 QString("Error: cannot convert this file (Invalid data found)"));
+                 QString("Error: Invalid data found when processing input"));
 
         const QRect cell = m_form->Lv->visualRect(model->index(0, 0));
         // A double click as the view sees it: a press on the row first.
@@ -206,7 +206,7 @@ private slots:
         QTest::mouseDClick(m_form->Lv->viewport(), Qt::LeftButton, {}, cell.center());
         FileDetailsWindow* details = m_form->detailsWindow();
         QTRY_VERIFY(details->isVisible());
-        QCOMPARE(details->edStatus->text(), model->status(0));
+        QCOMPARE(details->edStatus->text(), model->status(0).text());
         QCOMPARE(details->memLog->toPlainText(), log);
         QVERIFY(details->memLog->isReadOnly());
         QVERIFY(details->edStatus->isReadOnly());

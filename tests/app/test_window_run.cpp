@@ -1,9 +1,11 @@
 // A conversion through the real windows: the main window as the run's view,
 // the settings window as its options, a file listed through Add, Start, the
 // row's statuses and the buttons in each state; a modal dialog that does not
-// hold the run up; a close in the middle of a run.
+// hold the run up; a close in the middle of a run; finished rows re-captioned
+// by a language switch.
 
 #include "TestEnvironment.h"
+#include "app/FileDetailsWindow.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
 
@@ -15,9 +17,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+
+// Lets QCOMPARE show a status as its text when it fails.
+char* toString(const RowStatus& status) {
+    return QTest::toString(status.text());
+}
 
 namespace {
 
@@ -61,7 +69,20 @@ class WindowRunTest : public QObject {
         m_main->show();
         QTest::mouseClick(m_main->btnAddFiles, Qt::LeftButton);
     }
-    QString status(int row) const { return m_main->model()->status(row); }
+    RowStatus status(int row) const { return m_main->model()->status(row); }
+    // The status column as the list shows it.
+    QString shownStatus(int row) const {
+        const FileListModel* model = m_main->model();
+        return model->data(model->index(row, FileListModel::ColStatus), Qt::DisplayRole).toString();
+    }
+    // Chooses a language as the user does, in the settings window's list.
+    void chooseLanguage(const QString& name) {
+        QComboBox* list = m_settings->cbLang;
+        const int index = list->findText(name);
+        QVERIFY2(index >= 0, qPrintable(name + " is not listed"));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
 
 private slots:
     void initTestCase() {
@@ -89,15 +110,18 @@ private slots:
         // The window manager is given the window's own title, nothing appended.
         QCOMPARE(m_main->windowHandle()->title(), m_main->windowTitle());
         QCOMPARE(m_settings->windowTitle(), QString("Settings"));
-        QCOMPARE(status(0), QString("Ready..."));
+        QCOMPARE(status(0), RowStatus::ready());
+        QCOMPARE(shownStatus(0), QString("Ready..."));
         QCOMPARE(Buttons(*m_main), QString("101111"));
 
         QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
         // Start returns at once: the run goes on in the event loop.
-        QCOMPARE(status(0), QString("Converting..."));
+        QCOMPARE(status(0), RowStatus::converting());
+        QCOMPARE(shownStatus(0), QString("Converting..."));
         QCOMPARE(Buttons(*m_main), QString("010001"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(status(0), QString("Completed!"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(0), RowStatus::completed(), 30000);
+        QCOMPARE(shownStatus(0), QString("Completed!"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
         QCOMPARE(Buttons(*m_main), QString("101111"));
         QCOMPARE(m_main->ProgressBar1->value(), 0);
@@ -112,12 +136,12 @@ private slots:
         const QString second = m_in + "/second.wav";
         QVERIFY(QFileInfo::exists(second) || QFile::copy(m_tone, second));
         openWindows({m_tone, second});
-        QStringList seenWhileOpen;
+        std::vector<RowStatus> seenWhileOpen;
         QTimer::singleShot(100, this, [&] {
             QTimer poll;
             connect(&poll, &QTimer::timeout, this, [&] {
-                if (status(1) != "Ready...") {
-                    seenWhileOpen << status(0) << status(1);
+                if (!status(1).isReady() && seenWhileOpen.empty()) {
+                    seenWhileOpen = {status(0), status(1)};
                     m_settings->accept();
                 }
             });
@@ -127,9 +151,9 @@ private slots:
         });
         QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
-        QCOMPARE(seenWhileOpen.value(0), QString("Completed!"));
-        QVERIFY(!seenWhileOpen.value(1).isEmpty());
-        QCOMPARE(status(1), QString("Completed!"));
+        QCOMPARE(int(seenWhileOpen.size()), 2);
+        QCOMPARE(seenWhileOpen[0], RowStatus::completed());
+        QCOMPARE(status(1), RowStatus::completed());
     }
 
     // The close command during a run: the running file ends "Stopped" with
@@ -142,10 +166,38 @@ private slots:
         m_main->close();
         QVERIFY(m_main->isClosing());
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
-        QCOMPARE(status(0), QString("Stopped"));
-        QCOMPARE(status(1), QString("Ready..."));
+        QCOMPARE(status(0), RowStatus::stopped());
+        QCOMPARE(status(1), RowStatus::ready());
         QCOMPARE(m_ends.calls, QStringList{"shutdown"});
         QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Statuses are made in the language of the moment they are shown: a
+    // switch after a run re-captions the finished rows, in the list and in
+    // the details, and a switch back undoes it.
+    void aLanguageSwitchRecaptionsFinishedRows() {
+        openWindows({m_tone});
+        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 30000);
+        QCOMPARE(status(0), RowStatus::completed());
+        QCOMPARE(shownStatus(0), QString("Completed!"));
+
+        QSignalSpy changed(m_main->model(), &QAbstractItemModel::dataChanged);
+        chooseLanguage("Deutsch");
+        QCOMPARE(shownStatus(0), QString("Fertig!"));
+        QCOMPARE(status(0), RowStatus::completed()); // the value itself is untouched
+        QVERIFY(!changed.isEmpty()); // the view is told to ask again
+        const auto cells = changed.takeLast();
+        QCOMPARE(cells.at(0).toModelIndex().column(), int(FileListModel::ColStatus));
+        QCOMPARE(cells.at(1).toModelIndex().row(), 0);
+        m_main->showDetails(0);
+        QCOMPARE(m_main->detailsWindow()->edStatus->text(), QString("Fertig!"));
+        m_main->detailsWindow()->close();
+
+        chooseLanguage("English");
+        QCOMPARE(shownStatus(0), QString("Completed!"));
+        QCOMPARE(m_main->Lv->model()->index(0, FileListModel::ColStatus).data().toString(),
+                 QString("Completed!"));
     }
 };
 

@@ -3,6 +3,7 @@
 // Stand-ins for the window around a conversion run: rows in a vector, a view
 // that records what it is shown, end actions that record their order.
 
+#include "RowStatusPrinter.h"
 #include "conversion/BatchRun.h"
 
 #include <QEventLoop>
@@ -11,22 +12,33 @@
 #include <functional>
 #include <vector>
 
+// The statuses the tests expect most; an encoder's complaint is
+// RowStatus::error with its phrase.
+inline const RowStatus kReady = RowStatus::ready();
+inline const RowStatus kConverting = RowStatus::converting();
+inline const RowStatus kCompleted = RowStatus::completed();
+inline const RowStatus kStopped = RowStatus::stopped();
+inline const RowStatus kNotFound = RowStatus::failed(RowStatus::Failure::FileNotFound);
+inline const RowStatus kCannotConvert = RowStatus::failed(RowStatus::Failure::CannotConvert);
+inline const RowStatus kCannotCopy = RowStatus::failed(RowStatus::Failure::CannotCopyToTemp);
+
 struct VectorRows : FileRows {
     struct Row {
-        QString caption, folder, status;
+        QString caption, folder;
+        RowStatus status;
     };
     std::vector<Row> rows;
-    std::function<void(int row, const QString& status)> onStatus;
+    std::function<void(int row, const RowStatus& status)> onStatus;
 
     void add(const QString& path) {
         const QFileInfo info(path);
-        rows.push_back({info.fileName(), info.path() + "/", "Ready..."});
+        rows.push_back({info.fileName(), info.path() + "/", RowStatus::ready()});
     }
     int rowCount() const override { return int(rows.size()); }
     QString caption(int r) const override { return rows[size_t(r)].caption; }
     QString folder(int r) const override { return rows[size_t(r)].folder; }
-    QString status(int r) const override { return rows[size_t(r)].status; }
-    void setStatus(int r, const QString& s) override {
+    RowStatus status(int r) const override { return rows[size_t(r)].status; }
+    void setStatus(int r, const RowStatus& s) override {
         rows[size_t(r)].status = s;
         if (onStatus)
             onStatus(r, s);

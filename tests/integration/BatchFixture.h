@@ -72,10 +72,10 @@ protected:
         RunToEnd(batch);
         current = nullptr;
     }
-    QStringList statuses() const {
-        QStringList result;
+    std::vector<RowStatus> statuses() const {
+        std::vector<RowStatus> result;
         for (const auto& r : rows.rows)
-            result << r.status;
+            result.push_back(r.status);
         return result;
     }
 

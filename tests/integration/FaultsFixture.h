@@ -29,12 +29,7 @@
 
 namespace faults {
 
-const QString kCompleted = "Completed!";
-const QString kStopped = "Stopped";
-const QString kNotFound = "Error: cannot find the file";
-const QString kCannotConvert = "Error: cannot convert this file";
-const QString kCannotCopy = "Error: cannot copy file to temp folder";
-const QString kNoSuchFile = "Error: No such file or directory";
+const RowStatus kNoSuchFile = RowStatus::error("No such file or directory");
 
 QString Listing(const QString& folder) {
     return Entries(folder).join(" | ");
@@ -59,7 +54,8 @@ double DurationSeconds(const QString& path) {
     return ok ? seconds : NAN;
 }
 
-// The last status of each row printed by a batch_driver run.
+// The last status of each row printed by a batch_driver run, as its text:
+// compare with RowStatus::text().
 struct DriverRun {
     bool hung = false; // still running after the limit, and ended here
     int exitCode = -1;

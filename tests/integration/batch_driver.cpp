@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
     VectorRows rows;
     for (int i = 4; i < args.size(); ++i)
         rows.add(args[i]);
-    rows.onStatus = [](int row, const QString& status) {
-        std::printf("%d\t%s\n", row, status.toUtf8().constData());
+    rows.onStatus = [](int row, const RowStatus& status) {
+        std::printf("%d\t%s\n", row, status.text().toUtf8().constData());
         std::fflush(stdout);
     };
     RecordingView view;

@@ -37,7 +37,6 @@ QByteArray RandomBytes(int size) {
     return bytes;
 }
 
-const QString kCompleted = "Completed!";
 
 } // namespace
 
@@ -126,9 +125,9 @@ TEST_F(BatchRunTest, FailedFilesGetTruthfulStatusesAndLeaveNoOutput) {
     run();
 
     EXPECT_EQ(statuses(),
-              QStringList({"Error: cannot find the file", "Error: Invalid argument",
-                           "Error: DURATION_UNKNOWN",
-                           "Error: Invalid data found when processing input", kCompleted}));
+              std::vector<RowStatus>({kNotFound, RowStatus::error("Invalid argument"),
+                           RowStatus::error("DURATION_UNKNOWN"),
+                           RowStatus::error("Invalid data found when processing input"), kCompleted}));
     EXPECT_EQ(Entries(out), QStringList{"good.mp3"});
     EXPECT_EQ(Sha1Of(noise), noiseHash);
     EXPECT_EQ(view.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
@@ -147,7 +146,7 @@ TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
     });
     killer.start(50);
     run();
-    EXPECT_EQ(rows.rows[0].status, "Error: cannot convert this file");
+    EXPECT_EQ(rows.rows[0].status, kCannotConvert);
     EXPECT_TRUE(Entries(out).isEmpty()) << Entries(out).join(", ").toStdString();
 }
 
@@ -161,7 +160,7 @@ TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
             current->btnStopClick();
     };
     run();
-    EXPECT_EQ(statuses(), QStringList({"Stopped", "Ready..."}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kStopped, kReady}));
     EXPECT_TRUE(Entries(out).isEmpty()) << Entries(out).join(", ").toStdString();
     EXPECT_EQ(view.states,
               (std::vector<RunState>{RunState::Running, RunState::Stopping, RunState::Idle}));
@@ -181,8 +180,8 @@ TEST_F(BatchRunTest, CloseEndsTheRunAndStillRunsTheEndActions) {
             current->close();
     });
     run();
-    EXPECT_EQ(rows.rows[0].status, "Stopped");
-    EXPECT_EQ(rows.rows[1].status, "Ready...");
+    EXPECT_EQ(rows.rows[0].status, kStopped);
+    EXPECT_EQ(rows.rows[1].status, kReady);
     EXPECT_TRUE(Entries(out).isEmpty()) << Entries(out).join(", ").toStdString();
     EXPECT_EQ(ends.calls, QStringList{"shutdown"});
     EXPECT_FALSE(EncoderRunning());
@@ -211,7 +210,7 @@ TEST_F(BatchRunTest, StartRefusesAnEmptyListAndAMissingOutputFolder) {
     EXPECT_EQ(view.warnings, QStringList({"There are no files to convert!",
                                           "The destination folder does not exist!"}));
     EXPECT_TRUE(view.states.empty());
-    EXPECT_EQ(rows.rows[0].status, "Ready...");
+    EXPECT_EQ(rows.rows[0].status, kReady);
 }
 
 TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
@@ -227,7 +226,7 @@ TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
     rows.add(bad);
     options.outputDir = in; // no trailing delimiter: still the same folder
     run();
-    EXPECT_EQ(statuses(), QStringList({kCompleted, "Error: DURATION_UNKNOWN"}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kCompleted, RowStatus::error("DURATION_UNKNOWN")}));
     EXPECT_NEAR(MeanVolumeDb(mp3) - before, 20 * std::log10(2.5), 0.5);
     EXPECT_EQ(Sha1Of(bad), badHash);
     EXPECT_EQ(Entries(in), QStringList({"bad.mp3", "song.mp3"}));
@@ -241,7 +240,7 @@ TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
     rows.rows.pop_back();
     const double once = MeanVolumeDb(mp3);
     run();
-    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_EQ(statuses(), std::vector<RowStatus>{kCompleted});
     EXPECT_GT(MeanVolumeDb(mp3), once + 3);
     EXPECT_TRUE(Entries(out).isEmpty());
 }
@@ -273,14 +272,14 @@ TEST_F(BatchRunTest, NameTemplateIsFilledOncePerFile) {
     const QString date =
         QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).replace('/', '-');
     run();
-    EXPECT_EQ(statuses(), QStringList({kCompleted, kCompleted}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kCompleted, kCompleted}));
     EXPECT_TRUE(QFile::exists(out + "/song-" + date + ".mp3"))
         << Entries(out).join(", ").toStdString();
     EXPECT_TRUE(QFile::exists(out + "/%DATE%-" + date + ".mp3"))
         << Entries(out).join(", ").toStdString();
 
     // A second Start converts every row again, completed ones included.
-    rows.rows[0].status = "Completed!";
+    rows.rows[0].status = kCompleted;
     QFile::remove(out + "/song-" + date + ".mp3");
     run();
     EXPECT_TRUE(QFile::exists(out + "/song-" + date + ".mp3"));
@@ -315,6 +314,6 @@ TEST_F(BatchRunTest, KillingTheProgramMidFileLosesNothing) {
     QDir().mkpath(in + "/short");
     rows.add(copyIn(s_tone, "short/long.wav"));
     run();
-    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_EQ(statuses(), std::vector<RowStatus>{kCompleted});
     EXPECT_EQ(Entries(out), QStringList{"long.mp3"});
 }

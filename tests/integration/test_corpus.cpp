@@ -20,25 +20,30 @@
 
 namespace {
 
-const char* const OK = "Completed!";
+const RowStatus* const OK = &kCompleted;
 // Not given to this format: converting two hours costs seconds per format,
 // and the other formats add nothing about long files that MP3 and WAV do not.
-const char* const NOT_RUN = nullptr;
-const char* const NO_ENC = "Error: Error while opening encoder for output stream";
-const char* const NO_DATA = "Error: Invalid data found when processing input";
-const char* const BAD_ARG = "Error: Invalid argument";
-const char* const NO_LEN = "Error: DURATION_UNKNOWN";
+const RowStatus* const NOT_RUN = nullptr;
+// The encoder's own complaints.
+const RowStatus kNoEncoder = RowStatus::error("Error while opening encoder for output stream");
+const RowStatus kNoData = RowStatus::error("Invalid data found when processing input");
+const RowStatus kBadArgument = RowStatus::error("Invalid argument");
+const RowStatus kNoLength = RowStatus::error("DURATION_UNKNOWN");
+const RowStatus* const NO_ENC = &kNoEncoder;
+const RowStatus* const NO_DATA = &kNoData;
+const RowStatus* const BAD_ARG = &kBadArgument;
+const RowStatus* const NO_LEN = &kNoLength;
 
 const QStringList kExtensions{"mp3", "wav", "wma", "ogg", "flac", "ac3", "aac"};
 
-using Statuses = std::array<const char*, 7>; // by format index
+using Statuses = std::array<const RowStatus*, 7>; // by format index
 
 struct Expectation {
     const char* file;
     Statuses status;
 };
 
-constexpr Statuses All(const char* status) {
+Statuses All(const RowStatus* status) {
     return {status, status, status, status, status, status, status};
 }
 
@@ -158,7 +163,7 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     // The progress bar's end for each row, as it stood when the row got its
     // final status.
     std::vector<int> maximum(expected.size(), -1);
-    rows.onStatus = [&](int row, const QString&) { maximum[size_t(row)] = view.maximum; };
+    rows.onStatus = [&](int row, const RowStatus&) { maximum[size_t(row)] = view.maximum; };
     RecordingEndActions ends;
     {
         BatchRun batch(rows, view, options, ends);
@@ -168,12 +173,12 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     QStringList completedOutputs;
     for (size_t r = 0; r < expected.size(); ++r) {
         const QString file = expected[r]->file;
-        const QString status = rows.rows[r].status;
+        const RowStatus status = rows.rows[r].status;
         const QString output = out + "/" + QFileInfo(file).completeBaseName() + "." + extension;
         SCOPED_TRACE(file.toStdString() + " -> " + extension.toStdString());
-        EXPECT_EQ(status, QString::fromUtf8(expected[r]->status[size_t(format)]));
+        EXPECT_EQ(status, *expected[r]->status[size_t(format)]);
         EXPECT_EQ(Sha1Of(s_corpus + "/" + file), s_sha1[file]) << "the source changed";
-        if (status != OK) {
+        if (status != *OK) {
             EXPECT_FALSE(QFile::exists(output)) << "a failed row left an output";
             continue;
         }

@@ -13,7 +13,7 @@ struct VanishingSource {
     const char* name;
     bool sameFolder; // staged: the encoder reads a private copy
     int victim;      // row whose source is deleted when row 0 shows "Converting..."
-    QStringList expected;
+    std::vector<RowStatus> expected;
 };
 void PrintTo(const VanishingSource& c, std::ostream* os) {
     *os << c.name;
@@ -30,8 +30,8 @@ TEST_P(SourceDeletedMidBatch, GetsTheTruthfulStatusAndTheRunGoesOn) {
         rows.add(copyIn(s_tone, n));
     const QByteArray hash = Sha1Of(in + "/c.wav");
     const QString victim = in + "/" + names[c.victim];
-    rows.onStatus = [&](int row, const QString& status) {
-        if (row == 0 && status == "Converting...") {
+    rows.onStatus = [&](int row, const RowStatus& status) {
+        if (row == 0 && status == kConverting) {
             ASSERT_TRUE(QFile::remove(victim));
         }
     };
@@ -127,8 +127,9 @@ TEST_P(UnreadableSource, FailsTruthfullyAndTheRunGoesOn) {
     // Staged, the copy fails. Read in place, the encoder is refused: its
     // "Permission denied" is none of the known phrases, and it ends before
     // it prints any duration (surprising but truthful: a failure).
-    EXPECT_EQ(result.statuses.value(0), sameFolder ? kCannotCopy : "Error: DURATION_EMPTY");
-    EXPECT_EQ(result.statuses.value(1), kCompleted) << result.errors.toStdString();
+    EXPECT_EQ(result.statuses.value(0),
+              (sameFolder ? kCannotCopy : RowStatus::error("DURATION_EMPTY")).text());
+    EXPECT_EQ(result.statuses.value(1), kCompleted.text()) << result.errors.toStdString();
     ::chmod(QFile::encodeName(locked).constData(), 0644);
     EXPECT_EQ(Sha1Of(locked), lockedHash);
     const QString outputFolder = sameFolder ? sources : outputs;
@@ -167,8 +168,8 @@ TEST_P(PipeAsSource, FailsWithoutHangingTheRun) {
     ASSERT_FALSE(result.hung) << "statuses so far: "
                               << QStringList(result.statuses.values()).join(", ").toStdString();
     // Refused before anything opens it: no copy, no encoder.
-    EXPECT_EQ(result.statuses.value(0), kCannotConvert);
-    EXPECT_EQ(result.statuses.value(1), kCompleted);
+    EXPECT_EQ(result.statuses.value(0), kCannotConvert.text());
+    EXPECT_EQ(result.statuses.value(1), kCompleted.text());
     QFileInfo info(pipe);
     EXPECT_FALSE(info.isFile()); // still the pipe, not replaced by anything
     EXPECT_TRUE(info.exists());
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PipeAsSource, ::testing::Values(false, true),
 struct RemovedOutputFolder {
     const char* name;
     bool whileWriting; // else as soon as row 0 shows "Converting..."
-    QStringList expected;
+    std::vector<RowStatus> expected;
 };
 void PrintTo(const RemovedOutputFolder& c, std::ostream* os) {
     *os << c.name;
@@ -204,8 +205,8 @@ TEST_P(OutputFolderRemoved, EveryLaterRowFailsAndNothingIsCreatedElsewhere) {
         if (!removed)
             removed = QDir(out).removeRecursively();
     };
-    rows.onStatus = [&](int row, const QString& status) {
-        if (!c.whileWriting && row == 0 && status == "Converting...")
+    rows.onStatus = [&](int row, const RowStatus& status) {
+        if (!c.whileWriting && row == 0 && status == kConverting)
             remove();
     };
     QTimer poll;
@@ -246,7 +247,7 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
         const char* name;
         bool sameFolder;
         QString limit;
-        QString expected;
+        RowStatus expected;
     };
     const Case cases[] = {
         {"encoder output too big", false, "2000000", kCannotConvert},
@@ -271,10 +272,10 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
                   << "0" << big << small;
         const DriverRun result = RunDriver(arguments);
         ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
-        EXPECT_EQ(result.statuses.value(0), c.expected);
+        EXPECT_EQ(result.statuses.value(0), c.expected.text());
         EXPECT_EQ(Sha1Of(big), bigHash);
         if (c.limit.toLongLong() > QFileInfo(small).size()) {
-            EXPECT_EQ(result.statuses.value(1), kCompleted);
+            EXPECT_EQ(result.statuses.value(1), kCompleted.text());
             // At 100 % volume the output of a WAV is a WAV of the same size; in
             // its own folder it has replaced the source.
             const QString output = (c.sameFolder ? folder : out) + "/small.wav";
@@ -284,11 +285,11 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
             }
         } else {
             // The limit stops the small file the same way as the big one.
-            EXPECT_EQ(result.statuses.value(1), c.expected);
+            EXPECT_EQ(result.statuses.value(1), c.expected.text());
             EXPECT_EQ(Sha1Of(small), smallHash);
         }
         const QStringList expected = c.sameFolder ? QStringList({"big.wav", "small.wav"})
-                                     : result.statuses.value(1) == kCompleted
+                                     : result.statuses.value(1) == kCompleted.text()
                                          ? QStringList{"small.wav"}
                                          : QStringList{};
         EXPECT_EQ(Entries(c.sameFolder ? folder : out), expected);
@@ -313,7 +314,7 @@ TEST_F(FaultsTest, AFullDiskFailsTheBigFileAndFreesItsSpace) {
     options.format = 1; // WAV
     run();
     // The second and third fit only if the first one's partial is gone.
-    EXPECT_EQ(statuses(), QStringList({kCannotConvert, kCompleted, kCompleted}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kCannotConvert, kCompleted, kCompleted}));
     EXPECT_EQ(Entries(out), QStringList({"again.wav", "small.wav"}));
     EXPECT_EQ(Sha1Of(in + "/big.wav"), hash);
 }
@@ -357,7 +358,7 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
     const double before = MeanVolumeDb(source);
     const DriverRun again = RunDriver({"--same-folder", out, "0", "3", source});
     ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
-    EXPECT_EQ(again.statuses.value(0), kCompleted);
+    EXPECT_EQ(again.statuses.value(0), kCompleted.text());
     EXPECT_EQ(Entries(in), QStringList{"song.mp3"});
     EXPECT_TRUE(strayCopies().isEmpty()) << strayCopies().join(", ").toStdString();
     EXPECT_NEAR(MeanVolumeDb(source) - before, 20 * std::log10(2.5), 0.5);
@@ -377,12 +378,12 @@ TEST_F(FaultsTest, StopBeforeTheDurationIsReadLeavesNothing) {
         rows.add(copyIn(s_tone, "first.wav"));
         rows.add(copyIn(s_tone, "second.wav"));
         const QByteArray hash = Sha1Of(in + "/first.wav");
-        rows.onStatus = [&](int row, const QString& status) {
-            if (row == 0 && status == "Converting..." && current)
+        rows.onStatus = [&](int row, const RowStatus& status) {
+            if (row == 0 && status == kConverting && current)
                 current->btnStopClick();
         };
         run();
-        EXPECT_EQ(statuses(), QStringList({kStopped, "Ready..."}));
+        EXPECT_EQ(statuses(), std::vector<RowStatus>({kStopped, kReady}));
         EXPECT_EQ(view.states,
                   (std::vector<RunState>{RunState::Running, RunState::Stopping, RunState::Idle}));
         EXPECT_EQ(Entries(out), QStringList{});
@@ -410,8 +411,8 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     options.shutdown = true;
     int converting = 0;
     int convertingRow = -1;
-    rows.onStatus = [&](int row, const QString& status) {
-        if (status == "Converting...") {
+    rows.onStatus = [&](int row, const RowStatus& status) {
+        if (status == kConverting) {
             ++converting;
             convertingRow = row;
         }
@@ -427,7 +428,7 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
         });
     };
     run();
-    EXPECT_EQ(statuses(), QStringList({kCompleted, kStopped, "Ready..."}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kCompleted, kStopped, kReady}));
     EXPECT_EQ(converting, 2);
     EXPECT_TRUE(view.warnings.isEmpty());
     EXPECT_EQ(view.states,
@@ -445,7 +446,7 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     BatchRun idle(rows, view, options, ends);
     idle.btnStopClick();
     run();
-    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_EQ(statuses(), std::vector<RowStatus>{kCompleted});
 }
 
 // Stop racing the end of a short file: whichever wins, the row and the disk
@@ -463,13 +464,13 @@ TEST_F(FaultsTest, StopRacingTheEndOfAFileNeverLeavesAnUntruthfulRow) {
             if (current)
                 current->btnStopClick();
         });
-        rows.onStatus = [&](int, const QString& status) {
-            if (status == "Converting...")
+        rows.onStatus = [&](int, const RowStatus& status) {
+            if (status == kConverting)
                 stop.start(delay);
         };
         run();
-        const QString status = rows.rows[0].status;
-        seen << status;
+        const RowStatus status = rows.rows[0].status;
+        seen << status.text();
         if (status == kStopped) {
             EXPECT_EQ(Entries(out), QStringList{});
         } else {

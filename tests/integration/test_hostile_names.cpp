@@ -32,7 +32,7 @@ struct OddName {
     const char* what;
     QString source; // file name in the source folder
     QString output; // expected output name, empty when none
-    QString status;
+    RowStatus status;
 };
 
 // Names that test_batch_run's hostile names do not already cover.
@@ -138,7 +138,7 @@ TEST_F(FaultsTest, ANameThatIsNotUtf8IsNotFoundTruthfully) {
     rows.add(QFile::decodeName(raw));
     rows.add(copyIn(s_tone, "good.wav"));
     run();
-    EXPECT_EQ(statuses(), QStringList({kNotFound, kCompleted}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kNotFound, kCompleted}));
     EXPECT_EQ(Entries(out), QStringList{"good.mp3"});
     struct stat st {};
     EXPECT_EQ(::stat(raw.constData(), &st), 0);
@@ -167,12 +167,12 @@ TEST_F(FaultsTest, AVeryLongPathConverts) {
     rows.add(source);
     options.outputDir = outputFolder;
     run();
-    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_EQ(statuses(), std::vector<RowStatus>{kCompleted});
     EXPECT_EQ(Entries(outputFolder), QStringList{"deep tone.mp3"});
 
     options.sameFolder = true;
     run();
-    EXPECT_EQ(statuses(), QStringList{kCompleted});
+    EXPECT_EQ(statuses(), std::vector<RowStatus>{kCompleted});
     EXPECT_EQ(Entries(sourceFolder), QStringList({"deep tone.mp3", "deep tone.wav"}));
     EXPECT_EQ(Sha1Of(source), hash);
     EXPECT_TRUE(strayCopies().isEmpty());
@@ -184,14 +184,14 @@ struct OddTemplate {
     const char* what;
     QString nameTemplate;
     QString output; // expected path relative to the output folder, empty when none
-    QString status;
+    RowStatus status;
 };
 
 // The template is used as typed: whatever it makes is the output's name,
 // unless it names no file or a place outside the output folder; then Start
 // refuses and nothing is converted.
 TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
-    const QString kRefused = "Ready...";
+    const RowStatus kRefused = kReady;
     const std::vector<OddTemplate> cases{
         {"empty", "", QString(), kRefused},
         {"twice", "%FILENAME%%filename%", "tonetone.mp3", kCompleted},
@@ -218,7 +218,7 @@ TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
         view = MaximaView();
         options.outputName = c.nameTemplate;
         run();
-        EXPECT_EQ(statuses(), QStringList{c.status});
+        EXPECT_EQ(statuses(), std::vector<RowStatus>{c.status});
         EXPECT_EQ(view.warnings, c.status == kRefused ? QStringList{refusal} : QStringList{});
         const QStringList expected = c.output.isEmpty() ? QStringList{} : QStringList{c.output};
         EXPECT_EQ(Entries(out), expected);
@@ -233,7 +233,7 @@ TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
     rows.add(copyIn(s_medium, "medium.wav"));
     options.outputName = "fixed";
     run();
-    EXPECT_EQ(statuses(), QStringList({kCompleted, kCompleted}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kCompleted, kCompleted}));
     EXPECT_EQ(Entries(out), QStringList({"fixed (2).mp3", "fixed.mp3"}));
     EXPECT_NEAR(DurationSeconds(out + "/fixed.mp3"), 3.0, 0.2);
     EXPECT_NEAR(DurationSeconds(out + "/fixed (2).mp3"), 60.0, 0.2);

@@ -16,9 +16,6 @@
 
 namespace {
 
-const QString kCompleted = "Completed!";
-const QString kStopped = "Stopped";
-
 // The last status of each row a batch_driver printed.
 QMap<int, QString> LastStatuses(const QByteArray& output) {
     QMap<int, QString> statuses;
@@ -44,8 +41,8 @@ protected:
 
     // Stops (or closes) once two files are converting and both have moved.
     void endWhenTwoRun(bool close) {
-        rows.onStatus = [this](int, const QString& status) {
-            if (status == "Converting...")
+        rows.onStatus = [this](int, const RowStatus& status) {
+            if (status == kConverting)
                 ++converting;
         };
         view.onPosition = [this, close](int) {
@@ -80,8 +77,8 @@ TEST_F(ParallelRunTest, TwoAtATimeEachRowItsOwnOutcome) {
     rows.add(copyIn(s_tone, "d.wav"));
     int running = 0, mostAtOnce = 0;
     QList<int> startOrder;
-    rows.onStatus = [&](int row, const QString& status) {
-        if (status == "Converting...") {
+    rows.onStatus = [&](int row, const RowStatus& status) {
+        if (status == kConverting) {
             startOrder << row;
             mostAtOnce = std::max(mostAtOnce, ++running);
         } else {
@@ -90,7 +87,7 @@ TEST_F(ParallelRunTest, TwoAtATimeEachRowItsOwnOutcome) {
     };
     run();
     EXPECT_EQ(statuses(),
-              QStringList({kCompleted, "Error: Invalid data found when processing input",
+              std::vector<RowStatus>({kCompleted, RowStatus::error("Invalid data found when processing input"),
                            kCompleted, kCompleted}));
     EXPECT_EQ(startOrder, QList<int>({0, 1, 2, 3}));
     EXPECT_EQ(mostAtOnce, 2);
@@ -106,7 +103,7 @@ TEST_F(ParallelRunTest, StopWithTwoRunningStopsBoth) {
         rows.add(copyIn(s_long, name));
     endWhenTwoRun(false);
     run();
-    EXPECT_EQ(statuses(), QStringList({kStopped, kStopped, "Ready..."}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kStopped, kStopped, kReady}));
     EXPECT_EQ(Entries(out), QStringList());
     EXPECT_EQ(view.states,
               (std::vector<RunState>{RunState::Running, RunState::Stopping, RunState::Idle}));
@@ -120,7 +117,7 @@ TEST_F(ParallelRunTest, CloseWithTwoRunningStopsBothThenTheEndActions) {
         rows.add(copyIn(s_long, name));
     endWhenTwoRun(true);
     run();
-    EXPECT_EQ(statuses(), QStringList({kStopped, kStopped, "Ready..."}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kStopped, kStopped, kReady}));
     EXPECT_EQ(Entries(out), QStringList());
     EXPECT_EQ(ends.calls, QStringList{"shutdown"});
     EXPECT_FALSE(EncoderRunning());
@@ -152,7 +149,7 @@ TEST_F(ParallelRunTest, TwoProgramsAtOnceBothComplete) {
         ASSERT_TRUE(driver->waitForFinished(120000));
         EXPECT_EQ(driver->exitCode(), 0) << driver->readAllStandardError().toStdString();
         const QMap<int, QString> statuses = LastStatuses(driver->readAllStandardOutput());
-        EXPECT_EQ(statuses.values(), QStringList({kCompleted, kCompleted, kCompleted}));
+        EXPECT_EQ(statuses.values(), QStringList(3, kCompleted.text()));
         for (const char* name : {"song.mp3", "other.mp3", "third.mp3"})
             EXPECT_GT(QFileInfo(folders[copy] + "/" + name).size(), 0) << name;
         delete driver;
