@@ -3,7 +3,6 @@
 // Stand-ins for the window around a conversion run: rows in a vector, a view
 // that records what it is shown, end actions that record their order.
 
-#include "RowStatusPrinter.h"
 #include "conversion/BatchRun.h"
 
 #include <QEventLoop>

@@ -5,6 +5,7 @@
 // BatchRun over them.
 
 #include "BatchFakes.h"
+#include "RowStatusPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"

@@ -6,6 +6,7 @@
 #include "BatchFakes.h"
 #include "Corpus.h"
 #include "QStringPrinter.h"
+#include "RowStatusPrinter.h"
 #include "TestEnvironment.h"
 #include "options/Options.h"
 
