@@ -348,7 +348,8 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
     figures.barPaints = barPaints.paints;
 
     for (int row : notCompleted)
-        Print(QString("  A: %1: %2").arg(form.model()->caption(row), form.model()->status(row).text()));
+        Print(QString("  A: %1: %2")
+                  .arg(form.model()->caption(row), form.model()->status(row).text()));
     const int outputs = int(QDir(outputFolder).entryList(QDir::Files).size());
     figures.failures = int(inputs.size()) - completed;
     if (outputs != int(inputs.size())) {

@@ -132,8 +132,8 @@ QMenu* MainWindow::makeListMenu(int row) {
     addFolder->setObjectName("mnuAddFolder");
     addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     addFolder->setEnabled(btnAddFiles->isEnabled());
-    QAction* remove =
-        menu->addAction(text("Form1.mnuRemove.Caption", "Remove"), this, &MainWindow::removeSelection);
+    QAction* remove = menu->addAction(text("Form1.mnuRemove.Caption", "Remove"), this,
+                                      &MainWindow::removeSelection);
     remove->setObjectName("mnuRemove");
     remove->setShortcut(QKeySequence(Qt::Key_Delete));
     remove->setEnabled(btnRemove->isEnabled() && Lv->selectionModel()->hasSelection());

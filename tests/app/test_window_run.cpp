@@ -186,7 +186,7 @@ private slots:
         chooseLanguage("Deutsch");
         QCOMPARE(shownStatus(0), QString("Fertig!"));
         QCOMPARE(status(0), RowStatus::completed()); // the value itself is untouched
-        QVERIFY(!changed.isEmpty()); // the view is told to ask again
+        QVERIFY(!changed.isEmpty());                 // the view is told to ask again
         const auto cells = changed.takeLast();
         QCOMPARE(cells.at(0).toModelIndex().column(), int(FileListModel::ColStatus));
         QCOMPARE(cells.at(1).toModelIndex().row(), 0);

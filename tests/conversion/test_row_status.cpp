@@ -93,8 +93,7 @@ TEST_F(RowStatusTest, StatesAreToldApartByValueWithTheirDetail) {
     for (const Shown& c : kShown) {
         const bool completed = QString::fromUtf8(c.english).startsWith("Completed!");
         EXPECT_EQ(c.status.isCompleted(), completed) << c.what;
-        EXPECT_EQ(c.status.isFailed(), QString::fromUtf8(c.english).startsWith("Error:"))
-            << c.what;
+        EXPECT_EQ(c.status.isFailed(), QString::fromUtf8(c.english).startsWith("Error:")) << c.what;
         EXPECT_EQ(c.status.isReady(), &c == &kShown[0]) << c.what;
     }
     EXPECT_EQ(RowStatus::error("Invalid argument").errorPhrase(), "Invalid argument");

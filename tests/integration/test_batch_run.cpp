@@ -37,7 +37,6 @@ QByteArray RandomBytes(int size) {
     return bytes;
 }
 
-
 } // namespace
 
 class BatchRunTest : public BatchTest<> {
@@ -126,8 +125,9 @@ TEST_F(BatchRunTest, FailedFilesGetTruthfulStatusesAndLeaveNoOutput) {
 
     EXPECT_EQ(statuses(),
               std::vector<RowStatus>({kNotFound, RowStatus::error("Invalid argument"),
-                           RowStatus::error("DURATION_UNKNOWN"),
-                           RowStatus::error("Invalid data found when processing input"), kCompleted}));
+                                      RowStatus::error("DURATION_UNKNOWN"),
+                                      RowStatus::error("Invalid data found when processing input"),
+                                      kCompleted}));
     EXPECT_EQ(Entries(out), QStringList{"good.mp3"});
     EXPECT_EQ(Sha1Of(noise), noiseHash);
     EXPECT_EQ(view.states, (std::vector<RunState>{RunState::Running, RunState::Idle}));
@@ -226,7 +226,8 @@ TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
     rows.add(bad);
     options.outputDir = in; // no trailing delimiter: still the same folder
     run();
-    EXPECT_EQ(statuses(), std::vector<RowStatus>({kCompleted, RowStatus::error("DURATION_UNKNOWN")}));
+    EXPECT_EQ(statuses(),
+              std::vector<RowStatus>({kCompleted, RowStatus::error("DURATION_UNKNOWN")}));
     EXPECT_NEAR(MeanVolumeDb(mp3) - before, 20 * std::log10(2.5), 0.5);
     EXPECT_EQ(Sha1Of(bad), badHash);
     EXPECT_EQ(Entries(in), QStringList({"bad.mp3", "song.mp3"}));

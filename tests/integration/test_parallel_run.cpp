@@ -87,8 +87,9 @@ TEST_F(ParallelRunTest, TwoAtATimeEachRowItsOwnOutcome) {
     };
     run();
     EXPECT_EQ(statuses(),
-              std::vector<RowStatus>({kCompleted, RowStatus::error("Invalid data found when processing input"),
-                           kCompleted, kCompleted}));
+              std::vector<RowStatus>({kCompleted,
+                                      RowStatus::error("Invalid data found when processing input"),
+                                      kCompleted, kCompleted}));
     EXPECT_EQ(startOrder, QList<int>({0, 1, 2, 3}));
     EXPECT_EQ(mostAtOnce, 2);
     EXPECT_EQ(view.maximum, 4 * 1000);
