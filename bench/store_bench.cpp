@@ -117,13 +117,11 @@ int main(int argc, char** argv) {
                     found += store.openKey(kKey) && store.value(kKey, name).has_value();
             });
         }
-#ifdef STORE_BENCH_SNAPSHOT
         Time(&snapshot, [&] {
             const auto values = store.readAll(kKey);
             for (const char* name : kOptionNames)
                 found += values && values->find(QString::fromLatin1(name)) != values->end();
         });
-#endif
     }
 
     std::printf("store: %d values, %.1f MB; %d rounds, medians, warm cache\n", count,
