@@ -66,6 +66,15 @@ qsizetype parseQuoted(QStringView text, QString* out) {
     if (text.isEmpty() || text.front() != u'"')
         return -1;
     out->clear();
+    // Most texts hold no backslash: taken whole, not one character at a time.
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] == u'"') {
+            *out = text.mid(1, i - 1).toString();
+            return i + 1;
+        }
+        if (text[i] == u'\\')
+            break;
+    }
     for (qsizetype i = 1; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'"')

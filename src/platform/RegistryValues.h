@@ -28,10 +28,11 @@ struct StoredValue {
 
 // Orders value names (and key paths) as the registry matches them: ignoring
 // letter case, so two names that differ only in case are one name.
+// The same order as QString::compare(Qt::CaseInsensitive), with plain ASCII
+// compared without the Unicode tables: a store of many values is read through
+// this order.
 struct NameLess {
-    bool operator()(const QString& a, const QString& b) const {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    }
+    bool operator()(const QString& a, const QString& b) const;
 };
 
 // The values of one key by name, looked up ignoring letter case ("" is the

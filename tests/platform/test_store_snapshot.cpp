@@ -146,6 +146,8 @@ TEST(StoreSnapshot, DuplicatesResolveAsALookupWould) {
          "\"a\"=dword:00000003\n\"b\"=dword:00000002\n"},
         {"first spelling kept", "\"Ärger\"=dword:1\n\"äRGER\"=\"x\"\n", "\"Ärger\"=\"x\"\n"},
         {"Greek final sigma", "\"ΣΑΣ\"=dword:1\n\"σας\"=dword:2\n", "\"ΣΑΣ\"=dword:00000002\n"},
+        {"a sign that folds onto ASCII", "\"\xe2\x84\xaa" "ey\"=dword:1\n\"key\"=dword:2\n",
+         "\"\xe2\x84\xaa" "ey\"=dword:00000002\n"},
         {"unnamed value both ways", "@=\"one\"\n\"\"=\"two\"\n", "@=\"two\"\n"},
         {"no folding of distinct names", "\"a\"=dword:1\n\"a \"=dword:2\n\"ä\"=dword:3\n",
          "\"a\"=dword:00000001\n\"a \"=dword:00000002\n\"ä\"=dword:00000003\n"},
