@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <map>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -63,6 +66,15 @@ qsizetype parseQuoted(QStringView text, QString* out) {
     if (text.isEmpty() || text.front() != u'"')
         return -1;
     out->clear();
+    // Most texts hold no backslash: taken whole, not one character at a time.
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] == u'"') {
+            *out = text.mid(1, i - 1).toString();
+            return i + 1;
+        }
+        if (text[i] == u'\\')
+            break;
+    }
     for (qsizetype i = 1; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == u'"')
@@ -149,12 +161,15 @@ bool quotableText(const QByteArray& data, QString* text) {
 }
 
 QString hexBytes(const QByteArray& data) {
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
     QString out;
     out.reserve(data.size() * 3);
     for (qsizetype i = 0; i < data.size(); ++i) {
         if (i)
             out += u',';
-        out += QStringLiteral("%1").arg(uchar(data[i]), 2, 16, QLatin1Char('0'));
+        const uchar byte = uchar(data[i]);
+        out += QChar(kDigits[byte >> 4]);
+        out += QChar(kDigits[byte & 0xf]);
     }
     return out;
 }
@@ -225,7 +240,11 @@ bool ParseRegFile(const QByteArray& bytes, RegHive* hive) {
     if (lines.isEmpty() || lines.front().trimmed() != QLatin1String("REGEDIT4"))
         return false;
 
-    RegKey* current = nullptr;
+    // Where each key and each value already is, so that a file of many values
+    // is read in n log n rather than searching every earlier line for each one.
+    std::map<QString, qsizetype, NameLess> keyAt;
+    std::vector<std::map<QString, qsizetype, NameLess>> entryAt; // one per key
+    qsizetype current = -1;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         QString line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
@@ -236,10 +255,16 @@ bool ParseRegFile(const QByteArray& bytes, RegHive* hive) {
             const QString path = TrimKeyPath(line.mid(1, line.size() - 2));
             if (!IsUsableKeyPath(path))
                 return false;
-            current = &hive->addKey(path);
+            // A key given twice is one key, in the place of its first header.
+            const auto [at, added] = keyAt.emplace(path, hive->keys.size());
+            if (added) {
+                hive->keys.append(RegKey{path, {}});
+                entryAt.emplace_back();
+            }
+            current = at->second;
             continue;
         }
-        if (!current)
+        if (current < 0)
             return false;
         QString name;
         qsizetype afterName = 0;
@@ -264,7 +289,14 @@ bool ParseRegFile(const QByteArray& bytes, RegHive* hive) {
         StoredValue value;
         if (!parseData(data, &value))
             return false;
-        current->setValue(name, value); // a later line wins, as on import
+        // A later line wins, as on import; the value keeps its first place and
+        // the name its first spelling.
+        QVector<RegEntry>& entries = hive->keys[current].entries;
+        const auto [at, added] = entryAt[size_t(current)].emplace(name, entries.size());
+        if (added)
+            entries.append(RegEntry{std::move(name), std::move(value)});
+        else
+            entries[at->second].value = std::move(value);
     }
     return true;
 }

@@ -1,15 +1,39 @@
 #include "platform/RegistryValues.h"
 
+#include <QStringView>
+
+#include <algorithm>
+
 namespace platform {
 
-QByteArray TextToData(const QString& text) {
-    QByteArray bytes;
-    bytes.reserve((text.size() + 1) * 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xff));
-        bytes.append(char(c.unicode() >> 8));
+bool NameLess::operator()(const QString& a, const QString& b) const {
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            // Beyond ASCII a character may fold onto an ASCII one (the Kelvin
+            // sign onto "k"): Qt decides from here on. The unit before is
+            // ASCII, so no surrogate pair is cut.
+            return QStringView(a).mid(i).compare(QStringView(b).mid(i), Qt::CaseInsensitive) < 0;
+        }
+        if (x >= u'A' && x <= u'Z')
+            x += u'a' - u'A';
+        if (y >= u'A' && y <= u'Z')
+            y += u'a' - u'A';
+        if (x != y)
+            return x < y;
     }
-    bytes.append(2, '\0');
+    return a.size() < b.size();
+}
+
+QByteArray TextToData(const QString& text) {
+    QByteArray bytes((text.size() + 1) * 2, '\0'); // the null terminator included
+    char* out = bytes.data();
+    for (QChar c : text) {
+        *out++ = char(c.unicode() & 0xff);
+        *out++ = char(c.unicode() >> 8);
+    }
     return bytes;
 }
 

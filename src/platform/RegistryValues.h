@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
+
 // Values as the registry keeps them, and the few conversions that both the
 // store file and the option operations need, so that both agree on every byte.
 
@@ -23,6 +25,19 @@ struct StoredValue {
     quint32 type = 0;
     QByteArray data;
 };
+
+// Orders value names (and key paths) as the registry matches them: ignoring
+// letter case, so two names that differ only in case are one name.
+// The same order as QString::compare(Qt::CaseInsensitive), with plain ASCII
+// compared without the Unicode tables: a store of many values is read through
+// this order.
+struct NameLess {
+    bool operator()(const QString& a, const QString& b) const;
+};
+
+// The values of one key by name, looked up ignoring letter case ("" is the
+// key's unnamed value). Each name is spelled as where the file first gives it.
+using StoredValues = std::map<QString, StoredValue, NameLess>;
 
 // A text as REG_SZ data: UTF-16LE with one terminating null, so an empty text
 // is 2 bytes.

@@ -225,6 +225,20 @@ std::optional<StoredValue> UserStore::value(const QString& keyPath, const QStrin
     return std::nullopt;
 }
 
+std::optional<StoredValues> UserStore::readAll(const QString& keyPath) const {
+    RegHive hive;
+    if (!readHive(m_path, &hive))
+        return std::nullopt;
+    RegKey* key = hive.findKey(TrimKeyPath(keyPath));
+    if (!key)
+        return std::nullopt;
+    // The parse leaves one entry per name, so nothing here replaces anything.
+    StoredValues values;
+    for (RegEntry& entry : key->entries)
+        values.emplace(std::move(entry.name), std::move(entry.value));
+    return values;
+}
+
 bool UserStore::setValue(const QString& keyPath, const QString& name, const StoredValue& value) {
     const QString key = TrimKeyPath(keyPath);
     if (!IsUsableKeyPath(key) || !IsUsableValueName(name))

@@ -127,6 +127,15 @@ void CheckTextForm(const QByteArray& original) {
     FUZZ_CHECK(platform::ParseRegFile(written, &again), "the written text does not parse");
     FUZZ_CHECK(SameHive(parsed, again), "the written text parses to other keys or values");
     FUZZ_CHECK(platform::FormatRegFile(again) == written, "writing again gives other bytes");
+    // The index the reader keeps tells names apart exactly as a lookup does:
+    // one key per path, one entry per value name.
+    for (platform::RegKey& key : parsed.keys) {
+        FUZZ_CHECK(parsed.findKey(key.path) == &key, "key '%s' is there twice",
+                   qPrintable(key.path));
+        for (platform::RegEntry& entry : key.entries)
+            FUZZ_CHECK(key.findEntry(entry.name) == &entry, "value '%s' is there twice",
+                       qPrintable(entry.name));
+    }
 }
 
 QStringList DamagedFiles() {
@@ -179,6 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<StoredValue> got = store.value(change.key, change.name);
     FUZZ_CHECK(Same(got, change.value), "set %s, read back %s", qPrintable(Describe(change.value)),
                qPrintable(Describe(got)));
+
+    const std::optional<platform::StoredValues> snapshot = store.readAll(change.key);
+    bool inSnapshot = false;
+    if (snapshot) {
+        const auto found = snapshot->find(change.name);
+        inSnapshot = found != snapshot->end() && Same(found->second, change.value);
+    }
+    FUZZ_CHECK(inSnapshot, "the key's snapshot does not hold the value set");
 
     const QStringList damaged = DamagedFiles();
     if (damaged.isEmpty()) {
