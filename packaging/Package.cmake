@@ -8,9 +8,10 @@ set(CPACK_PACKAGE_CONTACT "The Loudmill developers <loudmill@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Increase the sound volume of audio files in a batch")
 # One text: the lines are joined here, since a list would be joined with ";".
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Loudmill raises the volume of audio files in a batch, running FFmpeg once per file."
-  "It writes MP3, WAV, WMA, OGG, FLAC, AC3 and AAC, never changes a source file unless"
-  "told to write over it, and has a window in ten languages and a batch mode for scripts.")
+  "Loudmill raises the volume of audio files in a batch, running FFmpeg once"
+  "per file. It writes MP3, WAV, WMA, OGG, FLAC, AC3, AAC, M4A and Opus, can"
+  "bring every file to the same loudness, never replaces a file unless told"
+  "to, and has a window in ten languages and a batch mode for scripts.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -11,7 +11,7 @@ packages=(
   xvfb xauth
   pulseaudio-utils alsa-utils
   sox lame vorbis-tools flac
-  dpkg-dev appstream groff-base man-db dbus-daemon
+  dpkg-dev appstream groff-base man-db dbus-daemon lintian
 )
 
 missing=()

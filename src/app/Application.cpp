@@ -13,7 +13,7 @@ LoudmillApplication::LoudmillApplication(int& argc, char** argv) : QApplication(
     setApplicationName(ProductInfo::ApplicationTitle);
     // No display name: Qt would append it to every window's title, and each
     // window's title is exactly its own.
-    setApplicationVersion("1.3.0.0");
+    setApplicationVersion(ProductInfo::Version);
     setDesktopFileName("loudmill");
 }
 

@@ -4,7 +4,8 @@
 namespace ProductInfo {
 inline constexpr const char* ApplicationTitle = "Loudmill";
 inline constexpr const char* ProductName = "Loudmill";
-inline constexpr const char* Version = "1.3";
+// The package version, from the build, so that --version and the package agree.
+inline constexpr const char* Version = LOUDMILL_VERSION;
 inline constexpr const char* WebsiteHost = "loudmill.example.org";
 inline constexpr const char* WebsiteUrl = "https://loudmill.example.org/";
 inline constexpr const char* SocialPageUrl = "https://social.example.org/loudmill";
