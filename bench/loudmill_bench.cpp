@@ -35,7 +35,6 @@
 #include "options/OptionTable.h"
 #include "texts/Messages.h"
 #include "util/FileOperations.h"
-#include "util/ProcessEnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +52,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -799,35 +797,510 @@ ListResult RunListCase(Windows& windows, const QString& root, int count, int rou
     return result;
 }
 
-// The leanest look-up of the processes started from a file: raw directory
-// entries and link targets, compared as bytes. It ends nothing; it only
-// shows what the look-up itself needs to cost.
-int CountProcessesOf(const QString& executable) {
-    const QByteArray wanted = QFile::encodeName(executable);
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    char link[300];
-    char target[4096];
-    while (const dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
-            continue;
-        std::snprintf(link, sizeof link, "/proc/%s/exe", entry->d_name);
-        const ssize_t size = readlink(link, target, sizeof target);
-        if (size == wanted.size() && std::memcmp(target, wanted.constData(), size_t(size)) == 0)
-            ++count;
+// What the parts of one file's handling cost the program, each measured on
+// its own, to explain the CPU figure of A.
+struct Parts {
+    double barPaintCpu = 0;    // one repaint of the progress bar
+    double qprocessCpu = 0;    // starting and reaping one encoder via QProcess
+    double spawnCpu = 0;       // the same via posix_spawn and wait4
+    double sleepLoopShare = 0; // share of a core used by a handle-events-sleep-1-ms wait
+};
+
+Parts MeasureParts(Windows& windows, const QString& root) {
+    Parts parts;
+    const QString encoder = GetEncoderPath();
+    const int calls = 100;
+    double cpu0 = 0;
+
+    TForm1& form = windows.mainWindow;
+    form.btnClearAllClick();
+    EmptyFolder(outputFolder);
+    form.setFileChooser([inputs](QWidget*) { return inputs; });
+    form.btnAddFilesClick();
+    SettleEvents();
+
+    RunFigures figures;
+    int completed = 0;
+    std::vector<int> notCompleted;
+    const QMetaObject::Connection watch =
+        QObject::connect(form.run(), &BatchRun::rowFinished, [&](int row, bool complete) {
+            if (complete)
+                ++completed;
+            else
+                notCompleted.push_back(row);
+        });
+    PaintCounter barPaints;
+    form.ProgressBar1->installEventFilter(&barPaints);
+    const bool peakReset = ResetPeakResident();
+    const double cpu0 = SelfCpuSeconds();
+    const double child0 = ChildrenCpuSeconds();
+    const double t0 = NowSeconds();
+    form.btnConvertClick();
+    // The run goes on in the event loop; Start has only begun it.
+    WaitUntil([&form] { return !form.run()->isRunning(); }, 36000);
+    figures.wall = NowSeconds() - t0;
+    figures.selfCpu = SelfCpuSeconds() - cpu0;
+    figures.childCpu = ChildrenCpuSeconds() - child0;
+    figures.peakKiB = peakReset ? PeakResidentKiB() : -1;
+    form.ProgressBar1->removeEventFilter(&barPaints);
+    QObject::disconnect(watch);
+    figures.barPaints = barPaints.paints;
+
+    for (int row : notCompleted)
+        Print(QString("  A: %1: %2").arg(form.model()->caption(row), form.model()->status(row)));
+    const int outputs = int(QDir(outputFolder).entryList(QDir::Files).size());
+    figures.failures = int(inputs.size()) - completed;
+    if (outputs != int(inputs.size())) {
+        Print(QString("  A: %1 outputs for %2 inputs").arg(outputs).arg(inputs.size()));
+        figures.failures = std::max(figures.failures, 1);
     }
-    closedir(proc);
-    return count;
+    return figures;
+}
+
+// B: the same commands, nothing else.
+RunFigures RunPlainLoop(const Options& options, const QStringList& inputs,
+                        const QString& outputFolder, const QString& logPath) {
+    EmptyFolder(outputFolder);
+    const QString encoder = GetEncoderPath();
+    const QString encoderFolder = GetEncoderFolder();
+    const QString extension = GetOutputExtension(options);
+
+    RunFigures figures;
+    const double cpu0 = SelfCpuSeconds();
+    const double child0 = ChildrenCpuSeconds();
+    const double t0 = NowSeconds();
+    double sumOfChildren = 0;
+    for (const QString& input : inputs) {
+        const QString output = outputFolder + "/" + FileNameWithoutExt(input) + "." + extension;
+        const double f0 = NowSeconds();
+        const SpawnResult run = SpawnAndWait(encoder, BuildEncoderArguments(options, input, output),
+                                             logPath, encoderFolder);
+        figures.perFile.push_back(NowSeconds() - f0);
+        sumOfChildren += run.cpuSeconds;
+        if (run.exitCode != 0 || QFileInfo(output).size() <= 5000) {
+            ++figures.failures;
+            Print(QString("  B: %1: exit code %2").arg(input).arg(run.exitCode));
+        }
+    }
+    figures.wall = NowSeconds() - t0;
+    figures.selfCpu = SelfCpuSeconds() - cpu0;
+    figures.childCpu = ChildrenCpuSeconds() - child0;
+    // wait4 saw every child itself: the two counts must agree.
+    if (std::fabs(figures.childCpu - sumOfChildren) > 0.02 + 0.02 * sumOfChildren)
+        Print(QString("  B: RUSAGE_CHILDREN %1 s but wait4 counted %2 s")
+                  .arg(figures.childCpu)
+                  .arg(sumOfChildren));
+    return figures;
+}
+
+// BN: the same commands, `atOnce` at a time: spawn up to that many, wait for
+// any one, start the next. The least a parallel run can cost.
+RunFigures RunPlainSlots(const Options& options, const QStringList& inputs,
+                         const QString& outputFolder, const QString& logFolder, int atOnce) {
+    EmptyFolder(outputFolder);
+    const QString encoder = GetEncoderPath();
+    const QString encoderFolder = GetEncoderFolder();
+    const QString extension = GetOutputExtension(options);
+
+    RunFigures figures;
+    const double cpu0 = SelfCpuSeconds();
+    const double child0 = ChildrenCpuSeconds();
+    const double t0 = NowSeconds();
+    std::map<pid_t, QString> running; // child -> its output
+    int next = 0;
+    while (next < int(inputs.size()) || !running.empty()) {
+        while (int(running.size()) < atOnce && next < int(inputs.size())) {
+            const QString& input = inputs[next];
+            const QString output = outputFolder + "/" + FileNameWithoutExt(input) + "." + extension;
+            const int pid =
+                SpawnChild(encoder, BuildEncoderArguments(options, input, output),
+                           QString("%1/slot-%2.log").arg(logFolder).arg(next), encoderFolder);
+            ++next;
+            if (pid < 0) {
+                ++figures.failures;
+                Print("  BN: cannot start the encoder for " + input);
+                continue;
+            }
+            running[pid_t(pid)] = output;
+        }
+        if (running.empty())
+            break;
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, 0);
+        if (ended < 0) {
+            if (errno == EINTR)
+                continue;
+            Print(QString("  BN: waitpid failed: %1").arg(std::strerror(errno)));
+            break;
+        }
+        const auto it = running.find(ended);
+        if (it == running.end())
+            continue; // not one of ours
+        const bool ok =
+            WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFileInfo(it->second).size() > 5000;
+        if (!ok) {
+            ++figures.failures;
+            Print("  BN: failed: " + it->second);
+        }
+        running.erase(it);
+    }
+    figures.wall = NowSeconds() - t0;
+    figures.selfCpu = SelfCpuSeconds() - cpu0;
+    figures.childCpu = ChildrenCpuSeconds() - child0;
+    return figures;
+}
+
+// ---------------------------------------------------------------- cases
+
+// The settings window's controls for the run's options, each stored through
+// its own handler as a user's choice would be.
+void ChooseFilesAtOnce(TFrmSettings& settings, int index) {
+    settings.cbFilesAtOnce->setCurrentIndex(index); // 0 = Automatic, 1..8 = that many
+    settings.cbFilesAtOnceChange();
+}
+
+void ChooseVolumeAndClip(TFrmSettings& settings, int volumeIndex, int clipIndex) {
+    settings.ComboBox1->setCurrentIndex(volumeIndex);
+    settings.ComboBox1Change();
+    settings.cbClipMode->setCurrentIndex(clipIndex);
+    settings.cbClipModeChange();
+}
+
+void ChooseLossless(TFrmSettings& settings, bool on) {
+    settings.cbxLosslessMp3Boost->setChecked(on);
+    settings.cbxLosslessMp3BoostClick();
+}
+
+constexpr int kVolume250 = 3;
+constexpr int kVolumeLufs16 = 12;
+constexpr int kClipLimit = 0;
+constexpr int kClipLower = 1;
+constexpr int kClipLetClip = 2;
+
+enum class InputKind { QuietWav, LoudWav, Mp3 };
+
+QStringList MakeInputs(const QString& folder, const QString& name, int count, double seconds,
+                       InputKind kind, const QString& makeLog) {
+    QDir().mkpath(folder);
+    const QString extension = kind == InputKind::Mp3 ? "mp3" : "wav";
+    QStringList inputs;
+    for (int i = 0; i < count; ++i) {
+        const QString path =
+            QString("%1/%2-%3.%4").arg(folder, name).arg(i + 1, 2, 10, QChar('0')).arg(extension);
+        bool made = QFileInfo::exists(path);
+        if (!made && kind == InputKind::Mp3)
+            made = MakeNoiseMp3(path, seconds, makeLog);
+        else if (!made)
+            made = MakeNoiseWav(path, seconds, makeLog, kind == InputKind::LoudWav ? 0.5 : 0.1);
+        if (!made) {
+            Print("cannot make the input " + path + " (see " + makeLog + ")");
+            std::exit(2);
+        }
+        inputs << path;
+    }
+    return inputs;
+}
+
+double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0;
+}
+
+// The median of the per-round ratios a[i] / b[i]: each round's pair ran
+// close together in time, so a drift of the machine cancels out.
+double MedianRatio(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        ratios.push_back(Ratio(a[i], b[i]));
+    return Median(ratios);
+}
+
+QString RatioText(double ratio) {
+    return QString::number(ratio, 'f', 3);
+}
+
+// ---- Parallel: the run several files at once against plain spawn loops.
+
+struct ParallelResult {
+    QString label;
+    int atOnce = 0; // N of BN, the automatic "Files at once"
+    double wallA = 0, wallA1 = 0, wallB1 = 0, wallBN = 0;
+    double aOverB1 = 0, aOverBN = 0, a1OverB1 = 0;
+    double cpuShareA = 0, cpuShareA1 = 0; // Loudmill's CPU / encoders' CPU
+    double selfCpuA = 0, childCpuA = 0;
+    int failures = 0;
+};
+
+ParallelResult RunParallelCase(Windows& windows, const QString& name, int files, double seconds,
+                               const QString& root, int rounds) {
+    ParallelResult result;
+    result.label = QString("%1 x %2 s WAV to MP3 250 %").arg(files).arg(seconds, 0, 'f', 0);
+    result.atOnce = AutomaticFilesAtOnce();
+    const QStringList inputs = MakeInputs(root + "/in-" + name, name, files, seconds,
+                                          InputKind::QuietWav, root + "/make-inputs.log");
+    const QString outA = root + "/out-a-" + name;
+    const QString outB = root + "/out-b-" + name;
+    const QString logs = root + "/logs-" + name;
+    for (const QString& folder : {outA, outB, logs})
+        QDir().mkpath(folder);
+    TFrmSettings& settings = *windows.settings;
+    settings.edOutputDir->setText(outA + "/");
+    ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
+    ChooseLossless(settings, false);
+
+    std::vector<double> a, a1, b1, bn, shareA, shareA1, selfA, childA;
+    for (int round = 0; round < rounds; ++round) {
+        // Each round starts with a different run, so that a slow drift of the
+        // machine favours none of them.
+        for (int turn = 0; turn < 4; ++turn) {
+            switch ((turn + round) % 4) {
+            case 0: {
+                ChooseFilesAtOnce(settings, 0);
+                const RunFigures f = RunThroughWindows(windows, inputs, outA);
+                a.push_back(f.wall);
+                shareA.push_back(Ratio(f.selfCpu, f.childCpu));
+                selfA.push_back(f.selfCpu);
+                childA.push_back(f.childCpu);
+                result.failures += f.failures;
+                break;
+            }
+            case 1: {
+                ChooseFilesAtOnce(settings, 1);
+                const RunFigures f = RunThroughWindows(windows, inputs, outA);
+                a1.push_back(f.wall);
+                shareA1.push_back(Ratio(f.selfCpu, f.childCpu));
+                result.failures += f.failures;
+                break;
+            }
+            case 2: {
+                const RunFigures f = RunPlainLoop(settings, inputs, outB, logs + "/plain-loop.log");
+                b1.push_back(f.wall);
+                result.failures += f.failures;
+                break;
+            }
+            default: {
+                const RunFigures f = RunPlainSlots(settings, inputs, outB, logs, result.atOnce);
+                bn.push_back(f.wall);
+                result.failures += f.failures;
+                break;
+            }
+            }
+        }
+        Print(
+            QString("  %1 round %2: A %3, A1 %4, B1 %5, BN %6; A/B1 %7, A/BN %8, A1/B1 %9, "
+                    "Loudmill CPU %10")
+                .arg(name)
+                .arg(round + 1)
+                .arg(Seconds(a.back()), Seconds(a1.back()), Seconds(b1.back()), Seconds(bn.back()))
+                .arg(RatioText(a.back() / b1.back()), RatioText(a.back() / bn.back()),
+                     RatioText(a1.back() / b1.back()))
+                .arg(Percent(shareA.back())));
+    }
+    ChooseFilesAtOnce(settings, 0);
+    result.wallA = Median(a);
+    result.wallA1 = Median(a1);
+    result.wallB1 = Median(b1);
+    result.wallBN = Median(bn);
+    result.aOverB1 = MedianRatio(a, b1);
+    result.aOverBN = MedianRatio(a, bn);
+    result.a1OverB1 = MedianRatio(a1, b1);
+    result.cpuShareA = Median(shareA);
+    result.cpuShareA1 = Median(shareA1);
+    result.selfCpuA = Median(selfA);
+    result.childCpuA = Median(childA);
+    return result;
+}
+
+// ---- Modes: what each clip handling costs against "Let it clip".
+
+struct ModeResult {
+    QString name;
+    double wall = 0;
+    double ratio = 0; // against Let it clip, per round
+    double goal = 0;  // 0: the baseline itself
+    int failures = 0;
+};
+
+std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int rounds) {
+    struct Mode {
+        const char* name;
+        int volume;
+        int clip;
+        double goal;
+    };
+    const std::vector<Mode> modes{
+        {"Let it clip", kVolume250, kClipLetClip, 0},
+        {"Limit the peaks", kVolume250, kClipLimit, 1.10},
+        {"Lower the boost (peak pass + encode)", kVolume250, kClipLower, 1.40},
+        {"-16 LUFS (two passes)", kVolumeLufs16, kClipLetClip, 1.80}};
+    const QStringList inputs =
+        MakeInputs(root + "/in-loud", "loud", 4, 60, InputKind::LoudWav, root + "/make-inputs.log");
+    const QString out = root + "/out-modes";
+    QDir().mkpath(out);
+    TFrmSettings& settings = *windows.settings;
+    settings.edOutputDir->setText(out + "/");
+    ChooseFilesAtOnce(settings, 1);
+    ChooseLossless(settings, false);
+
+    std::vector<std::vector<double>> walls(modes.size());
+    std::vector<ModeResult> results(modes.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t turn = 0; turn < modes.size(); ++turn) {
+            const size_t m = (turn + size_t(round)) % modes.size();
+            ChooseVolumeAndClip(settings, modes[m].volume, modes[m].clip);
+            const RunFigures f = RunThroughWindows(windows, inputs, out);
+            walls[m].push_back(f.wall);
+            results[m].failures += f.failures;
+        }
+        QStringList line;
+        for (size_t m = 0; m < modes.size(); ++m)
+            line << QString("%1 %2").arg(modes[m].name, Seconds(walls[m].back()));
+        Print(QString("  modes round %1: %2").arg(round + 1).arg(line.join(", ")));
+    }
+    for (size_t m = 0; m < modes.size(); ++m) {
+        results[m].name = modes[m].name;
+        results[m].wall = Median(walls[m]);
+        results[m].ratio = MedianRatio(walls[m], walls[0]);
+        results[m].goal = modes[m].goal;
+    }
+    ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
+    ChooseFilesAtOnce(settings, 0);
+    return results;
+}
+
+// ---- Lossless: the MP3 level change against the re-encode.
+
+struct LosslessResult {
+    double reencode = 0;      // option off, Let it clip
+    double lossless = 0;      // option on, Let it clip: no encoder at all
+    double losslessLimit = 0; // option on, Limit the peaks: a peak pass decides
+    double speedup = 0;       // reencode / lossless, per round
+    double speedupLimit = 0;  // reencode / losslessLimit, per round
+    double childCpuLossless = 0;
+    double childCpuLimit = 0;
+    int failures = 0;
+};
+
+LosslessResult RunLosslessCase(Windows& windows, const QString& root, int rounds) {
+    LosslessResult result;
+    const QStringList inputs =
+        MakeInputs(root + "/in-mp3", "mp3", 12, 60, InputKind::Mp3, root + "/make-inputs.log");
+    const QString out = root + "/out-lossless";
+    QDir().mkpath(out);
+    TFrmSettings& settings = *windows.settings;
+    settings.edOutputDir->setText(out + "/");
+    ChooseFilesAtOnce(settings, 0);
+
+    std::vector<double> reencode, lossless, limit, cpuLossless, cpuLimit;
+    for (int round = 0; round < rounds; ++round) {
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((turn + round) % 3) {
+            case 0: {
+                ChooseLossless(settings, false);
+                ChooseVolumeAndClip(settings, kVolume250, kClipLetClip);
+                const RunFigures f = RunThroughWindows(windows, inputs, out);
+                reencode.push_back(f.wall);
+                result.failures += f.failures;
+                break;
+            }
+            case 1: {
+                ChooseLossless(settings, true);
+                ChooseVolumeAndClip(settings, kVolume250, kClipLetClip);
+                const RunFigures f = RunThroughWindows(windows, inputs, out);
+                lossless.push_back(f.wall);
+                cpuLossless.push_back(f.childCpu);
+                result.failures += f.failures;
+                break;
+            }
+            default: {
+                ChooseLossless(settings, true);
+                ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
+                const RunFigures f = RunThroughWindows(windows, inputs, out);
+                limit.push_back(f.wall);
+                cpuLimit.push_back(f.childCpu);
+                result.failures += f.failures;
+                break;
+            }
+            }
+        }
+        Print(QString("  lossless round %1: re-encode %2, lossless %3, lossless with Limit %4")
+                  .arg(round + 1)
+                  .arg(Seconds(reencode.back()), Seconds(lossless.back()), Seconds(limit.back())));
+    }
+    result.reencode = Median(reencode);
+    result.lossless = Median(lossless);
+    result.losslessLimit = Median(limit);
+    result.speedup = MedianRatio(reencode, lossless);
+    result.speedupLimit = MedianRatio(reencode, limit);
+    result.childCpuLossless = Median(cpuLossless);
+    result.childCpuLimit = Median(cpuLimit);
+    ChooseLossless(settings, false);
+    ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
+    return result;
+}
+
+struct ListResult {
+    int files = 0;
+    double add = 0;
+    double clear = 0;
+    long peakKiB = -1;  // the whole process's peak with the rows listed
+    long growthKiB = 0; // resident size with the rows minus before
+    bool rowsOk = true;
+};
+
+ListResult RunListCase(Windows& windows, const QString& root, int count, int rounds) {
+    ListResult result;
+    result.files = count;
+    const QString folder = root + "/list";
+    QDir().mkpath(folder);
+    static const char* const kExtensions[] = {"mp3", "wav", "ogg", "flac", "aac", "wma", "ac3"};
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = QString("%1/Track %2 - some artist.%3")
+                                 .arg(folder)
+                                 .arg(i + 1, 5, 10, QChar('0'))
+                                 .arg(kExtensions[i % 7]);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("x") != 1) {
+            Print("cannot make " + path);
+            std::exit(2);
+        }
+        paths << path;
+    }
+
+    TForm1& form = windows.mainWindow;
+    form.btnClearAllClick();
+    SettleEvents();
+    form.setFileChooser([paths](QWidget*) { return paths; });
+    std::vector<double> adds, clears;
+    for (int round = 0; round < rounds; ++round) {
+        const long before = CurrentResidentKiB();
+        double t0 = NowSeconds();
+        form.btnAddFilesClick();
+        SettleEvents();
+        adds.push_back(NowSeconds() - t0);
+        if (form.model()->rowCount() != count)
+            result.rowsOk = false;
+        result.peakKiB = std::max(result.peakKiB, PeakResidentKiB());
+        result.growthKiB = std::max(result.growthKiB, CurrentResidentKiB() - before);
+
+        t0 = NowSeconds();
+        form.btnClearAllClick();
+        SettleEvents();
+        clears.push_back(NowSeconds() - t0);
+        if (form.model()->rowCount() != 0)
+            result.rowsOk = false;
+        Print(QString("  list round %1: add %2, clear %3")
+                  .arg(round + 1)
+                  .arg(Seconds(adds.back()), Seconds(clears.back())));
+    }
+    result.add = Median(adds);
+    result.clear = Median(clears);
+    return result;
 }
 
 // What the parts of one file's handling cost the program, each measured on
 // its own, to explain the CPU figure of A.
 struct Parts {
-    int processes = 0;
-    double killScanCpu = 0;    // one KillProcessByPath over all processes
-    double leanScanCpu = 0;    // the same look-up with readdir and readlink only
     double barPaintCpu = 0;    // one repaint of the progress bar
     double qprocessCpu = 0;    // starting and reaping one encoder via QProcess
     double spawnCpu = 0;       // the same via posix_spawn and wait4
@@ -1057,9 +1530,6 @@ int main(int argc, char** argv) {
                 "", "-");
         }
         row("CPU of one progress bar paint", Seconds(parts.barPaintCpu), "", "-");
-        row(QString("CPU of one KillProcessByPath (%1 processes)").arg(parts.processes),
-            Seconds(parts.killScanCpu), "", "-");
-        row("  the same look-up with readdir + readlink only", Seconds(parts.leanScanCpu), "", "-");
         row("CPU of one encoder start + reap: QProcess / posix_spawn",
             QString("%1 / %2").arg(Seconds(parts.qprocessCpu), Seconds(parts.spawnCpu)), "", "-");
         row("CPU share of a core: events + 1 ms sleep loop (old waits)",

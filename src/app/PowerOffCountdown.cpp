@@ -113,7 +113,7 @@ void PowerOffCountdown::powerOff() {
         return;
     m_done = true;
     m_timer->stop();
-    ShutdownWindows();
+    requestPowerOff();
     emit poweredOff();
     accept();
 }

@@ -9,7 +9,7 @@
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"
-#include "platform/Processes.h"
+#include "ProcessList.h"
 #include "util/FileOperations.h"
 #include "util/Folders.h"
 
@@ -83,8 +83,7 @@ RunDriver(const QStringList& arguments,
         driver.kill();
         driver.waitForFinished();
         // Its encoder follows it out, a moment later.
-        for (int i = 0; i < 40 && EncoderRunning(); ++i)
-            usleep(50000);
+        WaitUntil([] { return !EncoderRunning(); }, 2000);
     } else if (driver.exitStatus() == QProcess::NormalExit) {
         result.exitCode = driver.exitCode();
     }

@@ -7,7 +7,7 @@
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"
-#include "platform/Processes.h"
+#include "ProcessList.h"
 #include "util/Folders.h"
 
 #include <QCryptographicHash>
@@ -141,7 +141,7 @@ TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
     QTimer killer;
     QObject::connect(&killer, &QTimer::timeout, [&] {
         if (view.position > 0)
-            for (const auto& p : platform::ListProcesses())
+            for (const auto& p : ListProcesses())
                 if (p.executable == GetEncoderPath() && StartedByThisTest(p.pid))
                     ::kill(p.pid, SIGKILL);
     });
@@ -307,9 +307,7 @@ TEST_F(BatchRunTest, KillingTheProgramMidFileLosesNothing) {
     EXPECT_EQ(Sha1Of(source), hash);
     EXPECT_FALSE(QFile::exists(out + "/long.mp3"));
     // The encoder does not outlive the program.
-    for (int i = 0; i < 40 && EncoderRunning(); ++i)
-        usleep(50000);
-    EXPECT_FALSE(EncoderRunning());
+    EXPECT_TRUE(WaitUntil([] { return !EncoderRunning(); }, 2000));
 
     // The next run of the same output leaves no stray partial file behind.
     QDir().mkpath(in + "/short");
