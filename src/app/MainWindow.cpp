@@ -240,7 +240,7 @@ void TForm1::retranslate() {
 void TForm1::setOptions(const Options* options) {
     m_options = options;
     m_run =
-        options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_endActions) : nullptr;
+        options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_runEnd) : nullptr;
     if (m_run) {
         connect(m_run.get(), &BatchRun::rowFinished, this,
                 [this](int, bool completed) { ++(completed ? m_runCompleted : m_runFailed); });
@@ -256,8 +256,8 @@ void TForm1::setOptions(const Options* options) {
     }
 }
 
-void TForm1::setEndOfRunActions(EndOfRunActions* actions) {
-    m_endActions = actions ? actions : &m_defaultEndActions;
+void TForm1::setRunEnd(RunEnd* runEnd) {
+    m_runEnd = runEnd ? runEnd : &m_countdownRunEnd;
     setOptions(m_options);
 }
 

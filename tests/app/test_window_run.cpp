@@ -21,10 +21,16 @@
 
 namespace {
 
-struct RecordingEnds : EndOfRunActions {
+class RecordingEnds : public RunEnd {
+public:
     QStringList calls;
-    void shutdown() override { calls << "shutdown"; }
-    void playSound(const QString&) override { calls << "sound"; }
+
+protected:
+    void powerOff() override { calls << "shutdown"; }
+    void playSound(const QString&) override {
+        calls << "sound";
+        soundEnded();
+    }
 };
 
 // Which buttons can be pressed, in the order Start, Stop, Add, Remove, Clear,
@@ -52,7 +58,7 @@ class WindowRunTest : public QObject {
         m_main = std::make_unique<TForm1>();
         m_settings = std::make_unique<TFrmSettings>(m_main.get());
         m_main->setSettingsWindow(m_settings.get());
-        m_main->setEndOfRunActions(&m_ends);
+        m_main->setRunEnd(&m_ends);
         m_main->setFileChooser([chosen](QWidget*) { return chosen; });
         m_settings->edOutputDir->setText(m_out + "/");
         m_settings->cbxPlaySoundWhenDone->setChecked(false);

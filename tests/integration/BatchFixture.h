@@ -84,6 +84,6 @@ protected:
     OptionValues options;
     VectorRows rows;
     View view;
-    RecordingEndActions ends;
+    RecordingRunEnd ends;
     BatchRun* current = nullptr;
 };

@@ -66,12 +66,13 @@ double BatchRunTest::s_toneLevel = 0;
 TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
     ASSERT_FALSE(std::isnan(s_toneLevel));
     rows.add(copyIn(s_tone, "tone.wav"));
-    const QStringList extensions{"mp3", "wav", "wma", "ogg", "flac", "ac3", "aac"};
     const double expectedGain = 20 * std::log10(2.5);
-    for (int format = 0; format < extensions.size(); ++format) {
-        SCOPED_TRACE(extensions[format].toStdString());
+    const int formats = int(FormatList().size());
+    for (int format = 0; format < formats; ++format) {
+        const QString extension = QString::fromLatin1(FormatList()[size_t(format)].extension);
+        SCOPED_TRACE(extension.toStdString());
         options.format = format;
-        const QString output = out + "/tone." + extensions[format];
+        const QString output = out + "/tone." + extension;
         // Lossy encoders shift the level a little by themselves: compare
         // 250 % with the same format at 100 %.
         options.volume = 0; // 100%
@@ -87,8 +88,8 @@ TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
         EXPECT_NEAR(MeanVolumeDb(output) - unchanged, expectedGain, 0.3);
         EXPECT_EQ(view.position, 0);
     }
-    EXPECT_EQ(Entries(out).size(), extensions.size()) << Entries(out).join(", ").toStdString();
-    EXPECT_GE(view.maximumsSet, extensions.size());
+    EXPECT_EQ(Entries(out).size(), formats) << Entries(out).join(", ").toStdString();
+    EXPECT_GE(view.maximumsSet, formats);
 }
 
 TEST_F(BatchRunTest, BitrateAndSamplingFrequencyReachTheOutput) {
