@@ -239,8 +239,7 @@ void TForm1::retranslate() {
 
 void TForm1::setOptions(const Options* options) {
     m_options = options;
-    m_run =
-        options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_runEnd) : nullptr;
+    m_run = options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_runEnd) : nullptr;
     if (m_run) {
         connect(m_run.get(), &BatchRun::rowFinished, this,
                 [this](int, bool completed) { ++(completed ? m_runCompleted : m_runFailed); });

@@ -470,8 +470,9 @@ TEST_F(LoudnessWithEncoder, LoudnessAnalysisOnRealLogs) {
 // reaches full scale even at 650 %), judged by the peaks FFmpeg measures.
 TEST_F(LoudnessWithEncoder, LetClipRaisesByEveryVolumeOfTheList) {
     const auto wav =
-        std::find_if(FormatList().begin(), FormatList().end(),
-                     [](const FormatItem& f) { return QLatin1String(f.extension) == "wav"; });
+        std::find_if(FormatList().begin(), FormatList().end(), [](const FormatItem& f) {
+            return QLatin1String(f.extension) == QLatin1String("wav");
+        });
     ASSERT_NE(wav, FormatList().end());
     const auto before = MeasurePeak(In("quiet.wav"));
     ASSERT_TRUE(before);

@@ -5,11 +5,11 @@
 // fixture with its generated sources.
 
 #include "BatchFixture.h"
+#include "ProcessList.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"
-#include "ProcessList.h"
 #include "util/FileOperations.h"
 #include "util/Folders.h"
 

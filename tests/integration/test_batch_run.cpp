@@ -3,11 +3,11 @@
 // program itself being killed mid-file.
 
 #include "BatchFixture.h"
+#include "ProcessList.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"
-#include "ProcessList.h"
 #include "util/Folders.h"
 
 #include <QCryptographicHash>

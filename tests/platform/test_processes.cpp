@@ -25,7 +25,8 @@ TEST(ListProcesses, ShowsAChildWhileItRunsAndNotAfter) {
     ASSERT_TRUE(child.waitForStarted());
     const auto listed = [&child] {
         for (const ProcessEntry& p : ListProcesses())
-            if (p.pid == pid_t(child.processId()) && p.executable == QFileInfo("/bin/sleep").canonicalFilePath())
+            if (p.pid == pid_t(child.processId()) &&
+                p.executable == QFileInfo("/bin/sleep").canonicalFilePath())
                 return true;
         return false;
     };

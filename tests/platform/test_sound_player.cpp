@@ -92,10 +92,13 @@ TEST(WavLengthMs, UnknownForMissingOrForeignFiles) {
 bool PlayToEnd(platform::SoundPlayer& player, const QString& wav) {
     bool ended = false;
     bool played = false;
-    QObject::connect(&player, &platform::SoundPlayer::ended, &player, [&](bool ok) {
-        ended = true;
-        played = ok;
-    }, Qt::SingleShotConnection);
+    QObject::connect(
+        &player, &platform::SoundPlayer::ended, &player,
+        [&](bool ok) {
+            ended = true;
+            played = ok;
+        },
+        Qt::SingleShotConnection);
     player.play(wav);
     EXPECT_TRUE(player.isPlaying());
     EXPECT_FALSE(ended) << "ended() came from inside play()";

@@ -2,10 +2,10 @@
 
 #include <QFile>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <climits>
 #include <unistd.h>
 
 QList<ProcessEntry> ListProcesses() {

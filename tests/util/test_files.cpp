@@ -133,15 +133,15 @@ TEST(FileSize, SizeOfExactlyThatPath) {
     ASSERT_TRUE(QFile::link(folder + "/b.wav", folder + "/link.wav"));
 
     const std::pair<QString, qint64> cases[] = {
-        {"/b.wav", 20},      {"/missing.wav", -1}, //
-        {"/take?.mp3", 10},                        // its own size, not take1's
-        {"/take1.mp3", 5000},                      //
-        {"/*.wav", -1},                            // no file of that name
-        {"/?.wav", -1},                            //
-        {"/x[1].mp3", 7},                          //
-        {"/.hidden", 3},                           //
-        {"/link.wav", 20},                         // a link gives its target's size
-        {"/sub", 0},                               // a folder has no size of its own
+        {"/b.wav", 20},       {"/missing.wav", -1}, //
+        {"/take?.mp3", 10},                         // its own size, not take1's
+        {"/take1.mp3", 5000},                       //
+        {"/*.wav", -1},                             // no file of that name
+        {"/?.wav", -1},                             //
+        {"/x[1].mp3", 7},                           //
+        {"/.hidden", 3},                            //
+        {"/link.wav", 20},                          // a link gives its target's size
+        {"/sub", 0},                                // a folder has no size of its own
     };
     for (const auto& [name, size] : cases)
         EXPECT_EQ(FileSize(folder + name), size) << name.toStdString();
