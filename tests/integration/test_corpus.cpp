@@ -60,7 +60,8 @@ const Expectation kTable[] = {
     {"speech-8k-mono.wav",      {OK,      OK,      OK,      OK,      OK,      OK,      OK,      OK,      OK}},
     {"pcm-24bit.wav",           All(OK)},
     // The WMA encoder takes at most 48 kHz and at most two channels. The Opus
-    // encoder refuses this source's 5.1 layout (measured; not yet handled).
+    // encoder refuses this source's 5.1(side) layout without "-mapping_family 1"
+    // (measured: "Invalid channel layout 5.1(side) for specified mapping family -1").
     {"hires-96k.wav",           {OK,      OK,      NO_ENC,  OK,      OK,      OK,      OK,      OK,      OK}},
     {"surround-51.ac3",         {OK,      OK,      NO_ENC,  OK,      OK,      OK,      OK,      OK,      NO_ENC}},
     {"oggenc.ogg",              All(OK)},
