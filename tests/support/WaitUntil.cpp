@@ -37,6 +37,9 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     };
     QTimer deadline;
     deadline.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the wait must never be shorter
+    // than asked.
+    deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, check);
