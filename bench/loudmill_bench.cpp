@@ -35,7 +35,6 @@
 #include "options/OptionTable.h"
 #include "texts/Messages.h"
 #include "util/FileOperations.h"
-#include "util/ProcessEnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +52,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <map>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -800,35 +798,9 @@ ListResult RunListCase(Windows& windows, const QString& root, int count, int rou
     return result;
 }
 
-// The leanest look-up of the processes started from a file: raw directory
-// entries and link targets, compared as bytes. It ends nothing; it only
-// shows what the look-up itself needs to cost.
-int CountProcessesOf(const QString& executable) {
-    const QByteArray wanted = QFile::encodeName(executable);
-    int count = 0;
-    DIR* proc = opendir("/proc");
-    if (!proc)
-        return 0;
-    char link[300];
-    char target[4096];
-    while (const dirent* entry = readdir(proc)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
-            continue;
-        std::snprintf(link, sizeof link, "/proc/%s/exe", entry->d_name);
-        const ssize_t size = readlink(link, target, sizeof target);
-        if (size == wanted.size() && std::memcmp(target, wanted.constData(), size_t(size)) == 0)
-            ++count;
-    }
-    closedir(proc);
-    return count;
-}
-
 // What the parts of one file's handling cost the program, each measured on
 // its own, to explain the CPU figure of A.
 struct Parts {
-    int processes = 0;
-    double killScanCpu = 0;    // one KillProcessByPath over all processes
-    double leanScanCpu = 0;    // the same look-up with readdir and readlink only
     double barPaintCpu = 0;    // one repaint of the progress bar
     double qprocessCpu = 0;    // starting and reaping one encoder via QProcess
     double spawnCpu = 0;       // the same via posix_spawn and wait4
@@ -837,20 +809,9 @@ struct Parts {
 
 Parts MeasureParts(Windows& windows, const QString& root) {
     Parts parts;
-    parts.processes = int(QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs).size());
     const QString encoder = GetEncoderPath();
     const int calls = 100;
-    double cpu0 = SelfCpuSeconds();
-    for (int i = 0; i < calls; ++i)
-        KillProcessByPath(encoder);
-    parts.killScanCpu = (SelfCpuSeconds() - cpu0) / calls;
-    cpu0 = SelfCpuSeconds();
-    int found = 0;
-    for (int i = 0; i < calls; ++i)
-        found += CountProcessesOf(encoder);
-    parts.leanScanCpu = (SelfCpuSeconds() - cpu0) / calls;
-    if (found != 0)
-        Print("  parts: an encoder was running during the scan measure");
+    double cpu0 = 0;
 
     MainWindow& form = windows.mainWindow;
     PaintCounter counter;
@@ -1058,9 +1019,6 @@ int main(int argc, char** argv) {
                 "", "-");
         }
         row("CPU of one progress bar paint", Seconds(parts.barPaintCpu), "", "-");
-        row(QString("CPU of one KillProcessByPath (%1 processes)").arg(parts.processes),
-            Seconds(parts.killScanCpu), "", "-");
-        row("  the same look-up with readdir + readlink only", Seconds(parts.leanScanCpu), "", "-");
         row("CPU of one encoder start + reap: QProcess / posix_spawn",
             QString("%1 / %2").arg(Seconds(parts.qprocessCpu), Seconds(parts.spawnCpu)), "", "-");
         row("CPU share of a core: events + 1 ms sleep loop (old waits)",

@@ -3,6 +3,7 @@
 #include "app/ProductInfo.h"
 #include "conversion/AudioFiles.h"
 #include "conversion/BatchRun.h"
+#include "conversion/RunEnd.h"
 #include "options/StoredOptions.h"
 #include "texts/LanguageText.h"
 #include "util/FolderScan.h"
@@ -246,8 +247,8 @@ int RunCommandLine(int argc, char** argv) {
 
     PrintedRows rows(files);
     SilentView view;
-    EndOfRunActions noActions;
-    BatchRun run(rows, view, options, noActions);
+    RunEnd runEnd;
+    BatchRun run(rows, view, options, runEnd);
 
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe);
     QSocketNotifier stopSignal(g_signalPipe[0], QSocketNotifier::Read);

@@ -28,7 +28,7 @@ int FileListModel::addFiles(const QStringList& paths) {
         row.path = info.path();
         if (!row.path.endsWith('/'))
             row.path += '/';
-        row.size = FormatFileSize(GetFileSize64(path));
+        row.size = FormatFileSize(FileSize(path));
         row.status = RowStatus::ready();
         row.imageIndex = int(m_imageList.size()) + int(added.size());
         added.push_back(std::move(row));

@@ -240,8 +240,7 @@ void MainWindow::retranslate() {
 
 void MainWindow::setOptions(const Options* options) {
     m_options = options;
-    m_run =
-        options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_endActions) : nullptr;
+    m_run = options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_runEnd) : nullptr;
     if (m_run) {
         connect(m_run.get(), &BatchRun::rowFinished, this,
                 [this](int, bool completed) { ++(completed ? m_runCompleted : m_runFailed); });
@@ -257,8 +256,8 @@ void MainWindow::setOptions(const Options* options) {
     }
 }
 
-void MainWindow::setEndOfRunActions(EndOfRunActions* actions) {
-    m_endActions = actions ? actions : &m_defaultEndActions;
+void MainWindow::setRunEnd(RunEnd* runEnd) {
+    m_runEnd = runEnd ? runEnd : &m_countdownRunEnd;
     setOptions(m_options);
 }
 

@@ -50,8 +50,8 @@ public:
     void setOptions(const Options* options);
     // Re-captions this window in the selected language.
     void retranslate();
-    // Replaces the end-of-run actions (tests record them instead).
-    void setEndOfRunActions(EndOfRunActions* actions);
+    // Replaces the end of a run (tests record its steps instead).
+    void setRunEnd(RunEnd* runEnd);
 
     // The file-open dialog; tests replace it with a function returning paths.
     using FileChooser = std::function<QStringList(QWidget* owner)>;
@@ -72,8 +72,8 @@ public:
     // The folder scan and details windows, made when first asked for.
     ScanFolderWindow* scanFolderWindow();
     FileDetailsWindow* detailsWindow();
-    // The end-of-run actions the window uses unless told otherwise.
-    CountdownEndOfRunActions& countdownEndOfRunActions() { return m_defaultEndActions; }
+    // The end of a run the window uses unless told otherwise.
+    CountdownRunEnd& countdownRunEnd() { return m_countdownRunEnd; }
 
     FileListModel* model() const { return m_model; }
     BatchRun* run() const { return m_run.get(); }
@@ -139,8 +139,8 @@ private:
     FileListModel* m_model = nullptr;
     const Options* m_options = nullptr;
     TFrmSettings* m_settings = nullptr;
-    CountdownEndOfRunActions m_defaultEndActions{this};
-    EndOfRunActions* m_endActions = &m_defaultEndActions;
+    CountdownRunEnd m_countdownRunEnd{this};
+    RunEnd* m_runEnd = &m_countdownRunEnd;
     std::unique_ptr<BatchRun> m_run;
     FileChooser m_chooseFiles;
     WarningSink m_warn;

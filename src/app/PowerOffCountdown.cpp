@@ -113,21 +113,21 @@ void PowerOffCountdown::powerOff() {
         return;
     m_done = true;
     m_timer->stop();
-    ShutdownWindows();
+    requestPowerOff();
     emit poweredOff();
     accept();
 }
 
-CountdownEndOfRunActions::CountdownEndOfRunActions(QWidget* owner, int seconds, int tickMs)
+CountdownRunEnd::CountdownRunEnd(QWidget* owner, int seconds, int tickMs)
     : m_owner(owner), m_seconds(seconds), m_tickMs(tickMs) {}
 
-CountdownEndOfRunActions::~CountdownEndOfRunActions() {
+CountdownRunEnd::~CountdownRunEnd() {
     // A countdown without a parent would outlive its owner otherwise.
     if (m_countdown && !m_countdown->parent())
         delete m_countdown.data();
 }
 
-void CountdownEndOfRunActions::shutdown() {
+void CountdownRunEnd::powerOff() {
     // A second run ending while the first count is on screen does not start
     // another one.
     if (m_countdown)

@@ -5,7 +5,7 @@
 // chooses to power off at once. Someone who set the option and then stayed
 // at the machine should not lose what else they had open.
 
-#include "conversion/BatchRun.h"
+#include "conversion/RunEnd.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -53,17 +53,19 @@ private:
     bool m_done = false;
 };
 
-// The end-of-run actions of the main window: the power-off goes through a
+// The end of a run as the main window does it: the power-off goes through a
 // countdown shown without blocking, so the run goes on to its sound at once.
-class CountdownEndOfRunActions : public EndOfRunActions {
+class CountdownRunEnd : public RunEnd {
+    Q_OBJECT
 public:
-    explicit CountdownEndOfRunActions(QWidget* owner,
-                                      int seconds = PowerOffCountdown::DefaultSeconds,
-                                      int tickMs = 1000);
-    ~CountdownEndOfRunActions() override;
-    void shutdown() override;
+    explicit CountdownRunEnd(QWidget* owner, int seconds = PowerOffCountdown::DefaultSeconds,
+                             int tickMs = 1000);
+    ~CountdownRunEnd() override;
     // The countdown now on screen, if any.
     PowerOffCountdown* countdown() const { return m_countdown; }
+
+protected:
+    void powerOff() override;
 
 private:
     QWidget* m_owner;

@@ -32,10 +32,3 @@ QString AudioFileDialogFilter() {
     }
     return patterns.join(QLatin1Char(' '));
 }
-
-QString AudioFileMask() {
-    QStringList patterns;
-    for (const QString& extension : InputExtensions())
-        patterns << "*." + extension;
-    return patterns.join(QLatin1Char(';'));
-}

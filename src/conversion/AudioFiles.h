@@ -26,6 +26,3 @@ bool IsAudioFileName(const QString& name);
 // Add dialog passes the label with these patterns in brackets:
 //     dialog.setNameFilter(label + " (" + AudioFileDialogFilter() + ")");
 QString AudioFileDialogFilter();
-
-// The patterns of InputExtensions() as a folder scan mask: "*.mp3;*.wav;...".
-QString AudioFileMask();

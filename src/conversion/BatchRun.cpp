@@ -5,21 +5,19 @@
 #include "conversion/EncoderPaths.h"
 #include "conversion/Mp3Gain.h"
 #include "conversion/OutputNames.h"
+#include "conversion/RunEnd.h"
 #include "conversion/WorkFolder.h"
 #include "options/Options.h"
 #include "platform/Error.h"
-#include "platform/SoundPlayer.h"
 #include "texts/Messages.h"
 #include "util/FileOperations.h"
 #include "util/Folders.h"
-#include "util/PowerOff.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QThread>
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
@@ -49,17 +47,9 @@ bool LosslessPathAsked(const Options& options) {
 
 } // namespace
 
-void EndOfRunActions::shutdown() {
-    ShutdownWindows();
-}
-
-void EndOfRunActions::playSound(const QString& wavPath) {
-    platform::PlaySoundSync(wavPath);
-}
-
-BatchRun::BatchRun(FileRows& rows, RunView& view, const Options& options,
-                   EndOfRunActions& endActions, QObject* parent)
-    : QObject(parent), m_rows(rows), m_view(view), m_options(options), m_endActions(endActions) {}
+BatchRun::BatchRun(FileRows& rows, RunView& view, const Options& options, RunEnd& runEnd,
+                   QObject* parent)
+    : QObject(parent), m_rows(rows), m_view(view), m_options(options), m_runEnd(runEnd) {}
 
 BatchRun::~BatchRun() {
     // Jobs end their encoders as they go; what they wrote is not kept.
@@ -332,23 +322,18 @@ void BatchRun::endRun() {
     if (m_ending || !m_running)
         return;
     m_ending = true;
-    if (m_options.shutdownWhenDone())
-        m_endActions.shutdown();
     const QString sound = GetAppFolder() + "sound/music-box-big-daddy.wav";
-    const auto done = [this] {
-        m_view.showRunState(RunState::Idle);
-        m_running = false;
-        m_ending = false;
-        emit finished();
-    };
-    if (!m_options.playSoundWhenDone() || !Exists(sound)) {
-        done();
-        return;
-    }
-    QThread* player = QThread::create([this, sound] { m_endActions.playSound(sound); });
-    connect(player, &QThread::finished, this, done);
-    connect(player, &QThread::finished, player, &QObject::deleteLater);
-    player->start();
+    const bool playSound = m_options.playSoundWhenDone() && Exists(sound);
+    connect(
+        &m_runEnd, &RunEnd::finished, this,
+        [this] {
+            m_view.showRunState(RunState::Idle);
+            m_running = false;
+            m_ending = false;
+            emit finished();
+        },
+        Qt::SingleShotConnection);
+    m_runEnd.begin(m_options.shutdownWhenDone(), playSound ? sound : QString());
 }
 
 QString BatchRun::outputNameFor(const QString& inputPath) const {

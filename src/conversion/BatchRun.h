@@ -20,6 +20,7 @@
 #include <vector>
 
 class Options;
+class RunEnd;
 
 // The rows of the file list, as a run reads and writes them.
 class FileRows {
@@ -52,20 +53,10 @@ public:
     virtual void showWarning(const QString& text) = 0;
 };
 
-// What happens when a run ends. Tests replace it to record the order.
-class EndOfRunActions {
-public:
-    virtual ~EndOfRunActions() = default;
-    virtual void shutdown(); // asks the system to power off
-    // Returns when the sound has ended. Called off the GUI thread, so that
-    // the window stays alive while it plays.
-    virtual void playSound(const QString& wavPath);
-};
-
 class BatchRun : public QObject {
     Q_OBJECT
 public:
-    BatchRun(FileRows& rows, RunView& view, const Options& options, EndOfRunActions& endActions,
+    BatchRun(FileRows& rows, RunView& view, const Options& options, RunEnd& runEnd,
              QObject* parent = nullptr);
     ~BatchRun() override;
 
@@ -117,7 +108,7 @@ private:
     FileRows& m_rows;
     RunView& m_view;
     const Options& m_options;
-    EndOfRunActions& m_endActions;
+    RunEnd& m_runEnd;
 
     bool m_running = false;
     bool m_ending = false;

@@ -4,8 +4,6 @@
 #include "conversion/LogText.h"
 #include "platform/Error.h"
 
-#include <QEventLoop>
-
 #include <csignal>
 #include <exception>
 #include <sys/prctl.h>
@@ -19,7 +17,6 @@ constexpr int kDurationAfterErrorMs = 1000;
 // (a log is a few kilobytes; a hostile tag cannot make it grow without end).
 constexpr qsizetype kKeptOutputBytes = 4 * 1024 * 1024;
 
-const QString kCannotStart = QStringLiteral("Cannot start FFMPEG");
 const QString kDurationUnknown = QStringLiteral("DURATION_UNKNOWN");
 const QString kDurationEmpty = QStringLiteral("DURATION_EMPTY");
 
@@ -216,21 +213,4 @@ void EncoderJob::onFinished() {
     m_log.close();
     m_finished = true;
     emit finished();
-}
-
-EncoderOutcome RunEncoder(const EncoderRequest& request, ProgressView& progress,
-                          const std::function<void(EncoderJob&)>& whileRunning) {
-    EncoderJob job(request);
-    QEventLoop loop;
-    QObject::connect(&job, &EncoderJob::durationKnown, &job,
-                     [&progress](int seconds) { progress.setMaximum(seconds); });
-    QObject::connect(&job, &EncoderJob::progressed, &job,
-                     [&progress](int seconds) { progress.setPosition(seconds); });
-    QObject::connect(&job, &EncoderJob::finished, &loop, &QEventLoop::quit);
-    job.start();
-    if (whileRunning)
-        whileRunning(job);
-    if (!job.isFinished())
-        loop.exec();
-    return job.outcome();
 }

@@ -14,8 +14,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <functional>
-
 // Where one job's progress goes (the main window's bar, or a test's recorder).
 class ProgressView {
 public:
@@ -96,9 +94,3 @@ private:
     // the duration's verdict ("N/A") must not depend on which came first.
     QTimer m_errorGrace;
 };
-
-// Runs one job to its end in a local event loop, for tools and tests: the
-// batch run never waits this way. `whileRunning` is called once the job has
-// been started (a test may arrange a stop from it).
-EncoderOutcome RunEncoder(const EncoderRequest& request, ProgressView& progress,
-                          const std::function<void(EncoderJob&)>& whileRunning = {});

@@ -30,10 +30,6 @@ constexpr std::array<const char*, 16> kErrorPhrases{
 
 } // namespace
 
-QString ReadEncoderLog(const QString& logPath) {
-    return QString::fromLocal8Bit(ReadFileBytes(logPath));
-}
-
 QString WithoutQuotedText(const QString& logText, const QStringList& paths) {
     QString text = logText;
     for (const QString& path : paths) {

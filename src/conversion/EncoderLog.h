@@ -6,10 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-// The whole log as text (8-bit, widened with the locale's encoding); empty
-// when there is none. Throws platform::Error when it exists but cannot be read.
-QString ReadEncoderLog(const QString& logPath);
-
 // The log without what the encoder merely repeats from outside: every
 // occurrence of the given paths (a file may be named like an error phrase or
 // a duration line) and the files' own tags (the lines indented under a

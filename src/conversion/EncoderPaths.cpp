@@ -11,10 +11,6 @@ QString GetEncoderPath() {
     return GetEncoderFolder() + QStringLiteral("ffmpeg");
 }
 
-QString GetLogFileName() {
-    return LogFileNameFor(0);
-}
-
 QString LogFileNameFor(int slot) {
     const QString folder = WorkFolder();
     if (folder.isEmpty())

@@ -6,7 +6,5 @@
 QString GetEncoderFolder();
 // The encoder itself: GetEncoderFolder() + "ffmpeg".
 QString GetEncoderPath();
-// The console log of the first job: WorkFolder() + "conversion_output1.txt".
-QString GetLogFileName();
 // The console log of the job in `slot` (0, 1, ...): conversion_output<slot+1>.txt.
 QString LogFileNameFor(int slot);

@@ -96,7 +96,3 @@ QString WorkFolder() {
     state.lockFd = fd;
     return folder;
 }
-
-void RemoveWorkFolder() {
-    TheState().remove();
-}

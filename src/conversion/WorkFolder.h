@@ -11,6 +11,3 @@
 // Ends with "/"; empty when no private folder can be had. Made on first use;
 // removed when the program ends.
 QString WorkFolder();
-
-// Removes this program's working folder now (also done at exit).
-void RemoveWorkFolder();

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <iterator>
 
 namespace platform {
 
@@ -63,39 +64,114 @@ qint64 WavLengthMs(const QString& wavPath) {
     return -1;
 }
 
-bool PlaySoundSync(const QString& wavPath) {
-    if (wavPath.isEmpty() || !QFileInfo(wavPath).isFile())
-        return false;
+SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    m_limit.setSingleShot(true);
+    connect(&m_process, &QProcess::finished, this, &SoundPlayer::onPlayerFinished);
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        // A player that cannot start is as good as one that failed at once.
+        // Queued: the next one is not started from inside this one's start().
+        if (error != QProcess::FailedToStart || !m_playing || m_ending)
+            return;
+        m_limit.stop();
+        const int sound = m_sound;
+        QMetaObject::invokeMethod(
+            this,
+            [this, sound] {
+                if (m_playing && sound == m_sound)
+                    startNextPlayer();
+            },
+            Qt::QueuedConnection);
+    });
+    connect(&m_limit, &QTimer::timeout, this, [this] {
+        // Something was playing for too long: cut it off, and do not let a
+        // second player start the sound again.
+        endPlayer();
+        finish(false);
+    });
+}
+
+SoundPlayer::~SoundPlayer() {
+    endPlayer();
+}
+
+void SoundPlayer::play(const QString& wavPath) {
+    endPlayer();
+    m_limit.stop();
+    ++m_sound; // what was pending for an earlier sound no longer counts
+    m_playing = true;
+    m_wavPath = wavPath;
+    m_nextPlayer = 0;
+    if (wavPath.isEmpty() || !QFileInfo(wavPath).isFile()) {
+        finish(false);
+        return;
+    }
     qint64 lengthMs = WavLengthMs(wavPath);
     if (lengthMs < 0)
         lengthMs = kUnknownLengthMs;
-    const int limitMs = static_cast<int>(std::min(lengthMs, kLongestSoundMs) + kMarginMs);
+    m_limit.setInterval(static_cast<int>(std::min(lengthMs, kLongestSoundMs) + kMarginMs));
+    startNextPlayer();
+}
 
-    for (const Player& player : kPlayers) {
+void SoundPlayer::stop() {
+    if (!m_playing)
+        return;
+    endPlayer();
+    finish(false);
+}
+
+void SoundPlayer::startNextPlayer() {
+    while (m_nextPlayer < int(std::size(kPlayers))) {
+        const Player& player = kPlayers[m_nextPlayer++];
         const QString program = QStandardPaths::findExecutable(QLatin1String(player.program));
         if (program.isEmpty())
             continue;
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
         QStringList arguments = player.options;
         // "--" so that a file name starting with "-" is never taken for an option.
-        arguments << QStringLiteral("--") << wavPath;
-        process.start(program, arguments);
-        if (!process.waitForStarted())
-            continue;
-        if (!process.waitForFinished(limitMs)) {
-            // Something was playing for too long: cut it off, and do not let a
-            // second player start the sound again.
-            process.kill();
-            process.waitForFinished();
-            return false;
-        }
-        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-            return true;
+        arguments << QStringLiteral("--") << m_wavPath;
+        m_limit.start();
+        m_process.start(program, arguments);
+        return; // finished() or errorOccurred() says how it went
     }
-    return false;
+    finish(false);
+}
+
+void SoundPlayer::onPlayerFinished(int exitCode, QProcess::ExitStatus status) {
+    if (!m_playing || m_ending)
+        return;
+    m_limit.stop();
+    if (status == QProcess::NormalExit && exitCode == 0)
+        finish(true);
+    else
+        startNextPlayer();
+}
+
+void SoundPlayer::finish(bool played) {
+    m_limit.stop();
+    // Queued, so that ended() never arrives inside play() or stop() and a
+    // receiver may start the next sound from it.
+    const int sound = m_sound;
+    QMetaObject::invokeMethod(
+        this,
+        [this, played, sound] {
+            if (!m_playing || sound != m_sound)
+                return;
+            m_playing = false;
+            emit ended(played);
+        },
+        Qt::QueuedConnection);
+}
+
+void SoundPlayer::endPlayer() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    // Its end is ours, not a player's verdict: no next player follows it.
+    m_ending = true;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+    m_ending = false;
 }
 
 } // namespace platform

@@ -2,10 +2,8 @@
 
 #include "platform/Error.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -17,21 +15,6 @@ namespace {
 
 QString systemMessage(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Matches a name against a pattern where only "*" and "?" are special.
-QRegularExpression wildcardPattern(const QString& pattern) {
-    QString expression;
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('*'))
-            expression += QLatin1String(".*");
-        else if (c == QLatin1Char('?'))
-            expression += QLatin1Char('.');
-        else
-            expression += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
-                              QRegularExpression::DotMatchesEverythingOption);
 }
 
 qint64 entrySize(const QFileInfo& info) {
@@ -92,27 +75,6 @@ QByteArray ReadFileBytes(const QString& path) {
     }
     ::close(fd);
     return bytes;
-}
-
-qint64 GetFileSize64(const QString& path) {
-    if (path.isEmpty())
-        return -1;
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString name = path.mid(slash + 1);
-    if (!name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
-        return FileSize(path);
-    }
-
-    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
-    const QRegularExpression pattern = wildcardPattern(name);
-    const QDir dir(folder);
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (pattern.match(entry.fileName()).hasMatch())
-            return entry.exists() ? entrySize(entry) : 0;
-    }
-    return -1;
 }
 
 qint64 FileSize(const QString& path) {

@@ -17,12 +17,9 @@ bool ForceDeleteFile(const QString& path);
 // exists but cannot be opened.
 QByteArray ReadFileBytes(const QString& path);
 
-// Size of the file or folder, -1 when there is none. Wildcards (* ?) in the
-// name match the first entry of the folder listing.
-qint64 GetFileSize64(const QString& path);
-
-// Size of exactly this file (0 for a folder), -1 when there is none. Names
-// holding "*" or "?" are names here, not patterns.
+// Size of exactly this file (0 for a folder; a link gives its target's
+// size), -1 when there is none. Names holding "*" or "?" are names, not
+// patterns: such characters are allowed in file names here.
 qint64 FileSize(const QString& path);
 
 // The file name after the last "/" without its last extension.

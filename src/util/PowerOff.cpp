@@ -2,6 +2,6 @@
 
 #include "platform/PowerOff.h"
 
-bool ShutdownWindows() {
+bool requestPowerOff() {
     return platform::CurrentPowerOff().requestPowerOff();
 }

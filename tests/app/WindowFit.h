@@ -95,4 +95,40 @@ inline QStringList Problems(const QWidget* window) {
     return problems;
 }
 
+// The width a drop-down list needs for its longest item: a fresh list with
+// the same items and font, so that no cached size hides a longer item.
+inline int ComboBoxItemsWidth(const QComboBox* combo) {
+    QComboBox probe;
+    probe.setFont(combo->font());
+    for (int i = 0; i < combo->count(); ++i)
+        probe.addItem(combo->itemText(i));
+    return probe.sizeHint().width();
+}
+
+// What Problems() leaves out for the controls placed directly on `page` (a
+// page of a tab widget, or a window laid out by hand): drop-down lists too
+// narrow for their longest item, and controls that overlap one another.
+inline QStringList PageProblems(const QWidget* page) {
+    QStringList problems;
+    QList<const QWidget*> controls;
+    for (const QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!w->isWindow() && w->isVisibleTo(page))
+            controls << w;
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QWidget* control = controls[i];
+        if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
+            const int needed = ComboBoxItemsWidth(combo);
+            if (combo->width() < needed)
+                problems << QString("%1 is %2 wide, its longest item needs %3")
+                                .arg(Describe(combo))
+                                .arg(combo->width())
+                                .arg(needed);
+        }
+        for (qsizetype j = 0; j < i; ++j)
+            if (control->geometry().intersects(controls[j]->geometry()))
+                problems << QString("%1 overlaps %2").arg(Describe(control), Describe(controls[j]));
+    }
+    return problems;
+}
+
 } // namespace window_fit

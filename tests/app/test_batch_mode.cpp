@@ -3,13 +3,13 @@
 
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
+#include "WaitUntil.h"
 #include "util/Folders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -140,8 +140,7 @@ TEST_F(BatchModeTest, InterruptStopsWithoutLeavingAnything) {
     program.start(GetAppFolder() + "loudmill", {"--batch", "--output", out, longFile});
     ASSERT_TRUE(program.waitForStarted());
     // Until its encoder is writing.
-    for (int i = 0; i < 200 && QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty(); ++i)
-        QThread::msleep(50);
+    WaitUntil([&] { return !QDir(out).entryList(QDir::Files | QDir::Hidden).isEmpty(); });
     ::kill(pid_t(program.processId()), SIGINT);
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 1);

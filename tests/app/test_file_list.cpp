@@ -6,6 +6,7 @@
 #include "texts/LanguageText.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -113,6 +114,23 @@ private slots:
         }
         QCOMPARE(model->imageList().size(), names.size());
         QVERIFY(removeEnabled() && clearEnabled());
+    }
+
+    // "?" and "*" are characters of a name: a file is listed with its own
+    // size, never with that of another file the name would match as a pattern.
+    void aNameWithWildcardCharactersIsSizedAsItself() {
+        QDir().mkpath(m_dir + "/takes");
+        const QString take1 = MakeFile(m_dir + "/takes/take1.mp3", 5000);
+        const QString takeAny = MakeFile(m_dir + "/takes/take?.mp3", 10);
+        const QString starred = MakeFile(m_dir + "/takes/*.mp3", 1);
+        FileListModel* model = m_form->model();
+        QCOMPARE(model->addFiles({takeAny, starred, take1}), 3);
+        const auto sizeText = [model](int row) {
+            return model->data(model->index(row, 2), Qt::DisplayRole).toString();
+        };
+        QCOMPARE(sizeText(0), QString("10 bytes"));
+        QCOMPARE(sizeText(1), QString("1 bytes"));
+        QCOMPARE(sizeText(2), QString("4.88 KB"));
     }
 
     void alreadyListedPathsAreSkippedSilently() {

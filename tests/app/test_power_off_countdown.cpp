@@ -32,8 +32,10 @@ private slots:
     }
 
     void cancelMeansNoPowerOff() {
-        CountdownEndOfRunActions actions(nullptr, 3, 20);
-        actions.shutdown(); // returns with the countdown on screen
+        CountdownRunEnd actions(nullptr, 3, 20);
+        QSignalSpy ended(&actions, &RunEnd::finished);
+        actions.begin(true, QString()); // returns with the countdown on screen
+        QCOMPARE(ended.count(), 1);     // the run is over; the count goes on
         QPointer<PowerOffCountdown> countdown = actions.countdown();
         QVERIFY(countdown && countdown->isVisible());
         QCOMPARE(PowerOffRequests(), 0);
@@ -78,13 +80,13 @@ private slots:
     void theMainWindowCountsDownOverItself() {
         MainWindow form;
         form.show();
-        CountdownEndOfRunActions& actions = form.countdownEndOfRunActions();
-        actions.shutdown();
+        CountdownRunEnd& actions = form.countdownRunEnd();
+        actions.begin(true, QString());
         QPointer<PowerOffCountdown> countdown = actions.countdown();
         QVERIFY(countdown);
         QCOMPARE(countdown->parentWidget(), &form);
         QCOMPARE(countdown->secondsLeft(), 30);
-        actions.shutdown(); // a second request while one is counting: the same window
+        actions.begin(true, QString()); // a second run ending while one counts: the same window
         QCOMPARE(actions.countdown(), countdown.data());
         countdown->btnCancelClick();
         QCOMPARE(PowerOffRequests(), 0);

@@ -145,8 +145,7 @@ private slots:
         // Drop-down lists offer their fixed items only, in this order: the
         // stored values are indexes into them.
         const std::pair<QComboBox*, QStringList> lists[] = {
-            {w->ComboBox4,
-             {"MP3", "WAV", "WMA", "OGG", "FLAC", "AC3", "AAC", "M4A (AAC)", "Opus"}},
+            {w->ComboBox4, {"MP3", "WAV", "WMA", "OGG", "FLAC", "AC3", "AAC", "M4A (AAC)", "Opus"}},
             {w->ComboBox2,
              {"32 Kbit/s (Low Quality)", "48 Kbit/s (Low Quality)", "80 Kbit/s (Low Quality)",
               "96 Kbit/s (Low Quality)", "112 Kbit/s (Low Quality)",
@@ -157,12 +156,11 @@ private slots:
              {"32 kHz (Low Quality)", "44.1 kHz (Standard Quality)", "48 kHz (High Quality)"}},
             {w->ComboBox1,
              {"100%", "150%", "200%", "250%", "300%", "350%", "400%", "450%", "500%", "550%",
-              "600%", "650%", "Same loudness (−16 LUFS)",
-              "Same loudness (−23 LUFS, EBU R128)"}},
+              "600%", "650%", "Same loudness (−16 LUFS)", "Same loudness (−23 LUFS, EBU R128)"}},
             {w->cbClipMode, {"Limit the peaks", "Lower the boost for that file", "Let it clip"}},
             {w->cbFilesAtOnce,
-             {QString("Automatic (%1)").arg(AutomaticFilesAtOnce()), "1", "2", "3", "4", "5",
-              "6", "7", "8"}}};
+             {QString("Automatic (%1)").arg(AutomaticFilesAtOnce()), "1", "2", "3", "4", "5", "6",
+              "7", "8"}}};
         for (const auto& [combo, items] : lists) {
             QVERIFY(!combo->isEditable());
             QStringList shown;
@@ -202,7 +200,8 @@ private slots:
 
     // Captions come from the language files; in each shipped language,
     // chosen as the user chooses it, every control on every page must still
-    // show whole, and the buttons at the bottom stay inside the window.
+    // show whole (lists wide enough for their longest item), no two controls
+    // overlap, and the buttons at the bottom stay inside the window.
     void everyControlFitsInEveryLanguage() {
         TFrmSettings* w = start();
         w->show();
@@ -216,7 +215,9 @@ private slots:
             for (int page = 0; page < w->PageControl1->count(); ++page) {
                 w->PageControl1->setCurrentIndex(page);
                 QCoreApplication::processEvents();
-                const QStringList problems = window_fit::Problems(w);
+                const QStringList problems =
+                    window_fit::Problems(w) +
+                    window_fit::PageProblems(w->PageControl1->widget(page));
                 QVERIFY2(problems.isEmpty(),
                          qPrintable(language + ", " + w->PageControl1->tabText(page).trimmed() +
                                     ": " + problems.join("; ")));
@@ -584,49 +585,6 @@ private slots:
         QVERIFY(!w->losslessMp3Boost());
         QCOMPARE(w->filesAtOnce(), AutomaticFilesAtOnce());
         QVERIFY(w->filesAtOnce() >= 1 && w->filesAtOnce() <= 8);
-    }
-
-    // In every shipped language, each page's controls stay inside the page,
-    // show their whole text and do not overlap one another.
-    void everyLanguageFitsTheWindow() {
-        TFrmSettings* w = start();
-        QVERIFY(w->cbLang->count() >= 10);
-        for (int lang = 0; lang < w->cbLang->count(); ++lang) {
-            w->cbLang->setCurrentIndex(lang);
-            w->cbLangChange();
-            const QString language = w->cbLang->currentText();
-            for (int p = 0; p < w->PageControl1->count(); ++p) {
-                QWidget* page = w->PageControl1->widget(p);
-                const QRect area = page->contentsRect();
-                const QList<QWidget*> controls =
-                    page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-                for (QWidget* control : controls) {
-                    const QString where = language + " " + control->objectName();
-                    QVERIFY2(area.contains(control->geometry()), qPrintable(where));
-                    int needed = control->sizeHint().width();
-                    if (auto* combo = qobject_cast<QComboBox*>(control)) {
-                        // A fresh list, so no cached size hides a longer item.
-                        QComboBox probe;
-                        probe.setFont(combo->font());
-                        for (int i = 0; i < combo->count(); ++i)
-                            probe.addItem(combo->itemText(i));
-                        needed = probe.sizeHint().width();
-                    }
-                    if (qobject_cast<QCheckBox*>(control) || qobject_cast<QLabel*>(control) ||
-                        qobject_cast<QComboBox*>(control))
-                        QVERIFY2(
-                            needed <= control->width(),
-                            qPrintable(
-                                where +
-                                QString(" needs %1, has %2").arg(needed).arg(control->width())));
-                    for (QWidget* other : controls) {
-                        if (other != control)
-                            QVERIFY2(!control->geometry().intersects(other->geometry()),
-                                     qPrintable(where + " overlaps " + other->objectName()));
-                    }
-                }
-            }
-        }
     }
 
     void everyShowingStartsOnGeneralPage() {

@@ -29,10 +29,16 @@ char* toString(const RowStatus& status) {
 
 namespace {
 
-struct RecordingEnds : EndOfRunActions {
+class RecordingEnds : public RunEnd {
+public:
     QStringList calls;
-    void shutdown() override { calls << "shutdown"; }
-    void playSound(const QString&) override { calls << "sound"; }
+
+protected:
+    void powerOff() override { calls << "shutdown"; }
+    void playSound(const QString&) override {
+        calls << "sound";
+        soundEnded();
+    }
 };
 
 // Which buttons can be pressed, in the order Start, Stop, Add, Remove, Clear,
@@ -60,7 +66,7 @@ class WindowRunTest : public QObject {
         m_main = std::make_unique<MainWindow>();
         m_settings = std::make_unique<TFrmSettings>(m_main.get());
         m_main->setSettingsWindow(m_settings.get());
-        m_main->setEndOfRunActions(&m_ends);
+        m_main->setRunEnd(&m_ends);
         m_main->setFileChooser([chosen](QWidget*) { return chosen; });
         m_settings->edOutputDir->setText(m_out + "/");
         m_settings->cbxPlaySoundWhenDone->setChecked(false);

@@ -50,18 +50,15 @@ TEST(AudioFileDialogFilter, EveryExtensionInLowerAndUpperCase) {
     EXPECT_FALSE(AudioFileDialogFilter().contains(QRegularExpression("[()]|  ")));
 }
 
-TEST(AudioFileMask, ScanFindsTheAudioFilesOnly) {
+TEST(AudioFilePatterns, ScanFindsTheAudioFilesOnly) {
     const QString folder = MakeTestFolder("audio-mask");
     for (const char* name : {"a.OPUS", "b.m4b", "c.txt", "d.Aiff", "e.mp3x", "f.Au"})
         ASSERT_TRUE(WriteTestFile(folder + "/" + name, "data"));
-    for (const QStringList& patterns :
-         {ParseFileMask(AudioFileMask()), PatternsForExtensions(InputExtensions())}) {
-        FolderScanRequest request;
-        request.root = folder;
-        request.patterns = patterns;
-        EXPECT_EQ(ScanFolder(request).files, (QStringList{folder + "/a.OPUS", folder + "/b.m4b",
-                                                          folder + "/d.Aiff", folder + "/f.Au"}));
-    }
+    FolderScanRequest request;
+    request.root = folder;
+    request.patterns = PatternsForExtensions(InputExtensions());
+    EXPECT_EQ(ScanFolder(request).files, (QStringList{folder + "/a.OPUS", folder + "/b.m4b",
+                                                      folder + "/d.Aiff", folder + "/f.Au"}));
 }
 
 } // namespace

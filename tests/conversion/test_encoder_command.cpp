@@ -472,7 +472,7 @@ TEST(EncoderPaths, EncoderBesideTheProgram) {
     // not reach the system's own ffmpeg.
     EXPECT_FALSE(encoder.isSymLink());
     // One log per job, in this program's own working folder.
-    EXPECT_EQ(GetLogFileName(), WorkFolder() + "conversion_output1.txt");
+    EXPECT_EQ(LogFileNameFor(0), WorkFolder() + "conversion_output1.txt");
     EXPECT_EQ(LogFileNameFor(1), WorkFolder() + "conversion_output2.txt");
 }
 

@@ -5,13 +5,15 @@
 
 #include "QStringPrinter.h"
 #include "RecordingProgress.h"
+#include "RunEncoder.h"
+#include "WaitUntil.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderJob.h"
 #include "conversion/EncoderLog.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"
-#include "platform/Processes.h"
+#include "ProcessList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -40,21 +41,10 @@ QString CopyProgram(const QString& from, const QString& to) {
 // Processes whose executable is `path`: what "the encoder is gone" means.
 int ProcessesOf(const QString& path) {
     int count = 0;
-    for (const platform::ProcessEntry& p : platform::ListProcesses())
+    for (const ProcessEntry& p : ListProcesses())
         if (p.executable == path)
             ++count;
     return count;
-}
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 class EncoderJobTest : public ::testing::Test {
@@ -125,7 +115,7 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     EXPECT_NEAR(MeanVolumeDb(out) - MeanVolumeDb(plain), 7.96, 0.3);
     // The encoder writes only to its error channel: the log holding its
     // banner and duration shows that channel really lands in the log.
-    const QString log = ReadEncoderLog(LogPath());
+    const QString log = ReadLocalText(LogPath());
     EXPECT_TRUE(log.contains("ffmpeg version"));
     EXPECT_EQ(ProcessesOf(s_encoder), 0);
 }
@@ -145,7 +135,7 @@ TEST_F(EncoderJobTest, ConsoleGoesToTheLogAndNothingComesIn) {
     EXPECT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.exitedNormally);
     EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_EQ(ReadEncoderLog(LogPath()), "out\nerr\nread=1\n" + s_dir + "/bin\n");
+    EXPECT_EQ(ReadLocalText(LogPath()), "out\nerr\nread=1\n" + s_dir + "/bin\n");
     EXPECT_EQ(outcome.errorText, "DURATION_EMPTY");
 }
 

@@ -23,7 +23,7 @@ QString EncoderLogOf(const QStringList& arguments, const QString& logPath) {
     p.setStandardOutputFile(logPath, QIODevice::Truncate);
     p.start("ffmpeg", arguments);
     EXPECT_TRUE(p.waitForFinished(60000));
-    return ReadEncoderLog(logPath);
+    return ReadLocalText(logPath);
 }
 
 void WriteRandomBytes(const QString& path, int size) {
@@ -189,14 +189,13 @@ TEST(EncoderLog, RealEncoderLogs) {
     }
 }
 
-TEST(EncoderLog, ReadsBytesAsLocalText) {
+TEST(EncoderLog, FindsTheErrorAfterANonAsciiPath) {
     const QString dir = MakeTestFolder("bytes");
-    EXPECT_EQ(ReadEncoderLog(dir + "/none.txt"), "");
     QFile f(dir + "/log.txt");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QString::fromUtf8("/m/\u00e9t\u00e9.mp3: No such file or directory\r\n").toLocal8Bit());
     f.close();
-    const QString text = ReadEncoderLog(f.fileName());
+    const QString text = ReadLocalText(f.fileName());
     EXPECT_TRUE(text.startsWith(QString::fromUtf8("/m/\u00e9t\u00e9.mp3")));
     EXPECT_EQ(FindEncoderError(text), "No such file or directory");
 }

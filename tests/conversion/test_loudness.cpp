@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -69,22 +70,6 @@ TEST(LoudnessArguments, PerMode) {
     };
     for (const ArgumentsCase& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;
-}
-
-// "Let it clip" must stay exactly what every volume of the list gave before.
-TEST(LoudnessArguments, LetClipIsTodaysVolumeOption) {
-    const int percents[] = {100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600, 650};
-    for (int index = 0; index < 12; ++index) {
-        OptionValues o;
-        o.changeVolumeFlag = true;
-        o.volume = index;
-        o.clip = int(ClipMode::LetClip);
-        o.changeBitrateFlag = o.changeRateFlag = false;
-        const QStringList today = BuildEncoderArguments(o, "/in.wav", "/out.mp3");
-        const int at = today.indexOf("-vol");
-        ASSERT_GE(at, 0);
-        EXPECT_EQ(LetClipArguments(percents[index]), today.mid(at, 2)) << percents[index];
-    }
 }
 
 // A desktop in a comma-decimal language must not turn 2.5 into "2,5".
@@ -478,6 +463,38 @@ TEST_F(LoudnessWithEncoder, LoudnessAnalysisOnRealLogs) {
     EXPECT_EQ(PlanLoudness(ParseLoudnessLog(unreadable), -16, 0, 0).verdict,
               LoudnessVerdict::NotMeasured);
     EXPECT_EQ(ParseInputSampleRate(unreadable), 0);
+}
+
+// "Let it clip" raises by exactly the chosen volume, for every volume of the
+// list: the program's whole encoder command on a quiet recording (no sample
+// reaches full scale even at 650 %), judged by the peaks FFmpeg measures.
+TEST_F(LoudnessWithEncoder, LetClipRaisesByEveryVolumeOfTheList) {
+    const auto wav =
+        std::find_if(FormatList().begin(), FormatList().end(), [](const FormatItem& f) {
+            return QLatin1String(f.extension) == QLatin1String("wav");
+        });
+    ASSERT_NE(wav, FormatList().end());
+    const auto before = MeasurePeak(In("quiet.wav"));
+    ASSERT_TRUE(before);
+    for (int index = 0; index < int(VolumeList().size()); ++index) {
+        OptionValues o;
+        o.format = int(wav - FormatList().begin());
+        o.changeVolumeFlag = true;
+        o.volume = index;
+        o.clip = int(ClipMode::LetClip);
+        o.changeBitrateFlag = o.changeRateFlag = false;
+        const std::optional<int> percent = o.volumePercent();
+        if (!percent)
+            continue; // a loudness target, not a boost
+        SCOPED_TRACE(*percent);
+        const QString out = s_dir + QString("/let-clip-%1.wav").arg(*percent);
+        int code = -1;
+        const QString log = RunEncoder(BuildEncoderArguments(o, In("quiet.wav"), out), &code);
+        ASSERT_EQ(code, 0) << log.toStdString();
+        const auto after = MeasurePeak(out);
+        ASSERT_TRUE(after);
+        EXPECT_NEAR(*after - *before, Db(*percent / 100.0), 0.05);
+    }
 }
 
 TEST_F(LoudnessWithEncoder, LimitKeepsQuietExactAndLoudUnderFullScale) {

@@ -19,6 +19,12 @@
 
 namespace {
 
+// Deleted under the program (a temporary-folder clean-up): the next use
+// makes it anew, clearing folders of ended programs on the way.
+void DeleteWorkFolder() {
+    QDir(WorkFolder()).removeRecursively();
+}
+
 QString MakeFolderOfAnotherProgram(const QString& name) {
     const QString folder = GetTempFolder() + name + "/";
     QDir().mkpath(folder);
@@ -27,7 +33,7 @@ QString MakeFolderOfAnotherProgram(const QString& name) {
     return folder;
 }
 
-TEST(WorkFolder, PrivateAndOwnAndGoneWhenRemoved) {
+TEST(WorkFolder, PrivateAndOwnAndMadeAnewWhenDeleted) {
     const QString folder = WorkFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_EQ(folder, GetTempFolder() + QString("run-%1/").arg(QCoreApplication::applicationPid()));
@@ -36,14 +42,14 @@ TEST(WorkFolder, PrivateAndOwnAndGoneWhenRemoved) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(WorkFolder(), folder); // the same for the program's whole life
 
-    RemoveWorkFolder();
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    DeleteWorkFolder();
+    ASSERT_FALSE(QFileInfo::exists(folder));
     EXPECT_EQ(WorkFolder(), folder); // made anew when needed again
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST(WorkFolder, FoldersOfEndedProgramsGoAndLivingOnesStay) {
-    RemoveWorkFolder();
+    DeleteWorkFolder();
     const QString dead = MakeFolderOfAnotherProgram("run-999999991");
     const QString alive = MakeFolderOfAnotherProgram("run-999999992");
     const QString other = MakeFolderOfAnotherProgram("keep-me");
@@ -60,7 +66,7 @@ TEST(WorkFolder, FoldersOfEndedProgramsGoAndLivingOnesStay) {
 }
 
 TEST(WorkFolder, NoneWithoutAPrivateTemporaryFolder) {
-    RemoveWorkFolder();
+    DeleteWorkFolder();
     const QString temp = GetTempFolder();
     ASSERT_FALSE(temp.isEmpty());
     ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0777), 0);

@@ -1,9 +1,10 @@
 #pragma once
 
 // Stand-ins for the window around a conversion run: rows in a vector, a view
-// that records what it is shown, end actions that record their order.
+// that records what it is shown, an end of run that records its steps.
 
 #include "conversion/BatchRun.h"
+#include "conversion/RunEnd.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -64,10 +65,18 @@ struct RecordingView : RunView {
     void showWarning(const QString& text) override { warnings << text; }
 };
 
-struct RecordingEndActions : EndOfRunActions {
+// The end of a run with its steps recorded instead of made: nothing powers
+// off, nothing plays.
+class RecordingRunEnd : public RunEnd {
+public:
     QStringList calls;
-    void shutdown() override { calls << "shutdown"; }
-    void playSound(const QString& wav) override { calls << "sound:" + QFileInfo(wav).fileName(); }
+
+protected:
+    void powerOff() override { calls << "shutdown"; }
+    void playSound(const QString& wav) override {
+        calls << "sound:" + QFileInfo(wav).fileName();
+        soundEnded();
+    }
 };
 
 // Presses Start and handles events until the run has ended (at once when

@@ -9,7 +9,8 @@
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"
-#include "platform/Processes.h"
+#include "ProcessList.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -27,7 +28,7 @@ inline QStringList Entries(const QString& folder) {
 // runs; other test programs' encoders are theirs.
 inline bool EncoderRunning() {
     const QString encoder = GetEncoderPath();
-    for (const auto& p : platform::ListProcesses())
+    for (const auto& p : ListProcesses())
         if (p.executable == encoder && StartedByThisTest(p.pid))
             return true;
     return false;
@@ -84,6 +85,6 @@ protected:
     OptionValues options;
     VectorRows rows;
     View view;
-    RecordingEndActions ends;
+    RecordingRunEnd ends;
     BatchRun* current = nullptr;
 };

@@ -5,11 +5,11 @@
 // fixture with its generated sources.
 
 #include "BatchFixture.h"
+#include "ProcessList.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"
-#include "platform/Processes.h"
 #include "util/FileOperations.h"
 #include "util/Folders.h"
 
@@ -79,8 +79,7 @@ RunDriver(const QStringList& arguments,
         driver.kill();
         driver.waitForFinished();
         // Its encoder follows it out, a moment later.
-        for (int i = 0; i < 40 && EncoderRunning(); ++i)
-            usleep(50000);
+        WaitUntil([] { return !EncoderRunning(); }, 2000);
     } else if (driver.exitStatus() == QProcess::NormalExit) {
         result.exitCode = driver.exitCode();
     }

@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     RecordingView view;
-    EndOfRunActions none;
-    BatchRun run(rows, view, options, none);
+    RunEnd runEnd;
+    BatchRun run(rows, view, options, runEnd);
     RunToEnd(run);
     return 0;
 }

@@ -3,11 +3,11 @@
 // program itself being killed mid-file.
 
 #include "BatchFixture.h"
+#include "ProcessList.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "options/Options.h"
-#include "platform/Processes.h"
 #include "util/Folders.h"
 
 #include <QCryptographicHash>
@@ -64,12 +64,13 @@ double BatchRunTest::s_toneLevel = 0;
 TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
     ASSERT_FALSE(std::isnan(s_toneLevel));
     rows.add(copyIn(s_tone, "tone.wav"));
-    const QStringList extensions{"mp3", "wav", "wma", "ogg", "flac", "ac3", "aac"};
     const double expectedGain = 20 * std::log10(2.5);
-    for (int format = 0; format < extensions.size(); ++format) {
-        SCOPED_TRACE(extensions[format].toStdString());
+    const int formats = int(FormatList().size());
+    for (int format = 0; format < formats; ++format) {
+        const QString extension = QString::fromLatin1(FormatList()[size_t(format)].extension);
+        SCOPED_TRACE(extension.toStdString());
         options.format = format;
-        const QString output = out + "/tone." + extensions[format];
+        const QString output = out + "/tone." + extension;
         // Lossy encoders shift the level a little by themselves: compare
         // 250 % with the same format at 100 %.
         options.volume = 0; // 100%
@@ -85,8 +86,8 @@ TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
         EXPECT_NEAR(MeanVolumeDb(output) - unchanged, expectedGain, 0.3);
         EXPECT_EQ(view.position, 0);
     }
-    EXPECT_EQ(Entries(out).size(), extensions.size()) << Entries(out).join(", ").toStdString();
-    EXPECT_GE(view.maximumsSet, extensions.size());
+    EXPECT_EQ(Entries(out).size(), formats) << Entries(out).join(", ").toStdString();
+    EXPECT_GE(view.maximumsSet, formats);
 }
 
 TEST_F(BatchRunTest, BitrateAndSamplingFrequencyReachTheOutput) {
@@ -140,7 +141,7 @@ TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
     QTimer killer;
     QObject::connect(&killer, &QTimer::timeout, [&] {
         if (view.position > 0)
-            for (const auto& p : platform::ListProcesses())
+            for (const auto& p : ListProcesses())
                 if (p.executable == GetEncoderPath() && StartedByThisTest(p.pid))
                     ::kill(p.pid, SIGKILL);
     });
@@ -307,9 +308,7 @@ TEST_F(BatchRunTest, KillingTheProgramMidFileLosesNothing) {
     EXPECT_EQ(Sha1Of(source), hash);
     EXPECT_FALSE(QFile::exists(out + "/long.mp3"));
     // The encoder does not outlive the program.
-    for (int i = 0; i < 40 && EncoderRunning(); ++i)
-        usleep(50000);
-    EXPECT_FALSE(EncoderRunning());
+    EXPECT_TRUE(WaitUntil([] { return !EncoderRunning(); }, 2000));
 
     // The next run of the same output leaves no stray partial file behind.
     QDir().mkpath(in + "/short");

@@ -35,9 +35,13 @@ const RowStatus* const NO_DATA = &kNoData;
 const RowStatus* const BAD_ARG = &kBadArgument;
 const RowStatus* const NO_LEN = &kNoLength;
 
-const QStringList kExtensions{"mp3", "wav", "wma", "ogg", "flac", "ac3", "aac"};
+// The output format's extension, by its index in the format list.
+QString Extension(int format) {
+    return QString::fromLatin1(FormatList()[size_t(format)].extension);
+}
 
-using Statuses = std::array<const RowStatus*, 7>; // by format index
+constexpr size_t kFormats = 9;
+using Statuses = std::array<const RowStatus*, kFormats>; // by format index
 
 struct Expectation {
     const char* file;
@@ -45,33 +49,35 @@ struct Expectation {
 };
 
 Statuses All(const RowStatus* status) {
-    return {status, status, status, status, status, status, status};
+    return {status, status, status, status, status, status, status, status, status};
 }
 
 // What each input gives in each format. Any change here is a change in what
 // users see: measure it, and keep a failure only where it is the truth.
 // clang-format off
 const Expectation kTable[] = {
-    //                           MP3     WAV      WMA      OGG      FLAC     AC3      AAC
+    //                           MP3     WAV      WMA      OGG      FLAC     AC3      AAC      M4A      Opus
     // The length is guessed from the bitrate; the output still holds it all.
     {"vbr-no-xing.mp3",         All(OK)},
     // The cover goes along where the container holds one, is dropped elsewhere.
     {"tagged-cover.mp3",        All(OK)},
     // Doubtful, reported: the MP3 encoder picks 8 kbit/s for 8 kHz mono, so
     // any such input under about 5 s makes a valid MP3 under 5000 bytes.
-    {"speech-8k-mono.wav",      {OK,     OK,      OK,      OK,      OK,      OK,      OK}},
+    {"speech-8k-mono.wav",      {OK,      OK,      OK,      OK,      OK,      OK,      OK,      OK,      OK}},
     {"pcm-24bit.wav",           All(OK)},
-    // The WMA encoder takes at most 48 kHz and at most two channels.
-    {"hires-96k.wav",           {OK,     OK,      NO_ENC,  OK,      OK,      OK,      OK}},
-    {"surround-51.ac3",         {OK,     OK,      NO_ENC,  OK,      OK,      OK,      OK}},
+    // The WMA encoder takes at most 48 kHz and at most two channels. The Opus
+    // encoder refuses this source's 5.1(side) layout without "-mapping_family 1"
+    // (measured: "Invalid channel layout 5.1(side) for specified mapping family -1").
+    {"hires-96k.wav",           {OK,      OK,      NO_ENC,  OK,      OK,      OK,      OK,      OK,      OK}},
+    {"surround-51.ac3",         {OK,      OK,      NO_ENC,  OK,      OK,      OK,      OK,      OK,      NO_ENC}},
     {"oggenc.ogg",              All(OK)},
     {"flac-tool.flac",          All(OK)},
     // Just over 5000 bytes in every format (MP3 and AAC by a few hundred).
     {"clip-300ms.wav",          All(OK)},
     {"clip-300ms-lame.mp3",     All(OK)},
     // Valid outputs of 2-5 KB, refused as too small: only WAV and FLAC pass.
-    {"clip-100ms.wav",          {OK,     OK,      OK,      OK,      OK,      OK,      OK}},
-    {"two-hours-8k.mp3",        {OK,     OK,      NOT_RUN, NOT_RUN, NOT_RUN, NOT_RUN, NOT_RUN}},
+    {"clip-100ms.wav",          {OK,      OK,      OK,      OK,      OK,      OK,      OK,      OK,      OK}},
+    {"two-hours-8k.mp3",        {OK,      OK,      NOT_RUN, NOT_RUN, NOT_RUN, NOT_RUN, NOT_RUN, NOT_RUN, NOT_RUN}},
     {"empty.wav",               All(NO_DATA)},
     {"empty.mp3",               All(BAD_ARG)},
     // The log's "Duration: N/A" names the failure before its codec complaint.
@@ -133,6 +139,10 @@ QStringList CorpusTest::s_corpusEntries;
 QMap<QString, QByteArray> CorpusTest::s_sha1;
 QMap<QString, double> CorpusTest::s_seconds;
 
+TEST(CorpusTable, HasAColumnForEveryFormat) {
+    EXPECT_EQ(FormatList().size(), kFormats);
+}
+
 TEST(CorpusTable, CoversEveryCorpusFile) {
     QStringList inTable;
     for (const Expectation& e : kTable)
@@ -142,7 +152,7 @@ TEST(CorpusTable, CoversEveryCorpusFile) {
 
 TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     const int format = GetParam();
-    const QString extension = kExtensions[format];
+    const QString extension = Extension(format);
     const QString out = MakeTestFolder("out-" + extension);
 
     OptionValues options;
@@ -165,7 +175,7 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     // final status.
     std::vector<int> maximum(expected.size(), -1);
     rows.onStatus = [&](int row, const RowStatus&) { maximum[size_t(row)] = view.maximum; };
-    RecordingEndActions ends;
+    RecordingRunEnd ends;
     {
         BatchRun batch(rows, view, options, ends);
         RunToEnd(batch);
@@ -207,7 +217,7 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     QDir(out).removeRecursively();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, CorpusTest, ::testing::Range(0, 7),
+INSTANTIATE_TEST_SUITE_P(EveryFormat, CorpusTest, ::testing::Range(0, int(kFormats)),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return kExtensions[info.param].toUpper().toStdString();
+                             return Extension(info.param).toUpper().toStdString();
                          });

@@ -340,9 +340,7 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
     ASSERT_EQ(strayCopies(), QStringList{"song.mp3"}); // the private copy
     ::kill(driver.processId(), SIGKILL);
     driver.waitForFinished();
-    for (int i = 0; i < 40 && EncoderRunning(); ++i)
-        usleep(50000);
-    ASSERT_FALSE(EncoderRunning());
+    ASSERT_TRUE(WaitUntil([] { return !EncoderRunning(); }, 2000));
 
     EXPECT_EQ(Sha1Of(source), hash);
     // What a kill leaves: the private copy and the hidden partial. Neither

@@ -4,6 +4,7 @@
 
 #include "QStringPrinter.h"
 #include "RecordingProgress.h"
+#include "RunEncoder.h"
 #include "TestEnvironment.h"
 
 #include "conversion/EncoderJob.h"

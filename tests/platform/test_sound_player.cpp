@@ -1,6 +1,7 @@
 #include "platform/SoundPlayer.h"
 
 #include "TestEnvironment.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,21 @@ protected:
     QByteArray savedPath;
 };
 
+// Whether the player whose shell wrote its process id into `pidFile` still
+// runs (a zombie no longer counts: its parent has not reaped it yet).
+bool PlayerRuns(const QString& pidFile) {
+    QFile file(pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray pid = file.readAll().trimmed();
+    QFile status("/proc/" + QString::fromLatin1(pid) + "/stat");
+    if (pid.isEmpty() || !status.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = status.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) != "Z";
+}
+
 } // namespace
 
 TEST(WavLengthMs, ReadsTheLengthFromTheHeader) {
@@ -71,14 +87,36 @@ TEST(WavLengthMs, UnknownForMissingOrForeignFiles) {
     EXPECT_EQ(platform::WavLengthMs(text.fileName()), -1);
 }
 
-TEST(PlaySoundSync, MissingFileIsNotPlayed) {
-    EXPECT_FALSE(platform::PlaySoundSync(TestHome() + "/no-such-sound.wav"));
-    EXPECT_FALSE(platform::PlaySoundSync(QString()));
+// Plays the file and handles events until the player says it has ended;
+// false when it did not play (or did not end within a minute).
+bool PlayToEnd(platform::SoundPlayer& player, const QString& wav) {
+    bool ended = false;
+    bool played = false;
+    QObject::connect(
+        &player, &platform::SoundPlayer::ended, &player,
+        [&](bool ok) {
+            ended = true;
+            played = ok;
+        },
+        Qt::SingleShotConnection);
+    player.play(wav);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_FALSE(ended) << "ended() came from inside play()";
+    EXPECT_TRUE(WaitUntil([&] { return ended; }, 60000));
+    EXPECT_FALSE(player.isPlaying());
+    return played;
+}
+
+TEST(SoundPlayer, MissingFileIsNotPlayed) {
+    platform::SoundPlayer player;
+    EXPECT_FALSE(PlayToEnd(player, TestHome() + "/no-such-sound.wav"));
+    EXPECT_FALSE(PlayToEnd(player, QString()));
 }
 
 TEST_F(FakePlayers, NoPlayerInstalledPlaysNothing) {
     // PATH holds only the empty stand-in folder.
-    EXPECT_FALSE(platform::PlaySoundSync(wav));
+    platform::SoundPlayer player;
+    EXPECT_FALSE(PlayToEnd(player, wav));
 }
 
 TEST_F(FakePlayers, WithoutAnAudioDeviceEveryPlayerIsTriedAndNothingPlays) {
@@ -92,27 +130,61 @@ TEST_F(FakePlayers, WithoutAnAudioDeviceEveryPlayerIsTriedAndNothingPlays) {
     };
     for (const auto& [name, failure] : players)
         addPlayer(name, "echo " + QByteArray(name) + " >> \"${0%/*}/tried\"\n" + failure);
-    EXPECT_FALSE(platform::PlaySoundSync(wav));
+    platform::SoundPlayer player;
+    EXPECT_FALSE(PlayToEnd(player, wav));
     EXPECT_EQ(readArgs("tried"), "paplay\npw-play\naplay\n");
 }
 
 TEST_F(FakePlayers, PassesThePathAsOneArgumentAndReportsSuccess) {
     addPlayer("paplay", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\n");
-    EXPECT_TRUE(platform::PlaySoundSync(wav));
+    platform::SoundPlayer player;
+    EXPECT_TRUE(PlayToEnd(player, wav));
     EXPECT_EQ(readArgs("paplay.args"), "[--][" + wav + "]");
 }
 
 TEST_F(FakePlayers, FailingPlayerHandsOverToTheNext) {
     addPlayer("paplay", "exit 1\n");
     addPlayer("aplay", "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"\n");
-    EXPECT_TRUE(platform::PlaySoundSync(wav));
+    platform::SoundPlayer player;
+    EXPECT_TRUE(PlayToEnd(player, wav));
     EXPECT_EQ(readArgs("aplay.args"), "[-q][--][" + wav + "]");
 }
 
 TEST_F(FakePlayers, PlayerThatNeverEndsIsCutOff) {
-    addPlayer("paplay", "exec sleep 1000\n");
+    addPlayer("paplay", "echo $$ > \"$0.pid\"\nexec sleep 1000\n");
     addPlayer("aplay", "touch \"$0.started\"\n");
-    EXPECT_FALSE(platform::PlaySoundSync(wav));
+    platform::SoundPlayer player;
+    EXPECT_FALSE(PlayToEnd(player, wav));
     // Cut off means the sound was already heard: no second player repeats it.
     EXPECT_FALSE(QFile::exists(folder + "/aplay.started"));
+    EXPECT_FALSE(PlayerRuns(folder + "/paplay.pid"));
+}
+
+// The player is a child of the SoundPlayer: stopping it, or the SoundPlayer
+// going away, ends the player process instead of leaving it behind.
+TEST_F(FakePlayers, StopAndDestructionEndThePlayer) {
+    addPlayer("paplay", "echo $$ > \"$0.pid\"\nexec sleep 1000\n");
+    {
+        platform::SoundPlayer player;
+        bool played = true;
+        int ends = 0;
+        QObject::connect(&player, &platform::SoundPlayer::ended, [&](bool ok) {
+            ++ends;
+            played = ok;
+        });
+        player.play(wav);
+        ASSERT_TRUE(WaitUntil([&] { return PlayerRuns(folder + "/paplay.pid"); }));
+        player.stop();
+        EXPECT_FALSE(PlayerRuns(folder + "/paplay.pid"));
+        ASSERT_TRUE(WaitUntil([&] { return ends > 0; }));
+        EXPECT_EQ(ends, 1);
+        EXPECT_FALSE(played);
+    }
+    QFile::remove(folder + "/paplay.pid");
+    {
+        platform::SoundPlayer player;
+        player.play(wav);
+        ASSERT_TRUE(WaitUntil([&] { return PlayerRuns(folder + "/paplay.pid"); }));
+    }
+    EXPECT_FALSE(PlayerRuns(folder + "/paplay.pid"));
 }

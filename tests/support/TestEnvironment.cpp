@@ -97,6 +97,11 @@ QByteArray Sha1Of(const QString& path) {
     return h.result().toHex();
 }
 
+QString ReadLocalText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
 bool WriteTestFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&

@@ -33,6 +33,10 @@ pid_t UnusedPid();
 // The file's SHA-1 as hex text; empty when it cannot be read.
 QByteArray Sha1Of(const QString& path);
 
+// The file's bytes as text in the locale's encoding, the way the encoder's
+// console output is read; empty when it cannot be read.
+QString ReadLocalText(const QString& path);
+
 // Writes the bytes to a new or truncated file; false when that failed.
 bool WriteTestFile(const QString& path, const QByteArray& bytes);
 

@@ -117,30 +117,35 @@ TEST(ReadFileBytes, ExistingButUnopenableThrows) {
     }
 }
 
-// ---- GetFileSize64 -----------------------------------------------------------
+// ---- FileSize ----------------------------------------------------------------
 
-TEST(GetFileSize64, SizesAndWildcards) {
+// A name is the name of one file: "*" and "?" are characters of it, never
+// patterns that could give another file's size.
+TEST(FileSize, SizeOfExactlyThatPath) {
     const QString folder = MakeTestFolder("size");
     WriteFile(folder + "/b.wav", QByteArray(20, 'b'));
     WriteFile(folder + "/a.wav", QByteArray(10, 'a'));
+    WriteFile(folder + "/take1.mp3", QByteArray(5000, '1'));
+    WriteFile(folder + "/take?.mp3", QByteArray(10, '?'));
     WriteFile(folder + "/x[1].mp3", QByteArray(7, 'x'));
     WriteFile(folder + "/.hidden", QByteArray(3, 'h'));
     QDir(folder).mkdir("sub");
     ASSERT_TRUE(QFile::link(folder + "/b.wav", folder + "/link.wav"));
 
     const std::pair<QString, qint64> cases[] = {
-        {"/b.wav", 20},    {"/missing.wav", -1}, {"/*.wav", 10}, // first in name order
-        {"/?.wav", 10},                                          //
-        {"/b*", 20},                                             //
-        {"/x[1].*", 7},                                          // brackets are plain characters
-        {"/.h*", 3},                                             // hidden entries are found too
-        {"/*.ogg", -1},                                          //
-        {"/link.wav", 20},                                       // a link gives its target's size
-        {"/sub", 0},                                             // a folder has no size of its own
+        {"/b.wav", 20},       {"/missing.wav", -1}, //
+        {"/take?.mp3", 10},                         // its own size, not take1's
+        {"/take1.mp3", 5000},                       //
+        {"/*.wav", -1},                             // no file of that name
+        {"/?.wav", -1},                             //
+        {"/x[1].mp3", 7},                           //
+        {"/.hidden", 3},                            //
+        {"/link.wav", 20},                          // a link gives its target's size
+        {"/sub", 0},                                // a folder has no size of its own
     };
     for (const auto& [name, size] : cases)
-        EXPECT_EQ(GetFileSize64(folder + name), size) << name.toStdString();
-    EXPECT_EQ(GetFileSize64(QString()), -1);
+        EXPECT_EQ(FileSize(folder + name), size) << name.toStdString();
+    EXPECT_EQ(FileSize(QString()), -1);
 }
 
 // ---- Folders -----------------------------------------------------------------

@@ -1,21 +1,14 @@
-#include "platform/Processes.h"
+#include "ProcessList.h"
 
 #include <QFile>
 
-#include <cerrno>
-#include <csignal>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
-#include <climits>
 #include <unistd.h>
 
-namespace platform {
-
 QList<ProcessEntry> ListProcesses() {
-    // Plain readdir/readlink: this runs before every file of a batch, and a
-    // desktop has hundreds of processes.
     QList<ProcessEntry> result;
     DIR* proc = ::opendir("/proc");
     if (!proc)
@@ -40,20 +33,3 @@ QList<ProcessEntry> ListProcesses() {
     ::closedir(proc);
     return result;
 }
-
-TerminateResult TerminateProcess(pid_t pid, QString* systemMessage) {
-    // kill() with 0 or a negative number signals whole process groups, or every
-    // process there is: never what a caller holding a "process id" meant.
-    if (pid <= 0)
-        return TerminateResult::CannotOpen;
-    if (::kill(pid, SIGKILL) == 0)
-        return TerminateResult::Terminated;
-    const int error = errno;
-    if (error == ESRCH)
-        return TerminateResult::CannotOpen;
-    if (systemMessage)
-        *systemMessage = QString::fromLocal8Bit(std::strerror(error));
-    return TerminateResult::Refused;
-}
-
-} // namespace platform

@@ -1,10 +1,12 @@
 #pragma once
 
+// The processes running on this machine, for tests that check that no
+// encoder outlives its run. The program itself never looks at other
+// processes: each job ends only the process it started.
+
 #include <QList>
 #include <QString>
 #include <sys/types.h>
-
-namespace platform {
 
 struct ProcessEntry {
     pid_t pid = 0;
@@ -14,11 +16,3 @@ struct ProcessEntry {
 // Running processes whose executable this user may read (others' processes
 // are listed with an empty executable, or not at all).
 QList<ProcessEntry> ListProcesses();
-
-enum class TerminateResult { Terminated, CannotOpen, Refused };
-
-// Ends the process with SIGKILL. CannotOpen when it no longer exists;
-// Refused (with the system's message) when the system refuses.
-TerminateResult TerminateProcess(pid_t pid, QString* systemMessage = nullptr);
-
-} // namespace platform
