@@ -7,6 +7,7 @@
 #include "app/ProductInfo.h"
 #include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
+#include "options/Settings.h"
 #include "conversion/AudioFiles.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
@@ -206,13 +207,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 TForm1::~TForm1() = default;
 
-void TForm1::setSettingsWindow(TFrmSettings* settings) {
+void TForm1::setSettingsWindow(SettingsWindow* settings) {
     if (m_settings)
         disconnect(m_settings, nullptr, this, nullptr);
     m_settings = settings;
-    setOptions(settings);
+    makeRun();
     if (settings)
-        connect(settings, &TFrmSettings::languageChanged, this, &TForm1::retranslate);
+        connect(settings, &SettingsWindow::languageChanged, this, &TForm1::retranslate);
     retranslate();
 }
 
@@ -237,10 +238,8 @@ void TForm1::retranslate() {
     lblVisitOurWebsite->setToolTip(text("Form1.lblVisitOurWebsite.Hint", "Visit our website"));
 }
 
-void TForm1::setOptions(const Options* options) {
-    m_options = options;
-    m_run =
-        options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_endActions) : nullptr;
+void TForm1::makeRun() {
+    m_run = m_settings ? std::make_unique<BatchRun>(*m_model, *this, *m_endActions) : nullptr;
     if (m_run) {
         connect(m_run.get(), &BatchRun::rowFinished, this,
                 [this](int, bool completed) { ++(completed ? m_runCompleted : m_runFailed); });
@@ -258,7 +257,7 @@ void TForm1::setOptions(const Options* options) {
 
 void TForm1::setEndOfRunActions(EndOfRunActions* actions) {
     m_endActions = actions ? actions : &m_defaultEndActions;
-    setOptions(m_options);
+    makeRun();
 }
 
 void TForm1::setFileChooser(FileChooser chooser) {
@@ -311,12 +310,14 @@ void TForm1::btnConvertClick() {
         return;
     if (!m_run->isRunning())
         m_runCompleted = m_runFailed = 0;
-    m_run->btnConvertClick();
+    // The run keeps this copy: changes made in Settings meanwhile apply to
+    // the next run.
+    m_run->start(m_settings->settings().current());
 }
 
 void TForm1::btnStopClick() {
     if (m_run)
-        m_run->btnStopClick();
+        m_run->stop();
 }
 
 void TForm1::btnSettingsClick() {
@@ -357,6 +358,8 @@ void TForm1::setPosition(int seconds) {
 }
 
 void TForm1::showRunState(RunState state) {
+    if (m_settings)
+        m_settings->setRunGoing(state != RunState::Idle);
     const bool running = state == RunState::Running;
     btnConvert->setEnabled(!running);
     btnStop->setEnabled(running);

@@ -42,7 +42,7 @@ bool IsRegularFile(const QString& path) {
 // MP3 to MP3 at a percentage, no new bitrate or rate.
 bool LosslessPathAsked(const Options& options) {
     const FormatItem* format = options.format();
-    return options.losslessMp3Boost() && options.volumePercent() && format &&
+    return options.losslessMp3Boost && options.volumePercent() && format &&
            QLatin1String(format->extension) == QLatin1String("mp3") && !options.bitrateKbps() &&
            !options.sampleRateHz();
 }
@@ -57,9 +57,8 @@ void EndOfRunActions::playSound(const QString& wavPath) {
     platform::PlaySoundSync(wavPath);
 }
 
-BatchRun::BatchRun(FileRows& rows, RunView& view, const Options& options,
-                   EndOfRunActions& endActions, QObject* parent)
-    : QObject(parent), m_rows(rows), m_view(view), m_options(options), m_endActions(endActions) {}
+BatchRun::BatchRun(FileRows& rows, RunView& view, EndOfRunActions& endActions, QObject* parent)
+    : QObject(parent), m_rows(rows), m_view(view), m_endActions(endActions) {}
 
 BatchRun::~BatchRun() {
     // Jobs end their encoders as they go; what they wrote is not kept.
@@ -88,17 +87,17 @@ QString BatchRun::PartialOutputPath(const QString& outputPath) {
 }
 
 // Why Start must not begin, as the box's text; empty when it may.
-QString BatchRun::refusal() const {
+QString BatchRun::refusal(const Options& options) const {
     if (m_rows.rowCount() == 0)
         return Text(Msg::sError1);
-    const QString folder = m_options.outputFolder();
+    const QString folder = options.outputFolder;
     // The encoder runs in its own folder: a relative folder would name
     // another place there than the one the user sees.
     if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
         return Text(Msg::sError7);
     if (!QFileInfo(folder).isDir())
         return Text(Msg::sError2);
-    if (!IsUsableNameTemplate(m_options.nameTemplate()))
+    if (!IsUsableNameTemplate(options.nameTemplate))
         return Text(Msg::sError8);
     if (WorkFolder().isEmpty())
         return Text(Msg::sError9);
@@ -109,16 +108,17 @@ int BatchRun::filesAtOnce() const {
     return std::max(1, m_options.filesAtOnce());
 }
 
-void BatchRun::btnConvertClick() {
+void BatchRun::start(const Options& options) {
     // Start is enabled again while stopped files are still being ended; that
     // click must not begin a second run inside the first.
     if (m_running)
         return;
-    const QString refused = refusal();
+    const QString refused = refusal(options);
     if (!refused.isEmpty()) {
         m_view.showWarning(refused);
         return;
     }
+    m_options = options;
 
     m_running = true;
     m_ending = false;
@@ -135,7 +135,7 @@ void BatchRun::btnConvertClick() {
     startMoreFiles();
 }
 
-void BatchRun::btnStopClick() {
+void BatchRun::stop() {
     if (!m_running || m_ending) {
         StopRequested = true;
         return;
@@ -211,8 +211,8 @@ void BatchRun::startRow(int row) {
     // The source is read from a private copy when the output goes into its
     // own folder. A source that already lies in the private folder is its
     // own copy and is never deleted here.
-    const QString outputFolderText = WithDelimiter(m_options.outputFolder());
-    const bool stage = m_options.sameFolderAsSource() ||
+    const QString outputFolderText = WithDelimiter(m_options.outputFolder);
+    const bool stage = m_options.sameFolderAsSource ||
                        folder.compare(outputFolderText, Qt::CaseInsensitive) == 0 ||
                        SameFile(folder, outputFolderText);
     QString inputPath = sourcePath;
@@ -248,7 +248,7 @@ void BatchRun::startRow(int row) {
     }
 
     const QString outputFolder =
-        WithDelimiter(m_options.sameFolderAsSource() ? folder : m_options.outputFolder());
+        WithDelimiter(m_options.sameFolderAsSource ? folder : m_options.outputFolder);
     task->outputPath = m_outputs.claim(outputFolder + outputNameFor(inputPath), sourcePath);
     // The encoder writes under a hidden name; only a complete output replaces
     // what is at the output path, which may be the source itself.
@@ -332,7 +332,7 @@ void BatchRun::endRun() {
     if (m_ending || !m_running)
         return;
     m_ending = true;
-    if (m_options.shutdownWhenDone())
+    if (m_options.shutdownWhenDone)
         m_endActions.shutdown();
     const QString sound = GetAppFolder() + "sound/music-box-big-daddy.wav";
     const auto done = [this] {
@@ -341,7 +341,7 @@ void BatchRun::endRun() {
         m_ending = false;
         emit finished();
     };
-    if (!m_options.playSoundWhenDone() || !Exists(sound)) {
+    if (!m_options.playSoundWhenDone || !Exists(sound)) {
         done();
         return;
     }
@@ -352,6 +352,6 @@ void BatchRun::endRun() {
 }
 
 QString BatchRun::outputNameFor(const QString& inputPath) const {
-    return OutputName(m_options.nameTemplate(), FileNameWithoutExt(inputPath),
+    return OutputName(m_options.nameTemplate, FileNameWithoutExt(inputPath),
                       GetOutputExtension(m_options));
 }

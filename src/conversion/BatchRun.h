@@ -9,6 +9,7 @@
 
 #include "conversion/EncoderJob.h"
 #include "conversion/OutputPlaces.h"
+#include "options/Options.h"
 
 #include <QObject>
 #include <QSet>
@@ -17,8 +18,6 @@
 #include <memory>
 #include <set>
 #include <vector>
-
-class Options;
 
 // The rows of the file list, as a run reads and writes them.
 class FileRows {
@@ -63,14 +62,18 @@ public:
 class BatchRun : public QObject {
     Q_OBJECT
 public:
-    BatchRun(FileRows& rows, RunView& view, const Options& options, EndOfRunActions& endActions,
+    BatchRun(FileRows& rows, RunView& view, EndOfRunActions& endActions,
              QObject* parent = nullptr);
     ~BatchRun() override;
 
-    // Start: the refusals, then the first files; returns at once.
-    void btnConvertClick();
+    // Start: the refusals, then the first files; returns at once. The run
+    // keeps a copy of `options` and reads nothing else until it ends, so a
+    // change made meanwhile applies to the next run.
+    void start(const Options& options);
     // Stop: every running file ends "Stopped"; rows not started keep their status.
-    void btnStopClick();
+    void stop();
+    // The options of the run going on, or of the last one.
+    const Options& options() const { return m_options; }
     // The main window's close: as Stop, then the end-of-run actions; finished() follows.
     void close();
 
@@ -95,7 +98,7 @@ signals:
 private:
     struct Task;
 
-    QString refusal() const;
+    QString refusal(const Options& options) const;
     int filesAtOnce() const;
     void startMoreFiles();
     void startRow(int row);
@@ -114,7 +117,7 @@ private:
 
     FileRows& m_rows;
     RunView& m_view;
-    const Options& m_options;
+    Options m_options; // taken at Start
     EndOfRunActions& m_endActions;
 
     bool m_running = false;

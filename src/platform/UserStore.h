@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RegFileFormat.h"
 #include "platform/RegistryValues.h"
 
 #include <QString>
@@ -39,6 +40,11 @@ public:
 
     // The value, or nothing when the key or value does not exist.
     std::optional<StoredValue> value(const QString& keyPath, const QString& name) const;
+
+    // Every value of the key from one read of the file, so that values loaded
+    // together come from the same state of the store; nothing when the key
+    // does not exist.
+    std::optional<RegKey> key(const QString& keyPath) const;
 
     // Creates or replaces the value whatever its former type, creating the key
     // too. False when the change could not be written, also for a value name

@@ -42,6 +42,9 @@ inline constexpr Message sMex9{"sMex9", "Completed! (lossless boost +%1 dB)"};
 inline constexpr Message sRunEnded{"sRunEnded", "Conversion finished"};
 inline constexpr Message sRunCompleted{"sRunCompleted", "Completed:"};
 inline constexpr Message sRunFailed{"sRunFailed", "Failed:"};
+// Shown in the settings window while a run is going: the run keeps the
+// options it started with.
+inline constexpr Message sAppliesNextRun{"sAppliesNextRun", "Changes apply to the next run."};
 } // namespace Msg
 
 // The message in the selected language, looked up now.

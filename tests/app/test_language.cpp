@@ -23,7 +23,7 @@
 namespace {
 
 QString StoredLanguage() {
-    return RegReadString(HKEY_CURRENT_USER, OptionsKey, "cbLang");
+    return RegReadString(OptionsKey, "cbLang");
 }
 
 void WriteFile(const QString& path, const QByteArray& content) {
@@ -119,7 +119,7 @@ private slots:
         const QString other = w->cbLang->itemText(w->cbLang->count() - 1) == "English"
                                   ? w->cbLang->itemText(0)
                                   : w->cbLang->itemText(w->cbLang->count() - 1);
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", other);
+        RegWriteString(OptionsKey, "cbLang", other);
         w = start();
         QCOMPARE(w->cbLang->currentText(), other);
         QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/" + other + ".ini");
@@ -156,7 +156,7 @@ private slots:
         TFrmSettings* w = start();
         QFile::remove(platform::UserStore::defaultPath());
         if (stored.isValid())
-            RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", stored.toString());
+            RegWriteString(OptionsKey, "cbLang", stored.toString());
         w->cbLang->clear();
         w->LoadLanguageList(folder);
         w->SelectLanguage();
@@ -168,10 +168,10 @@ private slots:
 
     void storedNameInOtherCaseShowsDefaults() {
         QVERIFY(QFileInfo::exists(ShippedLanguageFolder() + "/Deutsch.ini"));
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", "deutsch");
+        RegWriteString(OptionsKey, "cbLang", "deutsch");
         TFrmSettings* w = start();
         QCOMPARE(w->cbLang->currentIndex(), -1);
-        QVERIFY(RegValueExists(HKEY_CURRENT_USER, OptionsKey, "cbLang"));
+        QVERIFY(RegValueExists(OptionsKey, "cbLang"));
         QCOMPARE(StoredLanguage(), QString());
         verifyDefaultsShown();
 

@@ -44,16 +44,16 @@ const char* const kOptionNames[] = {"edOutputDir",
                                     "cbFilesAtOnce"};
 
 bool Stored(const QString& name) {
-    return RegValueExists(HKEY_CURRENT_USER, OptionsKey, name);
+    return RegValueExists(OptionsKey, name);
 }
 bool StoredBool(const QString& name) {
-    return RegReadBool(HKEY_CURRENT_USER, OptionsKey, name);
+    return RegReadBool(OptionsKey, name);
 }
 int StoredInt(const QString& name) {
-    return RegReadInteger(HKEY_CURRENT_USER, OptionsKey, name);
+    return RegReadInteger(OptionsKey, name);
 }
 QString StoredText(const QString& name) {
-    return RegReadString(HKEY_CURRENT_USER, OptionsKey, name);
+    return RegReadString(OptionsKey, name);
 }
 
 QStringList StoredNames() {
@@ -234,35 +234,35 @@ private slots:
 
         TFrmSettings* w = start();
 
-        QCOMPARE(w->outputFolder(), musicFolder());
+        QCOMPARE(w->outputFolder, musicFolder());
         QVERIFY(musicFolder().endsWith('/'));
         QVERIFY(QFileInfo(musicFolder()).isDir()); // created when missing
-        QCOMPARE(w->nameTemplate(), QString("%FILENAME%"));
+        QCOMPARE(w->nameTemplate, QString("%FILENAME%"));
         QCOMPARE(w->ComboBox4->currentText(), QString("MP3"));
         QCOMPARE(w->ComboBox2->currentText(), QString("128 Kbit/s (Standard Quality)"));
         QCOMPARE(w->ComboBox3->currentText(), QString("48 kHz (High Quality)"));
         QCOMPARE(w->ComboBox1->currentText(), QString("250%"));
-        QCOMPARE(w->formatIndex(), 0);
-        QCOMPARE(w->bitrateIndex(), 5);
-        QCOMPARE(w->sampleRateIndex(), 2);
-        QCOMPARE(w->volumeIndex(), 3);
+        QCOMPARE(w->formatIndex, 0);
+        QCOMPARE(w->bitrateIndex, 5);
+        QCOMPARE(w->sampleRateIndex, 2);
+        QCOMPARE(w->volumeIndex, 3);
         QVERIFY(!w->ComboBox2->isEnabled());
         QVERIFY(!w->ComboBox3->isEnabled());
         QVERIFY(w->ComboBox1->isEnabled());
         QVERIFY(w->ComboBox4->isEnabled());
         QVERIFY(w->edOutputDir->isEnabled());
-        QVERIFY(w->playSoundWhenDone());
-        QVERIFY(w->changeVolume());
-        QVERIFY(!w->shutdownWhenDone());
-        QVERIFY(!w->sameFolderAsSource());
-        QVERIFY(!w->changeBitrate());
-        QVERIFY(!w->changeSampleRate());
-        QCOMPARE(w->clipModeIndex(), 0);
+        QVERIFY(w->playSoundWhenDone);
+        QVERIFY(w->changeVolume);
+        QVERIFY(!w->shutdownWhenDone);
+        QVERIFY(!w->sameFolderAsSource);
+        QVERIFY(!w->changeBitrate);
+        QVERIFY(!w->changeSampleRate);
+        QCOMPARE(w->clipModeIndex, 0);
         QCOMPARE(w->clipMode(), ClipMode::LimitPeaks);
         QCOMPARE(w->cbClipMode->currentText(), QString("Limit the peaks"));
         QVERIFY(w->cbClipMode->isEnabled());
-        QVERIFY(!w->losslessMp3Boost());
-        QCOMPARE(w->filesAtOnceIndex(), 0);
+        QVERIFY(!w->losslessMp3Boost);
+        QCOMPARE(w->filesAtOnceIndex, 0);
         QCOMPARE(w->filesAtOnce(), AutomaticFilesAtOnce());
         QCOMPARE(w->volumePercent(), std::optional<int>(250));
         QCOMPARE(w->loudnessTargetLufs(), std::nullopt);
@@ -305,22 +305,22 @@ private slots:
         m_win.reset();
         w = start();
 
-        QCOMPARE(w->outputFolder(), chosen + "/");
-        QVERIFY(w->sameFolderAsSource());
-        QCOMPARE(w->nameTemplate(), QString("%DATE%-loud"));
-        QCOMPARE(w->formatIndex(), 4);
-        QCOMPARE(w->bitrateIndex(), 9);
-        QCOMPARE(w->sampleRateIndex(), 0);
-        QCOMPARE(w->volumeIndex(), 13);
+        QCOMPARE(w->outputFolder, chosen + "/");
+        QVERIFY(w->sameFolderAsSource);
+        QCOMPARE(w->nameTemplate, QString("%DATE%-loud"));
+        QCOMPARE(w->formatIndex, 4);
+        QCOMPARE(w->bitrateIndex, 9);
+        QCOMPARE(w->sampleRateIndex, 0);
+        QCOMPARE(w->volumeIndex, 13);
         QCOMPARE(w->clipMode(), ClipMode::LowerBoost);
-        QVERIFY(w->losslessMp3Boost());
+        QVERIFY(w->losslessMp3Boost);
         QCOMPARE(w->filesAtOnce(), 3);
         QCOMPARE(w->loudnessTargetLufs(), std::nullopt); // the box is off
-        QVERIFY(w->shutdownWhenDone());
-        QVERIFY(!w->playSoundWhenDone());
-        QVERIFY(w->changeBitrate());
-        QVERIFY(w->changeSampleRate());
-        QVERIFY(!w->changeVolume());
+        QVERIFY(w->shutdownWhenDone);
+        QVERIFY(!w->playSoundWhenDone);
+        QVERIFY(w->changeBitrate);
+        QVERIFY(w->changeSampleRate);
+        QVERIFY(!w->changeVolume);
         QVERIFY(w->ComboBox2->isEnabled());
         QVERIFY(w->ComboBox3->isEnabled());
         QVERIFY(!w->ComboBox1->isEnabled());
@@ -330,16 +330,16 @@ private slots:
     }
 
     void listSelectionsAreStoredOnlyWhenTheUserChooses() {
-        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "ComboBox4", 2);
+        RegWriteInteger(OptionsKey, "ComboBox4", 2);
         TFrmSettings* w = start();
-        QCOMPARE(w->formatIndex(), 2);
+        QCOMPARE(w->formatIndex, 2);
         // Start-up selected the stored items and wrote nothing back.
         QCOMPARE(StoredNames(), (QStringList{"ComboBox4", "cbLang"}));
 
         // A program-made selection is not a choice either.
         w->ComboBox4->setCurrentIndex(5);
         QCOMPARE(StoredInt("ComboBox4"), 2);
-        QCOMPARE(w->formatIndex(), 5); // but it is what a run reads
+        QCOMPARE(w->formatIndex, 5); // but it is what a run reads
 
         QTest::keyClick(w->ComboBox4, Qt::Key_Down);
         QCOMPARE(StoredInt("ComboBox4"), 6);
@@ -347,11 +347,11 @@ private slots:
 
     void storedFolderThatIsGoneShowsMusicFolder() {
         const QString gone = MakeTestFolder("gone-output") + "/";
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "edOutputDir", gone);
+        RegWriteString(OptionsKey, "edOutputDir", gone);
         QDir(gone).removeRecursively();
 
         TFrmSettings* w = start();
-        QCOMPARE(w->outputFolder(), musicFolder());
+        QCOMPARE(w->outputFolder, musicFolder());
         QCOMPARE(StoredText("edOutputDir"), gone);
     }
 
@@ -360,7 +360,7 @@ private slots:
         qputenv("XDG_MUSIC_DIR", "/");
         const bool noMusic = GetMusicFolder().isEmpty();
         TFrmSettings* w = start();
-        const QString shown = w->outputFolder();
+        const QString shown = w->outputFolder;
         qputenv("XDG_MUSIC_DIR", saved);
 
         QVERIFY(noMusic);
@@ -371,7 +371,7 @@ private slots:
     }
 
     void storedSameFolderDisablesOutputFolder() {
-        RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxSameFolderAsOriginal", true);
+        RegWriteBool(OptionsKey, "cbxSameFolderAsOriginal", true);
         TFrmSettings* w = start();
         QWidget* destination[] = {w->edOutputDir, w->btnBrowse, w->btnOpenFolder};
         for (QWidget* control : destination)
@@ -382,7 +382,7 @@ private slots:
             QVERIFY(control->isEnabled());
         QVERIFY(Stored("cbxSameFolderAsOriginal"));
         QCOMPARE(StoredBool("cbxSameFolderAsOriginal"), false);
-        QVERIFY(!w->sameFolderAsSource());
+        QVERIFY(!w->sameFolderAsSource);
     }
 
     void checkBoxesStoreAndApplyTheirRule_data() {
@@ -420,12 +420,12 @@ private slots:
         TFrmSettings* w = start();
         w->edOutputDir->selectAll();
         QTest::keyClicks(w->edOutputDir, typed);
-        QCOMPARE(w->outputFolder(), typed);
+        QCOMPARE(w->outputFolder, typed);
         QVERIFY(!Stored("edOutputDir"));
 
         m_win.reset();
         w = start();
-        QCOMPARE(w->outputFolder(), musicFolder());
+        QCOMPARE(w->outputFolder, musicFolder());
     }
 
     void eachKeystrokeInOutputNameIsStored() {
@@ -441,9 +441,9 @@ private slots:
     }
 
     void storedEmptyNameIsShownEmpty() {
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "edOutputName", "");
+        RegWriteString(OptionsKey, "edOutputName", "");
         TFrmSettings* w = start();
-        QCOMPARE(w->nameTemplate(), QString());
+        QCOMPARE(w->nameTemplate, QString());
         QVERIFY(Stored("edOutputName"));
         QCOMPARE(StoredText("edOutputName"), QString());
     }
@@ -466,7 +466,7 @@ private slots:
         w->btnBrowse->click();
         QCOMPARE(g_picker.count, 1);
         QCOMPARE(g_picker.owner, w);
-        QCOMPARE(w->outputFolder(), shown);
+        QCOMPARE(w->outputFolder, shown);
         QCOMPARE(StoredText("edOutputDir"), shown);
     }
 
@@ -490,11 +490,11 @@ private slots:
 
     void cancelledBrowseChangesNothing() {
         TFrmSettings* w = start();
-        const QString before = w->outputFolder();
+        const QString before = w->outputFolder;
         g_pickerChooses = false;
         w->btnBrowse->click();
         QCOMPARE(g_picker.count, 1);
-        QCOMPARE(w->outputFolder(), before);
+        QCOMPARE(w->outputFolder, before);
         QVERIFY(!Stored("edOutputDir"));
     }
 
@@ -513,10 +513,10 @@ private slots:
 
     void wrongTypedValuesFallBackAndLoadingGoesOn() {
         const auto text = [](const char* name, const char* value) {
-            RegWriteString(HKEY_CURRENT_USER, OptionsKey, name, value);
+            RegWriteString(OptionsKey, name, value);
         };
         const auto number = [](const char* name, int value) {
-            RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, name, value);
+            RegWriteInteger(OptionsKey, name, value);
         };
         number("edOutputDir", 5);
         number("edOutputName", 7);
@@ -528,19 +528,19 @@ private slots:
         // Valid values stored beside them, read before and after them.
         number("ComboBox2", 1);
         number("ComboBox1", 7);
-        RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxChangeKhz", true);
+        RegWriteBool(OptionsKey, "cbxChangeKhz", true);
 
         TFrmSettings* w = start();
 
-        QCOMPARE(w->outputFolder(), musicFolder());
-        QCOMPARE(w->nameTemplate(), QString("%FILENAME%"));
-        QCOMPARE(w->sampleRateIndex(), 2);
-        QCOMPARE(w->formatIndex(), 0);
-        QVERIFY(!w->shutdownWhenDone());
-        QVERIFY(w->changeVolume());
-        QCOMPARE(w->bitrateIndex(), 1);
-        QCOMPARE(w->volumeIndex(), 7);
-        QVERIFY(w->changeSampleRate());
+        QCOMPARE(w->outputFolder, musicFolder());
+        QCOMPARE(w->nameTemplate, QString("%FILENAME%"));
+        QCOMPARE(w->sampleRateIndex, 2);
+        QCOMPARE(w->formatIndex, 0);
+        QVERIFY(!w->shutdownWhenDone);
+        QVERIFY(w->changeVolume);
+        QCOMPARE(w->bitrateIndex, 1);
+        QCOMPARE(w->volumeIndex, 7);
+        QVERIFY(w->changeSampleRate);
         QVERIFY(w->ComboBox3->isEnabled());
         QVERIFY(w->ComboBox1->isEnabled());
         // The language was still applied (English.ini words this caption
@@ -564,7 +564,7 @@ private slots:
     void storedIndexOutOfRangeSelectsNothing() {
         QFETCH(QString, name);
         QFETCH(int, stored);
-        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, name, stored);
+        RegWriteInteger(OptionsKey, name, stored);
         TFrmSettings* w = start();
         auto* combo = w->findChild<QComboBox*>(name);
         QVERIFY(combo);
@@ -576,12 +576,12 @@ private slots:
     // Stored before the new options existed: they take their defaults, and
     // the volume indices keep meaning the boost they meant.
     void storeFromBeforeTheNewOptions() {
-        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "ComboBox1", 11);
-        RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxChangeAudioVolume", true);
+        RegWriteInteger(OptionsKey, "ComboBox1", 11);
+        RegWriteBool(OptionsKey, "cbxChangeAudioVolume", true);
         TFrmSettings* w = start();
         QCOMPARE(w->volumePercent(), std::optional<int>(650));
         QCOMPARE(w->clipMode(), ClipMode::LimitPeaks);
-        QVERIFY(!w->losslessMp3Boost());
+        QVERIFY(!w->losslessMp3Boost);
         QCOMPARE(w->filesAtOnce(), AutomaticFilesAtOnce());
         QVERIFY(w->filesAtOnce() >= 1 && w->filesAtOnce() <= 8);
     }

@@ -23,63 +23,63 @@ const QString kOut = QStringLiteral("/out/in.mp3");
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The strings below are what the program always gave: "Let it clip".
-OptionValues AllOff(int format) {
-    OptionValues o;
-    o.clip = int(ClipMode::LetClip);
-    o.format = format;
-    o.changeVolumeFlag = false;
-    o.changeBitrateFlag = false;
-    o.changeRateFlag = false;
+Options AllOff(int format) {
+    Options o;
+    o.clipModeIndex = int(ClipMode::LetClip);
+    o.formatIndex = format;
+    o.changeVolume = false;
+    o.changeBitrate = false;
+    o.changeSampleRate = false;
     return o;
 }
 
 struct ParamsCase {
     const char* name;
-    OptionValues options;
+    Options options;
     const char* expected;
 };
 
-OptionValues Mp3At250() {
-    OptionValues o = AllOff(0);
-    o.changeVolumeFlag = true;
-    o.volume = 3;
+Options Mp3At250() {
+    Options o = AllOff(0);
+    o.changeVolume = true;
+    o.volumeIndex = 3;
     return o;
 }
 
-OptionValues WavAllOn() {
-    OptionValues o = AllOff(1);
-    o.changeVolumeFlag = true;
-    o.volume = 0;
-    o.changeBitrateFlag = true;
-    o.bitrate = 5;
-    o.changeRateFlag = true;
-    o.rate = 1;
+Options WavAllOn() {
+    Options o = AllOff(1);
+    o.changeVolume = true;
+    o.volumeIndex = 0;
+    o.changeBitrate = true;
+    o.bitrateIndex = 5;
+    o.changeSampleRate = true;
+    o.sampleRateIndex = 1;
     return o;
 }
 
-OptionValues AacTopEnd() {
-    OptionValues o = WavAllOn();
-    o.format = 6;
-    o.volume = 11;
-    o.bitrate = 10;
-    o.rate = 2;
+Options AacTopEnd() {
+    Options o = WavAllOn();
+    o.formatIndex = 6;
+    o.volumeIndex = 11;
+    o.bitrateIndex = 10;
+    o.sampleRateIndex = 2;
     return o;
 }
 
-OptionValues Indices(int format, int volume, int bitrate, int rate) {
-    OptionValues o;
-    o.clip = int(ClipMode::LetClip);
-    o.format = format;
-    o.changeVolumeFlag = o.changeBitrateFlag = o.changeRateFlag = true;
-    o.volume = volume;
-    o.bitrate = bitrate;
-    o.rate = rate;
+Options Indices(int format, int volume, int bitrate, int rate) {
+    Options o;
+    o.clipModeIndex = int(ClipMode::LetClip);
+    o.formatIndex = format;
+    o.changeVolume = o.changeBitrate = o.changeSampleRate = true;
+    o.volumeIndex = volume;
+    o.bitrateIndex = bitrate;
+    o.sampleRateIndex = rate;
     return o;
 }
 
-OptionValues SwitchesOffWithIndices() {
-    OptionValues o = Indices(4, 11, 10, 2);
-    o.changeVolumeFlag = o.changeBitrateFlag = o.changeRateFlag = false;
+Options SwitchesOffWithIndices() {
+    Options o = Indices(4, 11, 10, 2);
+    o.changeVolume = o.changeBitrate = o.changeSampleRate = false;
     return o;
 }
 
@@ -142,7 +142,7 @@ TEST(EncoderParams, FormatTable) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index);
-        const OptionValues o = AllOff(row.index);
+        const Options o = AllOff(row.index);
         EXPECT_EQ(GetOutputExtension(o).toStdString(), std::string(row.extension));
         const QString expected = QStringLiteral("-y -strict experimental -i \"%1\"  %2   \"%3\"")
                                      .arg(kIn, QString::fromLatin1(row.codecPiece), kOut);
@@ -157,9 +157,9 @@ TEST(EncoderParams, VolumeNumbersAreWholeAndLocaleFree) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const int expected[] = {256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664};
     for (int index = 0; index < 12; ++index) {
-        OptionValues o = AllOff(0);
-        o.changeVolumeFlag = true;
-        o.volume = index;
+        Options o = AllOff(0);
+        o.changeVolume = true;
+        o.volumeIndex = index;
         const QStringList args = BuildEncoderArguments(o, kIn, kOut);
         const qsizetype at = args.indexOf(QStringLiteral("-vol"));
         ASSERT_GE(at, 0) << index;
@@ -219,13 +219,13 @@ TEST(EncoderArguments, SameAsTheShownString) {
     for (int format = -1; format <= 9; ++format)
         for (int mask = 0; mask < 8; ++mask)
             for (int index : {-1, 0, 2, 11, 12}) {
-                OptionValues o;
-                o.clip = (mask + index + 3) % 3;
-                o.format = format;
-                o.changeVolumeFlag = mask & 1;
-                o.changeBitrateFlag = mask & 2;
-                o.changeRateFlag = mask & 4;
-                o.volume = o.bitrate = o.rate = index;
+                Options o;
+                o.clipModeIndex = (mask + index + 3) % 3;
+                o.formatIndex = format;
+                o.changeVolume = mask & 1;
+                o.changeBitrate = mask & 2;
+                o.changeSampleRate = mask & 4;
+                o.volumeIndex = o.bitrateIndex = o.sampleRateIndex = index;
                 FileAnalysis analysis;
                 analysis.peakDb = -3.0;
                 analysis.loudness = LoudnessMeasurement{-30, -10, 5, -40, 0.5};
@@ -256,12 +256,12 @@ TEST(EncoderArguments, VolumePiecePerMode) {
     silent.inputRateHz = 44100;
 
     const auto with = [](int format, int volume, ClipMode clip, bool changeRate = false) {
-        OptionValues o = AllOff(format);
-        o.changeVolumeFlag = true;
-        o.volume = volume;
-        o.clip = int(clip);
-        o.changeRateFlag = changeRate;
-        o.rate = 0; // 32 kHz
+        Options o = AllOff(format);
+        o.changeVolume = true;
+        o.volumeIndex = volume;
+        o.clipModeIndex = int(clip);
+        o.changeSampleRate = changeRate;
+        o.sampleRateIndex = 0; // 32 kHz
         return o;
     };
     const QString loudnorm16 = "loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-30.50:measured_TP=-12.25:"
@@ -270,7 +270,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
 
     const struct {
         const char* name;
-        OptionValues options;
+        Options options;
         FileAnalysis analysis;
         QStringList volume; // the words between the input and the codec
         QStringList rest;   // codec and rate words
@@ -399,8 +399,8 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         EXPECT_EQ(LoudnessNotMeasured(c.options, c.analysis), c.notMeasured);
 
         // The box unticked: no volume piece, nothing to analyse, whatever the mode.
-        OptionValues off = c.options;
-        off.changeVolumeFlag = false;
+        Options off = c.options;
+        off.changeVolume = false;
         EXPECT_EQ(BuildEncoderArguments(off, kIn, kOut, c.analysis),
                   QStringList({"-y", "-strict", "experimental", "-i", kIn}) + c.rest +
                       QStringList{kOut});
@@ -411,15 +411,15 @@ TEST(EncoderArguments, VolumePiecePerMode) {
 
 // The pass that runs before the encode, and reading what it printed.
 TEST(EncoderArguments, AnalysisPassFromTheOptions) {
-    OptionValues o;
-    o.clip = int(ClipMode::LowerBoost);
+    Options o;
+    o.clipModeIndex = int(ClipMode::LowerBoost);
     EXPECT_EQ(AnalysisArguments(o, kIn), PeakAnalysisArguments(kIn));
-    o.volume = 13;
+    o.volumeIndex = 13;
     EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn, -23));
-    o.volume = 12;
+    o.volumeIndex = 12;
     EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn, -16));
-    o.volume = 3;
-    o.clip = int(ClipMode::LimitPeaks);
+    o.volumeIndex = 3;
+    o.clipModeIndex = int(ClipMode::LimitPeaks);
     EXPECT_TRUE(AnalysisArguments(o, kIn).isEmpty());
 
     const QString peakLog = "[Parsed_astats_0 @ 0x1] Overall\n[Parsed_astats_0 @ 0x1] Peak "
@@ -449,7 +449,7 @@ TEST(EncoderArguments, PathsStayVerbatim) {
     const QString in =
         QStringLiteral("/home/u/Music/it's \"loud\" $(rm -rf ~); `id` & |x|\n%DEST% %source%.mp3");
     const QString out = QStringLiteral("/home/u/out/-i %SOURCE% ; \"%Dest%\".mp3");
-    const OptionValues o = Mp3At250();
+    const Options o = Mp3At250();
 
     const QStringList args = BuildEncoderArguments(o, in, out);
     const QStringList expected{"-y",   "-strict", "experimental", "-i",   in,      "-vol",
@@ -494,7 +494,7 @@ TEST(EncoderArguments, RealEncoderMakesEveryFormat) {
               0);
 
     for (int format = 0; format < int(FormatList().size()); ++format) {
-        OptionValues o = AllOff(format);
+        Options o = AllOff(format);
         const QString out = dir + "/out." + GetOutputExtension(o);
         SCOPED_TRACE(out.toStdString());
         QString log;

@@ -39,10 +39,10 @@ protected:
         name.replace('/', '-');
         in = MakeTestFolder("in-" + name);
         out = MakeTestFolder("out-" + name);
-        options.outputDir = out + "/";
-        options.playSound = false;
+        options.outputFolder = out + "/";
+        options.playSoundWhenDone = false;
         // One at a time, unless a test asks for more: the bar follows each file.
-        options.filesAtOnceChoice = 1;
+        options.filesAtOnceIndex = 1;
     }
 
     // Copies a generated file into the input folder (or `folder`) as `name`.
@@ -80,7 +80,7 @@ protected:
     }
 
     QString in, out;
-    OptionValues options;
+    Options options;
     VectorRows rows;
     View view;
     RecordingEndActions ends;
