@@ -56,9 +56,8 @@ SettingsWindow::SettingsWindow(Settings& settings, QWidget* parent)
 
 SettingsWindow::~SettingsWindow() = default;
 
-// Check boxes and line edits react to every change, also one made by code;
-// the lists react to the user's choice only. Nothing is stored while the
-// window is showing the current options.
+// Every control reacts to every change, also one made by code, except while
+// the window itself is showing the current options: then nothing is stored.
 void SettingsWindow::bindControls() {
     for (const OptionEntry* entry : AllOptionEntries()) {
         if (!BoundInTheLoop(*entry))
@@ -72,14 +71,21 @@ void SettingsWindow::bindControls() {
                 report(m_settings.setFlag(*entry, checked));
             });
         } else if (auto* list = qobject_cast<QComboBox*>(control)) {
-            connect(list, &QComboBox::activated, this, [this, entry](int index) {
+            connect(list, &QComboBox::currentIndexChanged, this, [this, entry](int index) {
                 if (!m_showing)
                     report(m_settings.setIndex(*entry, index));
             });
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            connect(edit, &QLineEdit::textChanged, this, [this, entry](const QString& text) {
-                if (!m_showing)
+            // A folder typed by hand is used but not stored; the folder
+            // picker stores it.
+            const bool stored = entry != &OptionEntries::OutputFolder;
+            connect(edit, &QLineEdit::textChanged, this, [this, entry, stored](const QString& text) {
+                if (m_showing)
+                    return;
+                if (stored)
                     report(m_settings.setText(*entry, text));
+                else
+                    m_settings.setTextForSession(*entry, text);
             });
         } else {
             qFatal("No control named %s for its option", entry->valueName);
@@ -237,6 +243,6 @@ void SettingsWindow::browseForFolder() {
     QString folder;
     if (!BrowseForFolder(prompt, this, folder) || folder.isEmpty())
         return;
-    // The edit's binding stores it.
-    outputFolderEdit->setText(WithDelimiter(folder));
+    // The edit shows it once Settings has it.
+    report(m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder)));
 }

@@ -79,3 +79,8 @@ StoreError Settings::setText(const OptionEntry& entry, const QString& value) {
     emit changed();
     return Stored([&] { RegWriteString(OptionsKey, entry.valueName, value); });
 }
+
+void Settings::setTextForSession(const OptionEntry& entry, const QString& value) {
+    m_current.setText(entry, value);
+    emit changed();
+}

@@ -35,6 +35,11 @@ public:
     [[nodiscard]] StoreError setIndex(const OptionEntry& entry, int value);
     [[nodiscard]] StoreError setText(const OptionEntry& entry, const QString& value);
 
+    // Takes the text for this session only and stores nothing: an output
+    // folder typed by hand is used until the program ends, while the stored
+    // one changes only through the folder picker.
+    void setTextForSession(const OptionEntry& entry, const QString& value);
+
 signals:
     // A value changed (stored or not).
     void changed();

@@ -67,9 +67,9 @@ protected:
     // Presses Start and lets the event loop run until the run has ended;
     // `current` lets the recorders' handlers press Stop meanwhile.
     void run() {
-        BatchRun batch(rows, view, options, ends);
+        BatchRun batch(rows, view, ends);
         current = &batch;
-        RunToEnd(batch);
+        RunToEnd(batch, options);
         current = nullptr;
     }
     QStringList statuses() const {

@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     };
     RecordingView view;
     EndOfRunActions none;
-    BatchRun run(rows, view, options, none);
-    RunToEnd(run);
+    BatchRun run(rows, view, none);
+    RunToEnd(run, options);
     return 0;
 }

@@ -158,7 +158,7 @@ TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
     options.playSoundWhenDone = true;
     view.onPosition = [&](int seconds) {
         if (seconds > 0 && current && !current->StopRequested)
-            current->btnStopClick();
+            current->stop();
     };
     run();
     EXPECT_EQ(statuses(), QStringList({"Stopped", "Ready..."}));

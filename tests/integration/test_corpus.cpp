@@ -161,8 +161,8 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     rows.onStatus = [&](int row, const QString&) { maximum[size_t(row)] = view.maximum; };
     RecordingEndActions ends;
     {
-        BatchRun batch(rows, view, options, ends);
-        RunToEnd(batch);
+        BatchRun batch(rows, view, ends);
+        RunToEnd(batch, options);
     }
 
     QStringList completedOutputs;

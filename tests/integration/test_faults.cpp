@@ -379,7 +379,7 @@ TEST_F(FaultsTest, StopBeforeTheDurationIsReadLeavesNothing) {
         const QByteArray hash = Sha1Of(in + "/first.wav");
         rows.onStatus = [&](int row, const QString& status) {
             if (row == 0 && status == "Converting..." && current)
-                current->btnStopClick();
+                current->stop();
         };
         run();
         EXPECT_EQ(statuses(), QStringList({kStopped, "Ready..."}));
@@ -419,11 +419,11 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     view.onPosition = [&](int seconds) {
         if (convertingRow != 1 || seconds <= 0 || !current || current->StopRequested)
             return;
-        current->btnStopClick();
-        current->btnConvertClick();
+        current->stop();
+        current->start(options);
         QTimer::singleShot(0, [this] {
             if (current)
-                current->btnConvertClick();
+                current->start(options);
         });
     };
     run();
@@ -442,8 +442,8 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     // A Stop clicked while idle does not carry over into the next run.
     rows.rows.resize(1);
     view.onPosition = nullptr;
-    BatchRun idle(rows, view, options, ends);
-    idle.btnStopClick();
+    BatchRun idle(rows, view, ends);
+    idle.stop();
     run();
     EXPECT_EQ(statuses(), QStringList{kCompleted});
 }
@@ -461,7 +461,7 @@ TEST_F(FaultsTest, StopRacingTheEndOfAFileNeverLeavesAnUntruthfulRow) {
         stop.setSingleShot(true);
         QObject::connect(&stop, &QTimer::timeout, [&] {
             if (current)
-                current->btnStopClick();
+                current->stop();
         });
         rows.onStatus = [&](int, const QString& status) {
             if (status == "Converting...")

@@ -55,7 +55,7 @@ protected:
             if (close)
                 current->close();
             else
-                current->btnStopClick();
+                current->stop();
         };
     }
 
