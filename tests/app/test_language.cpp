@@ -2,6 +2,7 @@
 // by the user, and re-captioning both windows from the chosen file.
 
 #include "StartWindows.h"
+#include "options/Settings.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
@@ -155,8 +156,9 @@ private slots:
 
         SettingsWindow* w = start();
         QFile::remove(platform::UserStore::defaultPath());
-        if (stored.isValid())
-            RegWriteString(OptionsKey, "cbLang", stored.toString());
+        // As loaded at start-up: nothing or an empty text stored is English.
+        const QString loaded = stored.toString().isEmpty() ? "English" : stored.toString();
+        w->settings().setTextForSession(OptionEntries::Language, loaded);
         w->languageList->clear();
         w->listLanguages(folder);
         w->selectStoredLanguage();

@@ -15,6 +15,8 @@
 #include "util/Folders.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,7 +120,7 @@ private slots:
     void init() {
         m_win.reset();
         m_main.reset();
-        QFile::remove(platform::UserStore::defaultPath());
+        QFile::remove(platform::platform::UserStore::defaultPath());
         LanguageFile.clear();
         g_picker = {};
         g_pickerChooses = true;
@@ -360,10 +362,12 @@ private slots:
         static QStringList shown;
         shown.clear();
         LoudmillApplication::SetErrorSink([](const QString& text) { shown << text; });
-        QVERIFY(QDir().mkpath(UserStore::defaultPath() + ".lock"));
+        // The lock file the earlier writes left is replaced by a folder.
+        QFile::remove(platform::UserStore::defaultPath() + ".lock");
+        QVERIFY(QDir().mkpath(platform::UserStore::defaultPath() + ".lock"));
         w->formatList->setCurrentIndex(3);
         w->powerOffBox->setChecked(true);
-        QDir().rmdir(UserStore::defaultPath() + ".lock");
+        QDir().rmdir(platform::UserStore::defaultPath() + ".lock");
         LoudmillApplication::SetErrorSink(nullptr);
         QCOMPARE(shown, (QStringList{"Failed to set data for 'ComboBox4'",
                                      "Failed to set data for 'cbxShutdownPCWhenDone'"}));

@@ -9,6 +9,7 @@
 #include "platform/UserStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -135,6 +136,8 @@ TEST_F(SettingsStore, EachChangeIsStoredAndAnnounced) {
 TEST_F(SettingsStore, RefusedWriteIsAResult) {
     Settings settings;
     RegWriteInteger(OptionsKey, "ComboBox4", 0);
+    // The lock file the earlier writes left is replaced by a folder.
+    QFile::remove(UserStore::defaultPath() + ".lock");
     ASSERT_TRUE(QDir().mkpath(UserStore::defaultPath() + ".lock"));
     StoreError error;
     EXPECT_NO_THROW(error = settings.setIndex(OptionEntries::Format, 2));
