@@ -120,7 +120,7 @@ private slots:
     void init() {
         m_win.reset();
         m_main.reset();
-        QFile::remove(platform::platform::UserStore::defaultPath());
+        QFile::remove(platform::UserStore::defaultPath());
         LanguageFile.clear();
         g_picker = {};
         g_pickerChooses = true;

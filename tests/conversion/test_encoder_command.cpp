@@ -97,14 +97,15 @@ TEST(EncoderParams, ExactStrings) {
          R"(-y -strict experimental -i "/music/in.wav" -vol 1664 -acodec aac -vn -ab 320k -ar 48000 "/out/in.mp3")"},
         {"switches off keep their indices unused", SwitchesOffWithIndices(),
          R"(-y -strict experimental -i "/music/in.wav"  -acodec flac -map 0:a:0 -map 0:v? -map -0:V -c:v copy   "/out/in.mp3")"},
+        // A damaged index is its option's default: MP3, 250 %, 128 kbit/s, 48 kHz.
         {"no format selected", AllOff(-1),
-         R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav"  -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy   "/out/in.mp3")"},
         {"every index past its list", Indices(9, 14, 11, 3),
-         R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy -ab 128k -ar 48000 "/out/in.mp3")"},
         {"every index -1 with its switch on", Indices(-1, -1, -1, -1),
-         R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy -ab 128k -ar 48000 "/out/in.mp3")"},
         {"one index out of range leaves the others alone", Indices(3, 2, 99, 0),
-         R"(-y -strict experimental -i "/music/in.wav" -vol 512 -acodec libvorbis -vn  -ar 32000 "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav" -vol 512 -acodec libvorbis -vn -ab 128k -ar 32000 "/out/in.mp3")"},
         {"m4a takes every bitrate and rate as they are", Indices(7, 3, 10, 1),
          R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec aac -map 0:a:0 -map 0:v? -map -0:V -c:v copy -ab 320k -ar 44100 "/out/in.mp3")"},
         {"opus: 44.1 kHz becomes 48000, 320 kbit/s its top 256", Indices(8, 3, 10, 1),
@@ -136,9 +137,10 @@ TEST(EncoderParams, FormatTable) {
         {6, "-acodec aac -vn", "aac"},
         {7, "-acodec aac -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "m4a"},
         {8, "-acodec libopus -vn", "opus"},
-        {9, "", ""},
-        {-1, "", ""},
-        {1000, "", ""},
+        // A damaged index is the default format, MP3.
+        {9, "-acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "mp3"},
+        {-1, "-acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "mp3"},
+        {1000, "-acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "mp3"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index);
@@ -205,7 +207,6 @@ TEST(EncoderArguments, OggInputsHaveTheirStreamTagsMadeFileTags) {
             EXPECT_EQ(args.mid(at, 2), copy);
             EXPECT_EQ(args.last(), kOut);
         }
-        EXPECT_FALSE(BuildEncoderArguments(AllOff(-1), input, kOut).contains("-map_metadata"));
     }
     for (const char* input : {"/m/a.mp3", "/m/a.ogg.wav", "/m/ogg", "/m/ogg.d/x.flac", "/m/x.mka"})
         EXPECT_FALSE(BuildEncoderArguments(AllOff(0), input, kOut).contains("-map_metadata"))

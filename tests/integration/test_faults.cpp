@@ -24,7 +24,7 @@ class SourceDeletedMidBatch : public FaultsTest,
 
 TEST_P(SourceDeletedMidBatch, GetsTheTruthfulStatusAndTheRunGoesOn) {
     const VanishingSource& c = GetParam();
-    options.sameFolder = c.sameFolder;
+    options.sameFolderAsSource = c.sameFolder;
     const QStringList names{"a.wav", "b.wav", "c.wav"};
     for (const QString& n : names)
         rows.add(copyIn(s_tone, n));
@@ -310,7 +310,7 @@ TEST_F(FaultsTest, AFullDiskFailsTheBigFileAndFreesItsSpace) {
     rows.add(copyIn(s_tone, "small.wav"));
     rows.add(copyIn(s_tone, "again.wav"));
     const QByteArray hash = Sha1Of(in + "/big.wav");
-    options.format = 1; // WAV
+    options.formatIndex = 1; // WAV
     run();
     // The second and third fit only if the first one's partial is gone.
     EXPECT_EQ(statuses(), QStringList({kCannotConvert, kCompleted, kCompleted}));
@@ -373,7 +373,7 @@ TEST_F(FaultsTest, StopBeforeTheDurationIsReadLeavesNothing) {
         SCOPED_TRACE(sameFolder ? "staged" : "read in place");
         rows = VectorRows();
         view = MaximaView();
-        options.sameFolder = sameFolder;
+        options.sameFolderAsSource = sameFolder;
         rows.add(copyIn(s_tone, "first.wav"));
         rows.add(copyIn(s_tone, "second.wav"));
         const QByteArray hash = Sha1Of(in + "/first.wav");
@@ -406,8 +406,8 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
                      lastHash = Sha1Of(last);
     for (const QString& p : {first, middle, last})
         rows.add(p);
-    options.outputDir = in;
-    options.shutdown = true;
+    options.outputFolder = in;
+    options.shutdownWhenDone = true;
     int converting = 0;
     int convertingRow = -1;
     rows.onStatus = [&](int row, const QString& status) {
