@@ -570,13 +570,13 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
                 break;
             }
             case 2: {
-                const RunFigures f = RunPlainLoop(settings, inputs, outB, logs + "/plain-loop.log");
+                const RunFigures f = RunPlainLoop(settings.settings().current(), inputs, outB, logs + "/plain-loop.log");
                 b1.push_back(f.wall);
                 result.failures += f.failures;
                 break;
             }
             default: {
-                const RunFigures f = RunPlainSlots(settings, inputs, outB, logs, result.atOnce);
+                const RunFigures f = RunPlainSlots(settings.settings().current(), inputs, outB, logs, result.atOnce);
                 bn.push_back(f.wall);
                 result.failures += f.failures;
                 break;
