@@ -29,6 +29,7 @@
 #include "app/MainWindow.h"
 #include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
+#include "options/Settings.h"
 #include "conversion/BatchRun.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
@@ -145,12 +146,12 @@ protected:
 // The windows as the program builds them at start-up.
 struct Windows {
     MainWindow mainWindow;
-    TFrmSettings* settings = nullptr;
+    SettingsWindow* settings = nullptr;
     ScanFolderWindow* scanFolder = nullptr;
 
     Windows() {
         // Loads the options and applies the language.
-        settings = new TFrmSettings(&mainWindow);
+        settings = new SettingsWindow(*new Settings(&mainWindow), &mainWindow);
         mainWindow.setSettingsWindow(settings);
         scanFolder = new ScanFolderWindow(&mainWindow);
     }
@@ -452,23 +453,19 @@ RunFigures RunPlainSlots(const Options& options, const QStringList& inputs,
 
 // ---------------------------------------------------------------- cases
 
-// The settings window's controls for the run's options, each stored through
-// its own handler as a user's choice would be.
-void ChooseFilesAtOnce(TFrmSettings& settings, int index) {
-    settings.cbFilesAtOnce->setCurrentIndex(index); // 0 = Automatic, 1..8 = that many
-    settings.cbFilesAtOnceChange();
+// The settings window's controls for the run's options, each stored by its
+// binding as a user's choice would be.
+void ChooseFilesAtOnce(SettingsWindow& settings, int index) {
+    settings.filesAtOnceList->setCurrentIndex(index); // 0 = Automatic, 1..8 = that many
 }
 
-void ChooseVolumeAndClip(TFrmSettings& settings, int volumeIndex, int clipIndex) {
-    settings.ComboBox1->setCurrentIndex(volumeIndex);
-    settings.ComboBox1Change();
-    settings.cbClipMode->setCurrentIndex(clipIndex);
-    settings.cbClipModeChange();
+void ChooseVolumeAndClip(SettingsWindow& settings, int volumeIndex, int clipIndex) {
+    settings.volumeList->setCurrentIndex(volumeIndex);
+    settings.clipModeList->setCurrentIndex(clipIndex);
 }
 
-void ChooseLossless(TFrmSettings& settings, bool on) {
-    settings.cbxLosslessMp3Boost->setChecked(on);
-    settings.cbxLosslessMp3BoostClick();
+void ChooseLossless(SettingsWindow& settings, bool on) {
+    settings.losslessMp3Box->setChecked(on);
 }
 
 constexpr int kVolume250 = 3;
@@ -542,8 +539,8 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
     const QString logs = root + "/logs-" + name;
     for (const QString& folder : {outA, outB, logs})
         QDir().mkpath(folder);
-    TFrmSettings& settings = *windows.settings;
-    settings.edOutputDir->setText(outA + "/");
+    SettingsWindow& settings = *windows.settings;
+    settings.outputFolderEdit->setText(outA + "/");
     ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
     ChooseLossless(settings, false);
 
@@ -572,13 +569,13 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
                 break;
             }
             case 2: {
-                const RunFigures f = RunPlainLoop(settings, inputs, outB, logs + "/plain-loop.log");
+                const RunFigures f = RunPlainLoop(settings.settings().current(), inputs, outB, logs + "/plain-loop.log");
                 b1.push_back(f.wall);
                 result.failures += f.failures;
                 break;
             }
             default: {
-                const RunFigures f = RunPlainSlots(settings, inputs, outB, logs, result.atOnce);
+                const RunFigures f = RunPlainSlots(settings.settings().current(), inputs, outB, logs, result.atOnce);
                 bn.push_back(f.wall);
                 result.failures += f.failures;
                 break;
@@ -636,8 +633,8 @@ std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int 
         MakeInputs(root + "/in-loud", "loud", 4, 60, InputKind::LoudWav, root + "/make-inputs.log");
     const QString out = root + "/out-modes";
     QDir().mkpath(out);
-    TFrmSettings& settings = *windows.settings;
-    settings.edOutputDir->setText(out + "/");
+    SettingsWindow& settings = *windows.settings;
+    settings.outputFolderEdit->setText(out + "/");
     ChooseFilesAtOnce(settings, 1);
     ChooseLossless(settings, false);
 
@@ -686,8 +683,8 @@ LosslessResult RunLosslessCase(Windows& windows, const QString& root, int rounds
         MakeInputs(root + "/in-mp3", "mp3", 12, 60, InputKind::Mp3, root + "/make-inputs.log");
     const QString out = root + "/out-lossless";
     QDir().mkpath(out);
-    TFrmSettings& settings = *windows.settings;
-    settings.edOutputDir->setText(out + "/");
+    SettingsWindow& settings = *windows.settings;
+    settings.outputFolderEdit->setText(out + "/");
     ChooseFilesAtOnce(settings, 0);
 
     std::vector<double> reencode, lossless, limit, cpuLossless, cpuLimit;
@@ -867,19 +864,17 @@ Parts MeasureParts(Windows& windows, const QString& root) {
 }
 
 // The options as a user sets them in the settings window.
-void SetOptionsThroughControls(TFrmSettings& settings, const QString& outputFolder) {
-    settings.ComboBox4->setCurrentIndex(0); // MP3
-    settings.ComboBox4Change();
-    settings.cbxChangeAudioVolume->setChecked(true);
-    settings.ComboBox1->setCurrentIndex(3); // 250%
-    settings.ComboBox1Change();
-    settings.cbxChangeAudioBitrate->setChecked(false);
-    settings.cbxChangeKhz->setChecked(false);
-    settings.cbxSameFolderAsOriginal->setChecked(false);
-    settings.edOutputDir->setText(outputFolder + "/");
-    settings.edOutputName->setText("%FILENAME%");
-    settings.cbxPlaySoundWhenDone->setChecked(false);
-    settings.cbxShutdownPCWhenDone->setChecked(false);
+void SetOptionsThroughControls(SettingsWindow& settings, const QString& outputFolder) {
+    settings.formatList->setCurrentIndex(0); // MP3
+    settings.volumeBox->setChecked(true);
+    settings.volumeList->setCurrentIndex(3); // 250%
+    settings.bitrateBox->setChecked(false);
+    settings.rateBox->setChecked(false);
+    settings.sameFolderBox->setChecked(false);
+    settings.outputFolderEdit->setText(outputFolder + "/");
+    settings.outputNameEdit->setText("%FILENAME%");
+    settings.soundBox->setChecked(false);
+    settings.powerOffBox->setChecked(false);
     ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
     ChooseLossless(settings, false);
     ChooseFilesAtOnce(settings, 0);

@@ -4,7 +4,7 @@
 #include "conversion/AudioFiles.h"
 #include "conversion/BatchRun.h"
 #include "conversion/RunEnd.h"
-#include "options/StoredOptions.h"
+#include "options/Settings.h"
 #include "texts/LanguageText.h"
 #include "util/FolderScan.h"
 #include "util/Folders.h"
@@ -85,14 +85,14 @@ QStringList FilesOf(const QString& path) {
     return ScanFolder(request).files;
 }
 
-void ApplyArguments(const QCommandLineParser& parser, OptionValues& options) {
+void ApplyArguments(const QCommandLineParser& parser, Options& options) {
     if (parser.isSet("format")) {
         const QString value = parser.value("format").toLower();
         const int index = IndexIn(
             FormatList(), [&](const FormatItem& f) { return value == QLatin1String(f.extension); });
         if (index < 0)
             throw UsageError{QStringLiteral("--format: '%1' is not a format").arg(value)};
-        options.format = index;
+        options.formatIndex = index;
     }
     const auto listed = [&](const char* option, const std::vector<NumberItem>& list, int& index,
                             bool& asked) {
@@ -105,36 +105,36 @@ void ApplyArguments(const QCommandLineParser& parser, OptionValues& options) {
                 QStringLiteral("--%1: %2 is not offered").arg(QLatin1String(option)).arg(number)};
         asked = true;
     };
-    listed("bitrate", BitrateList(), options.bitrate, options.changeBitrateFlag);
-    listed("rate", RateList(), options.rate, options.changeRateFlag);
+    listed("bitrate", BitrateList(), options.bitrateIndex, options.changeBitrate);
+    listed("rate", RateList(), options.sampleRateIndex, options.changeSampleRate);
     if (parser.isSet("volume")) {
         const int percent = NumberFor("volume", parser.value("volume"));
         const int index =
             IndexIn(VolumeList(), [&](const VolumeItem& item) { return item.percent == percent; });
         if (index < 0)
             throw UsageError{QStringLiteral("--volume: %1 is not offered").arg(percent)};
-        options.volume = index;
-        options.changeVolumeFlag = true;
+        options.volumeIndex = index;
+        options.changeVolume = true;
     }
     if (parser.isSet("output") && parser.isSet("same-folder"))
         throw UsageError{QStringLiteral("--output and --same-folder: choose one")};
     if (parser.isSet("output")) {
-        options.outputDir = QDir(parser.value("output")).absolutePath() + '/';
-        options.sameFolder = false;
+        options.outputFolder = QDir(parser.value("output")).absolutePath() + '/';
+        options.sameFolderAsSource = false;
     }
     if (parser.isSet("same-folder"))
-        options.sameFolder = true;
+        options.sameFolderAsSource = true;
     if (parser.isSet("name"))
-        options.outputName = parser.value("name");
+        options.nameTemplate = parser.value("name");
     if (parser.isSet("jobs")) {
         const int jobs = NumberFor("jobs", parser.value("jobs"));
         if (jobs < 1 || jobs > 8)
             throw UsageError{QStringLiteral("--jobs: %1 is not from 1 to 8").arg(jobs)};
-        options.filesAtOnceChoice = jobs;
+        options.filesAtOnceIndex = jobs;
     }
     // A script never powers the machine off and plays no sound.
-    options.shutdown = false;
-    options.playSound = false;
+    options.shutdownWhenDone = false;
+    options.playSoundWhenDone = false;
 }
 
 // The rows of a batch: the files, their statuses, one printed line each.
@@ -226,8 +226,8 @@ int RunCommandLine(int argc, char** argv) {
         return kUsageError;
     }
 
-    LanguageFile = GetAppFolder() + "Langs/" + StoredLanguage() + ".ini";
-    OptionValues options = LoadStoredOptions();
+    Options options = LoadStoredOptions();
+    LanguageFile = GetAppFolder() + "Langs/" + options.language + ".ini";
     QStringList files;
     try {
         ApplyArguments(parser, options);
@@ -248,14 +248,14 @@ int RunCommandLine(int argc, char** argv) {
     PrintedRows rows(files);
     SilentView view;
     RunEnd runEnd;
-    BatchRun run(rows, view, options, runEnd);
+    BatchRun run(rows, view, runEnd);
 
     ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe);
     QSocketNotifier stopSignal(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopSignal, &QSocketNotifier::activated, &run, [&run] {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-        run.btnStopClick();
+        run.stop();
     });
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
@@ -267,7 +267,7 @@ int RunCommandLine(int argc, char** argv) {
         Print(stdout, rows.status(row).text() + '\t' + files[row] + '\n');
     });
     QObject::connect(&run, &BatchRun::finished, &app, &QCoreApplication::quit);
-    run.btnConvertClick();
+    run.start(options);
     if (!view.warnings.isEmpty()) {
         Print(stderr, "loudmill: " + view.warnings.join('\n') + '\n');
         return kUsageError;

@@ -7,6 +7,7 @@
 #include "app/ProductInfo.h"
 #include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
+#include "options/Settings.h"
 #include "conversion/AudioFiles.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
@@ -206,13 +207,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::setSettingsWindow(TFrmSettings* settings) {
+void MainWindow::setSettingsWindow(SettingsWindow* settings) {
     if (m_settings)
         disconnect(m_settings, nullptr, this, nullptr);
     m_settings = settings;
-    setOptions(settings);
+    makeRun();
     if (settings)
-        connect(settings, &TFrmSettings::languageChanged, this, &MainWindow::retranslate);
+        connect(settings, &SettingsWindow::languageChanged, this, &MainWindow::retranslate);
     retranslate();
 }
 
@@ -238,9 +239,8 @@ void MainWindow::retranslate() {
     lblVisitOurWebsite->setToolTip(text("Form1.lblVisitOurWebsite.Hint", "Visit our website"));
 }
 
-void MainWindow::setOptions(const Options* options) {
-    m_options = options;
-    m_run = options ? std::make_unique<BatchRun>(*m_model, *this, *options, *m_runEnd) : nullptr;
+void MainWindow::makeRun() {
+    m_run = m_settings ? std::make_unique<BatchRun>(*m_model, *this, *m_runEnd) : nullptr;
     if (m_run) {
         connect(m_run.get(), &BatchRun::rowFinished, this,
                 [this](int, bool completed) { ++(completed ? m_runCompleted : m_runFailed); });
@@ -258,7 +258,7 @@ void MainWindow::setOptions(const Options* options) {
 
 void MainWindow::setRunEnd(RunEnd* runEnd) {
     m_runEnd = runEnd ? runEnd : &m_countdownRunEnd;
-    setOptions(m_options);
+    makeRun();
 }
 
 void MainWindow::setFileChooser(FileChooser chooser) {
@@ -311,12 +311,14 @@ void MainWindow::btnConvertClick() {
         return;
     if (!m_run->isRunning())
         m_runCompleted = m_runFailed = 0;
-    m_run->btnConvertClick();
+    // The run keeps this copy: changes made in Settings meanwhile apply to
+    // the next run.
+    m_run->start(m_settings->settings().current());
 }
 
 void MainWindow::btnStopClick() {
     if (m_run)
-        m_run->btnStopClick();
+        m_run->stop();
 }
 
 void MainWindow::btnSettingsClick() {
@@ -357,6 +359,8 @@ void MainWindow::setPosition(int seconds) {
 }
 
 void MainWindow::showRunState(RunState state) {
+    if (m_settings)
+        m_settings->setRunGoing(state != RunState::Idle);
     const bool running = state == RunState::Running;
     btnConvert->setEnabled(!running);
     btnStop->setEnabled(running);

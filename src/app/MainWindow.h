@@ -20,10 +20,9 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableView;
-class Options;
 class FileDetailsWindow;
 class ScanFolderWindow;
-class TFrmSettings;
+class SettingsWindow;
 
 // A picture or text that reacts to a click.
 class ClickableLabel : public QLabel {
@@ -43,11 +42,10 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The settings window: the options the run reads, shown by Settings, and
-    // the language changes this window follows. Set once it exists.
-    void setSettingsWindow(TFrmSettings* settings);
-    // The options the run reads, for front ends without a settings window.
-    void setOptions(const Options* options);
+    // The settings window: its Settings give each run its options at Start;
+    // shown by the Settings button; its language changes this window follows.
+    // Set once it exists.
+    void setSettingsWindow(SettingsWindow* settings);
     // Re-captions this window in the selected language.
     void retranslate();
     // Replaces the end of a run (tests record its steps instead).
@@ -130,6 +128,7 @@ public:
     void showWarning(const QString& text) override;
 
 private:
+    void makeRun();
     void setListButtonsByRowCount();
     void addScannedFiles(const QStringList& files);
     void addDroppedUrls(const QList<QUrl>& urls);
@@ -137,8 +136,7 @@ private:
     void showListMenu(const QPoint& pos);
 
     FileListModel* m_model = nullptr;
-    const Options* m_options = nullptr;
-    TFrmSettings* m_settings = nullptr;
+    SettingsWindow* m_settings = nullptr;
     CountdownRunEnd m_countdownRunEnd{this};
     RunEnd* m_runEnd = &m_countdownRunEnd;
     std::unique_ptr<BatchRun> m_run;

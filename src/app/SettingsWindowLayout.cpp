@@ -1,5 +1,7 @@
 #include "app/SettingsWindow.h"
 
+#include "options/OptionTable.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -62,6 +64,11 @@ QComboBox* MakeComboBox(QWidget* page, const char* name, const QStringList& item
     return combo;
 }
 
+// A list of an option: its stored value's name, its table's items, its default.
+QComboBox* MakeList(QWidget* page, const OptionEntry& entry, int x, int y, int width) {
+    return MakeComboBox(page, entry.valueName, entry.items(), x, y, width, entry.defaultNumber);
+}
+
 // A label sizes itself to its text, so a longer translation is never cut.
 QLabel* MakeLabel(QWidget* page, const char* name, const QString& text, int x, int y) {
     auto* label = new QLabel(text, page);
@@ -80,7 +87,7 @@ QWidget* AddPage(QTabWidget* pages, const char* name, const QString& caption) {
 
 } // namespace
 
-void TFrmSettings::BuildLayout() {
+void SettingsWindow::buildLayout() {
     setObjectName("FrmSettings");
     setWindowTitle("Options");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -105,117 +112,115 @@ void TFrmSettings::BuildLayout() {
     separator->setFrameShape(QFrame::HLine);
     separator->setFrameShadow(QFrame::Sunken);
 
-    btnOK = new QPushButton("OK", strip);
-    btnOK->setObjectName("btnOK");
-    btnOK->setGeometry(16, 14, 108, 28);
+    okButton = new QPushButton("OK", strip);
+    okButton->setObjectName("btnOK");
+    okButton->setGeometry(16, 14, 108, 28);
+    nextRunNote = new QLabel(strip);
+    nextRunNote->setObjectName("lblAppliesNextRun");
+    nextRunNote->move(140, 21);
+    nextRunNote->hide();
 
-    PageControl1 = new PageControl(this);
-    PageControl1->setObjectName("PageControl1");
-    PageControl1->setGeometry(16, 24, 617, 297);
+    pages = new PageControl(this);
+    pages->setObjectName("PageControl1");
+    pages->setGeometry(16, 24, 617, 297);
 
-    tsGeneral = AddPage(PageControl1, "tsGeneral", " General ");
-    cbxShutdownPCWhenDone = MakeCheckBox(tsGeneral, "cbxShutdownPCWhenDone",
+    generalPage = AddPage(pages, "tsGeneral", " General ");
+    powerOffBox = MakeCheckBox(generalPage, "cbxShutdownPCWhenDone",
                                          "Shutdown computer when done", 21, 18, 497);
-    cbxPlaySoundWhenDone = MakeCheckBox(tsGeneral, "cbxPlaySoundWhenDone", "Play a sound when done",
+    soundBox = MakeCheckBox(generalPage, "cbxPlaySoundWhenDone", "Play a sound when done",
                                         21, 42, 497, true);
     // Captions sit above their lists, so a longer translation never runs
     // into the list.
-    lblFilesAtOnce = MakeLabel(tsGeneral, "lblFilesAtOnce", "Files at once:", 21, 76);
-    cbFilesAtOnce = MakeComboBox(tsGeneral, "cbFilesAtOnce", Labels(FilesAtOnceList()), 21, 96, 160,
-                                 OptionEntries::FilesAtOnce.defaultNumber);
+    filesAtOnceLabel = MakeLabel(generalPage, "lblFilesAtOnce", "Files at once:", 21, 76);
+    filesAtOnceList = MakeList(generalPage, OptionEntries::FilesAtOnce, 21, 96, 160);
 
-    tsOutputFolder = AddPage(PageControl1, "tsOutputFolder", " Output Folder ");
-    lblSelectOutputFolder =
-        MakeLabel(tsOutputFolder, "lblSelectOutputFolder", "Select output folder:", 21, 20);
-    edOutputDir = new QLineEdit(tsOutputFolder);
-    edOutputDir->setObjectName("edOutputDir");
-    edOutputDir->setGeometry(21, 44, 363, 24);
-    btnBrowse = new QPushButton("...", tsOutputFolder);
-    btnBrowse->setObjectName("btnBrowse");
-    btnBrowse->setGeometry(390, 43, 25, 25);
-    btnOpenFolder = new QPushButton("Open", tsOutputFolder);
-    btnOpenFolder->setObjectName("btnOpenFolder");
-    btnOpenFolder->setGeometry(421, 43, 105, 25);
-    cbxSameFolderAsOriginal = MakeCheckBox(tsOutputFolder, "cbxSameFolderAsOriginal",
+    outputFolderPage = AddPage(pages, "tsOutputFolder", " Output Folder ");
+    outputFolderLabel =
+        MakeLabel(outputFolderPage, "lblSelectOutputFolder", "Select output folder:", 21, 20);
+    outputFolderEdit = new QLineEdit(outputFolderPage);
+    outputFolderEdit->setObjectName("edOutputDir");
+    outputFolderEdit->setGeometry(21, 44, 363, 24);
+    browseButton = new QPushButton("...", outputFolderPage);
+    browseButton->setObjectName("btnBrowse");
+    browseButton->setGeometry(390, 43, 25, 25);
+    openFolderButton = new QPushButton("Open", outputFolderPage);
+    openFolderButton->setObjectName("btnOpenFolder");
+    openFolderButton->setGeometry(421, 43, 105, 25);
+    sameFolderBox = MakeCheckBox(outputFolderPage, "cbxSameFolderAsOriginal",
                                            "Use same folder as source file", 21, 77, 505);
 
-    tsOutputName = AddPage(PageControl1, "tsOutputName", " Output Name ");
-    lblSelectOutputName = MakeLabel(tsOutputName, "lblSelectOutputName",
+    outputNamePage = AddPage(pages, "tsOutputName", " Output Name ");
+    outputNameLabel = MakeLabel(outputNamePage, "lblSelectOutputName",
                                     "Set output name (without extension):", 21, 20);
-    edOutputName =
-        new QLineEdit(QString::fromUtf8(OptionEntries::NameTemplate.defaultText), tsOutputName);
-    edOutputName->setObjectName("edOutputName");
-    edOutputName->setGeometry(21, 44, 502, 24);
+    outputNameEdit =
+        new QLineEdit(QString::fromUtf8(OptionEntries::NameTemplate.defaultText), outputNamePage);
+    outputNameEdit->setObjectName("edOutputName");
+    outputNameEdit->setGeometry(21, 44, 502, 24);
 
-    ListView1 = new QTableWidget(2, 2, tsOutputName);
-    ListView1->setObjectName("ListView1");
-    ListView1->setGeometry(21, 88, 502, 145);
-    ListView1->setHorizontalHeaderLabels({"String", "Replace with"});
-    ListView1->setColumnWidth(0, 150);
-    ListView1->setColumnWidth(1, 348);
-    ListView1->setShowGrid(true);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setWordWrap(false);
-    ListView1->setFrameShape(QFrame::StyledPanel);
-    ListView1->setFrameShadow(QFrame::Plain);
-    ListView1->verticalHeader()->hide();
-    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ListView1->verticalHeader()->setDefaultSectionSize(19);
-    ListView1->horizontalHeader()->setSectionsClickable(false);
-    ListView1->horizontalHeader()->setHighlightSections(false);
-    ListView1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    placeholderTable = new QTableWidget(2, 2, outputNamePage);
+    placeholderTable->setObjectName("ListView1");
+    placeholderTable->setGeometry(21, 88, 502, 145);
+    placeholderTable->setHorizontalHeaderLabels({"String", "Replace with"});
+    placeholderTable->setColumnWidth(0, 150);
+    placeholderTable->setColumnWidth(1, 348);
+    placeholderTable->setShowGrid(true);
+    placeholderTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    placeholderTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    placeholderTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    placeholderTable->setWordWrap(false);
+    placeholderTable->setFrameShape(QFrame::StyledPanel);
+    placeholderTable->setFrameShadow(QFrame::Plain);
+    placeholderTable->verticalHeader()->hide();
+    placeholderTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    placeholderTable->verticalHeader()->setDefaultSectionSize(19);
+    placeholderTable->horizontalHeader()->setSectionsClickable(false);
+    placeholderTable->horizontalHeader()->setHighlightSections(false);
+    placeholderTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     const char* const rows[2][2] = {{"%FILENAME%", "Original source file name"},
                                     {"%DATE%", "Conversion date, example 12-12-2014"}};
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
             auto* item = new QTableWidgetItem(QString::fromLatin1(rows[row][column]));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            ListView1->setItem(row, column, item);
+            placeholderTable->setItem(row, column, item);
         }
     }
 
-    tsAudioEncoding = AddPage(PageControl1, "tsAudioEncoding", " Audio Encoding ");
-    cbxChangeAudioCodec =
-        MakeLabel(tsAudioEncoding, "cbxChangeAudioCodec", "Change audio codec:", 21, 21);
-    ComboBox4 = MakeComboBox(tsAudioEncoding, "ComboBox4", Labels(FormatList()), 21, 42, 203,
-                             OptionEntries::Format.defaultNumber);
-    cbxChangeAudioBitrate = MakeCheckBox(tsAudioEncoding, "cbxChangeAudioBitrate",
+    encodingPage = AddPage(pages, "tsAudioEncoding", " Audio Encoding ");
+    formatLabel =
+        MakeLabel(encodingPage, "cbxChangeAudioCodec", "Change audio codec:", 21, 21);
+    formatList = MakeList(encodingPage, OptionEntries::Format, 21, 42, 203);
+    bitrateBox = MakeCheckBox(encodingPage, "cbxChangeAudioBitrate",
                                          "Change audio bitrate:", 22, 77, 433);
-    ComboBox2 = MakeComboBox(tsAudioEncoding, "ComboBox2", Labels(BitrateList()), 22, 101, 272,
-                             OptionEntries::Bitrate.defaultNumber);
-    cbxChangeKhz =
-        MakeCheckBox(tsAudioEncoding, "cbxChangeKhz", "Change sampling frequency:", 22, 136, 433);
-    ComboBox3 = MakeComboBox(tsAudioEncoding, "ComboBox3", Labels(RateList()), 22, 160, 240,
-                             OptionEntries::SampleRate.defaultNumber);
-    cbxChangeAudioVolume = MakeCheckBox(tsAudioEncoding, "cbxChangeAudioVolume",
+    bitrateList = MakeList(encodingPage, OptionEntries::Bitrate, 22, 101, 272);
+    rateBox =
+        MakeCheckBox(encodingPage, "cbxChangeKhz", "Change sampling frequency:", 22, 136, 433);
+    rateList = MakeList(encodingPage, OptionEntries::SampleRate, 22, 160, 240);
+    volumeBox = MakeCheckBox(encodingPage, "cbxChangeAudioVolume",
                                         "Increase volume:", 22, 196, 280, true);
-    ComboBox1 = MakeComboBox(tsAudioEncoding, "ComboBox1", Labels(VolumeList()), 22, 220, 272,
-                             OptionEntries::Volume.defaultNumber);
-    lblClipMode = MakeLabel(tsAudioEncoding, "lblClipMode", "When the boost would clip:", 316, 200);
-    cbClipMode = MakeComboBox(tsAudioEncoding, "cbClipMode", Labels(ClipModeList()), 316, 220, 272,
-                              OptionEntries::ClipHandling.defaultNumber);
-    cbxLosslessMp3Boost =
-        MakeCheckBox(tsAudioEncoding, "cbxLosslessMp3Boost",
+    volumeList = MakeList(encodingPage, OptionEntries::Volume, 22, 220, 272);
+    clipModeLabel = MakeLabel(encodingPage, "lblClipMode", "When the boost would clip:", 316, 200);
+    clipModeList = MakeList(encodingPage, OptionEntries::ClipHandling, 316, 220, 272);
+    losslessMp3Box =
+        MakeCheckBox(encodingPage, "cbxLosslessMp3Boost",
                      "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)", 22, 250, 566);
     // The design states of the boxes above.
-    ComboBox2->setEnabled(false);
-    ComboBox3->setEnabled(false);
-    QWidget* focusOrder[] = {ComboBox2,
-                             ComboBox3,
-                             ComboBox1,
-                             ComboBox4,
-                             cbxChangeAudioBitrate,
-                             cbxChangeKhz,
-                             cbxChangeAudioVolume,
-                             cbClipMode,
-                             cbxLosslessMp3Boost};
+    bitrateList->setEnabled(false);
+    rateList->setEnabled(false);
+    QWidget* focusOrder[] = {bitrateList,
+                             rateList,
+                             volumeList,
+                             formatList,
+                             bitrateBox,
+                             rateBox,
+                             volumeBox,
+                             clipModeList,
+                             losslessMp3Box};
     for (size_t i = 1; i < std::size(focusOrder); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
 
-    tsLanguage = AddPage(PageControl1, "tsLanguage", " Language ");
-    cbLang = MakeComboBox(tsLanguage, "cbLang", {}, 22, 24, 201, -1);
+    languagePage = AddPage(pages, "tsLanguage", " Language ");
+    languageList = MakeComboBox(languagePage, "cbLang", {}, 22, 24, 201, -1);
 
-    PageControl1->setCurrentWidget(tsGeneral);
+    pages->setCurrentWidget(generalPage);
 }

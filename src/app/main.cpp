@@ -2,6 +2,7 @@
 #include "app/BatchMode.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
+#include "options/Settings.h"
 
 int main(int argc, char** argv) {
     // Scripts: no window, no display needed.
@@ -14,9 +15,10 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
 
     MainWindow mainWindow;
-    // Loads the options and applies the stored language.
-    TFrmSettings settings(&mainWindow);
-    mainWindow.setSettingsWindow(&settings);
+    // Loads the stored options; the window applies the stored language.
+    Settings settings;
+    SettingsWindow settingsWindow(settings, &mainWindow);
+    mainWindow.setSettingsWindow(&settingsWindow);
 
     mainWindow.show();
     app.exec();

@@ -40,16 +40,15 @@ bool IsRegularFile(const QString& path) {
 // MP3 to MP3 at a percentage, no new bitrate or rate.
 bool LosslessPathAsked(const Options& options) {
     const FormatItem* format = options.format();
-    return options.losslessMp3Boost() && options.volumePercent() && format &&
+    return options.losslessMp3Boost && options.volumePercent() && format &&
            QLatin1String(format->extension) == QLatin1String("mp3") && !options.bitrateKbps() &&
            !options.sampleRateHz();
 }
 
 } // namespace
 
-BatchRun::BatchRun(FileRows& rows, RunView& view, const Options& options, RunEnd& runEnd,
-                   QObject* parent)
-    : QObject(parent), m_rows(rows), m_view(view), m_options(options), m_runEnd(runEnd) {}
+BatchRun::BatchRun(FileRows& rows, RunView& view, RunEnd& runEnd, QObject* parent)
+    : QObject(parent), m_rows(rows), m_view(view), m_runEnd(runEnd) {}
 
 BatchRun::~BatchRun() {
     // Jobs end their encoders as they go; what they wrote is not kept.
@@ -78,17 +77,17 @@ QString BatchRun::PartialOutputPath(const QString& outputPath) {
 }
 
 // Why Start must not begin, as the box's text; empty when it may.
-QString BatchRun::refusal() const {
+QString BatchRun::refusal(const Options& options) const {
     if (m_rows.rowCount() == 0)
         return Text(Msg::NoFilesListed);
-    const QString folder = m_options.outputFolder();
+    const QString folder = options.outputFolder;
     // The encoder runs in its own folder: a relative folder would name
     // another place there than the one the user sees.
     if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
         return Text(Msg::OutputFolderNotAbsolute);
     if (!QFileInfo(folder).isDir())
         return Text(Msg::DestinationMissing);
-    if (!IsUsableNameTemplate(m_options.nameTemplate()))
+    if (!IsUsableNameTemplate(options.nameTemplate))
         return Text(Msg::UnusableNameTemplate);
     if (WorkFolder().isEmpty())
         return Text(Msg::WorkFolderUnusable);
@@ -99,16 +98,17 @@ int BatchRun::filesAtOnce() const {
     return std::max(1, m_options.filesAtOnce());
 }
 
-void BatchRun::btnConvertClick() {
+void BatchRun::start(const Options& options) {
     // Start is enabled again while stopped files are still being ended; that
     // click must not begin a second run inside the first.
     if (m_running)
         return;
-    const QString refused = refusal();
+    const QString refused = refusal(options);
     if (!refused.isEmpty()) {
         m_view.showWarning(refused);
         return;
     }
+    m_options = options;
 
     m_running = true;
     m_ending = false;
@@ -125,7 +125,7 @@ void BatchRun::btnConvertClick() {
     startMoreFiles();
 }
 
-void BatchRun::btnStopClick() {
+void BatchRun::stop() {
     if (!m_running || m_ending) {
         StopRequested = true;
         return;
@@ -201,8 +201,8 @@ void BatchRun::startRow(int row) {
     // The source is read from a private copy when the output goes into its
     // own folder. A source that already lies in the private folder is its
     // own copy and is never deleted here.
-    const QString outputFolderText = WithDelimiter(m_options.outputFolder());
-    const bool stage = m_options.sameFolderAsSource() ||
+    const QString outputFolderText = WithDelimiter(m_options.outputFolder);
+    const bool stage = m_options.sameFolderAsSource ||
                        folder.compare(outputFolderText, Qt::CaseInsensitive) == 0 ||
                        SameFile(folder, outputFolderText);
     QString inputPath = sourcePath;
@@ -238,7 +238,7 @@ void BatchRun::startRow(int row) {
     }
 
     const QString outputFolder =
-        WithDelimiter(m_options.sameFolderAsSource() ? folder : m_options.outputFolder());
+        WithDelimiter(m_options.sameFolderAsSource ? folder : m_options.outputFolder);
     task->outputPath = m_outputs.claim(outputFolder + outputNameFor(inputPath), sourcePath);
     // The encoder writes under a hidden name; only a complete output replaces
     // what is at the output path, which may be the source itself.
@@ -323,7 +323,7 @@ void BatchRun::endRun() {
         return;
     m_ending = true;
     const QString sound = GetAppFolder() + "sound/music-box-big-daddy.wav";
-    const bool playSound = m_options.playSoundWhenDone() && Exists(sound);
+    const bool playSound = m_options.playSoundWhenDone && Exists(sound);
     connect(
         &m_runEnd, &RunEnd::finished, this,
         [this] {
@@ -333,10 +333,10 @@ void BatchRun::endRun() {
             emit finished();
         },
         Qt::SingleShotConnection);
-    m_runEnd.begin(m_options.shutdownWhenDone(), playSound ? sound : QString());
+    m_runEnd.begin(m_options.shutdownWhenDone, playSound ? sound : QString());
 }
 
 QString BatchRun::outputNameFor(const QString& inputPath) const {
-    return OutputName(m_options.nameTemplate(), FileNameWithoutExt(inputPath),
+    return OutputName(m_options.nameTemplate, FileNameWithoutExt(inputPath),
                       GetOutputExtension(m_options));
 }

@@ -10,6 +10,7 @@
 #include "conversion/EncoderJob.h"
 #include "conversion/OutputPlaces.h"
 #include "conversion/RowStatus.h"
+#include "options/Options.h"
 
 #include <QObject>
 #include <QSet>
@@ -19,7 +20,6 @@
 #include <set>
 #include <vector>
 
-class Options;
 class RunEnd;
 
 // The rows of the file list, as a run reads and writes them.
@@ -56,14 +56,18 @@ public:
 class BatchRun : public QObject {
     Q_OBJECT
 public:
-    BatchRun(FileRows& rows, RunView& view, const Options& options, RunEnd& runEnd,
+    BatchRun(FileRows& rows, RunView& view, RunEnd& runEnd,
              QObject* parent = nullptr);
     ~BatchRun() override;
 
-    // Start: the refusals, then the first files; returns at once.
-    void btnConvertClick();
+    // Start: the refusals, then the first files; returns at once. The run
+    // keeps a copy of `options` and reads nothing else until it ends, so a
+    // change made meanwhile applies to the next run.
+    void start(const Options& options);
     // Stop: every running file ends "Stopped"; rows not started keep their status.
-    void btnStopClick();
+    void stop();
+    // The options of the run going on, or of the last one.
+    const Options& options() const { return m_options; }
     // The main window's close: as Stop, then the end-of-run actions; finished() follows.
     void close();
 
@@ -88,7 +92,7 @@ signals:
 private:
     struct Task;
 
-    QString refusal() const;
+    QString refusal(const Options& options) const;
     int filesAtOnce() const;
     void startMoreFiles();
     void startRow(int row);
@@ -107,7 +111,7 @@ private:
 
     FileRows& m_rows;
     RunView& m_view;
-    const Options& m_options;
+    Options m_options; // taken at Start
     RunEnd& m_runEnd;
 
     bool m_running = false;

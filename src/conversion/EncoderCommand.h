@@ -1,7 +1,7 @@
 #pragma once
 
-// Turns the current options into the encoder's arguments and names the
-// output's extension. Options are read at the moment of the call.
+// Turns a run's options into the encoder's arguments and names the
+// output's extension.
 //
 // The volume piece depends on the clip handling and on the volume entry:
 //   - Let it clip: "-vol <percent * 256 / 100>", as the program always did;
@@ -20,7 +20,7 @@
 
 #include <optional>
 
-class Options;
+struct Options;
 
 // Extension of the selected format without a dot; empty for no format.
 QString GetOutputExtension(const Options& options);

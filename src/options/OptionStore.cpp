@@ -16,8 +16,7 @@ using platform::ValueType;
 
 // The store, with the named key opened; nothing when the key cannot be
 // opened or created, which callers pass over without a word.
-std::optional<platform::UserStore> OpenKey(HKEY /*root: only the current user's hive*/,
-                                           const QString& key) {
+std::optional<platform::UserStore> OpenKey(const QString& key) {
     platform::UserStore store;
     if (!store.openKey(key))
         return std::nullopt;
@@ -32,9 +31,9 @@ QString DataError(const char* format, const QString& name) {
 // read takes at most 4 bytes: longer data is refused before its type is
 // looked at, so a text of more than one character fails with "Failed to get
 // data" and a shorter one with "Invalid data type".
-std::optional<qint32> ReadNumber(HKEY root, const QString& keyPath, const QString& name) {
+std::optional<qint32> ReadNumber(const QString& keyPath, const QString& name) {
     const QString key = platform::TrimKeyPath(keyPath);
-    const auto store = OpenKey(root, key);
+    const auto store = OpenKey(key);
     if (!store)
         return std::nullopt;
     const std::optional<StoredValue> value = store->value(key, name);
@@ -47,9 +46,9 @@ std::optional<qint32> ReadNumber(HKEY root, const QString& keyPath, const QStrin
     return static_cast<qint32>(platform::DwordFromData(value->data));
 }
 
-void Write(HKEY root, const QString& keyPath, const QString& name, const StoredValue& value) {
+void Write(const QString& keyPath, const QString& name, const StoredValue& value) {
     const QString key = platform::TrimKeyPath(keyPath);
-    auto store = OpenKey(root, key);
+    auto store = OpenKey(key);
     if (!store)
         return;
     if (!store->setValue(key, name, value))
@@ -63,24 +62,24 @@ StoredValue Dword(qint32 number) {
 
 } // namespace
 
-bool RegValueExists(HKEY root, const QString& keyPath, const QString& name) {
+bool RegValueExists(const QString& keyPath, const QString& name) {
     const QString key = platform::TrimKeyPath(keyPath);
-    const auto store = OpenKey(root, key);
+    const auto store = OpenKey(key);
     return store && store->value(key, name).has_value();
 }
 
-bool RegReadBool(HKEY root, const QString& keyPath, const QString& name) {
-    const std::optional<qint32> number = ReadNumber(root, keyPath, name);
+bool RegReadBool(const QString& keyPath, const QString& name) {
+    const std::optional<qint32> number = ReadNumber(keyPath, name);
     return number && *number != 0;
 }
 
-int RegReadInteger(HKEY root, const QString& keyPath, const QString& name) {
-    return ReadNumber(root, keyPath, name).value_or(1);
+int RegReadInteger(const QString& keyPath, const QString& name) {
+    return ReadNumber(keyPath, name).value_or(1);
 }
 
-QString RegReadString(HKEY root, const QString& keyPath, const QString& name) {
+QString RegReadString(const QString& keyPath, const QString& name) {
     const QString key = platform::TrimKeyPath(keyPath);
-    const auto store = OpenKey(root, key);
+    const auto store = OpenKey(key);
     if (!store)
         return QString();
     const std::optional<StoredValue> value = store->value(key, name);
@@ -92,15 +91,29 @@ QString RegReadString(HKEY root, const QString& keyPath, const QString& name) {
     return platform::TextFromData(value->data);
 }
 
-void RegWriteBool(HKEY root, const QString& keyPath, const QString& name, bool value) {
-    Write(root, keyPath, name, Dword(value ? 1 : 0));
+void RegWriteBool(const QString& keyPath, const QString& name, bool value) {
+    Write(keyPath, name, Dword(value ? 1 : 0));
 }
 
-void RegWriteInteger(HKEY root, const QString& keyPath, const QString& name, int value) {
-    Write(root, keyPath, name, Dword(value));
+void RegWriteInteger(const QString& keyPath, const QString& name, int value) {
+    Write(keyPath, name, Dword(value));
 }
 
-void RegWriteString(HKEY root, const QString& keyPath, const QString& name, const QString& value) {
-    Write(root, keyPath, name,
+void RegWriteString(const QString& keyPath, const QString& name, const QString& value) {
+    Write(keyPath, name,
           StoredValue{quint32(ValueType::String), platform::TextToData(value)});
+}
+
+std::optional<qint32> NumberFromStored(const StoredValue& value) {
+    if (value.data.size() > 4 || value.type != quint32(ValueType::Dword))
+        return std::nullopt;
+    return static_cast<qint32>(platform::DwordFromData(value.data));
+}
+
+std::optional<QString> TextFromStored(const StoredValue& value) {
+    if (value.data.isEmpty())
+        return QString();
+    if (value.type != quint32(ValueType::String) && value.type != quint32(ValueType::ExpandString))
+        return std::nullopt;
+    return platform::TextFromData(value.data);
 }

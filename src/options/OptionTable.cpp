@@ -96,3 +96,14 @@ int SampleRateFor(const FormatItem& format, int hz) {
 int BitrateFor(const FormatItem& format, int kbps) {
     return format.maxBitrateKbps > 0 && kbps > format.maxBitrateKbps ? format.maxBitrateKbps : kbps;
 }
+
+const std::vector<const OptionEntry*>& AllOptionEntries() {
+    using namespace OptionEntries;
+    static const std::vector<const OptionEntry*> entries{
+        &OutputFolder,     &SameFolderAsSource, &NameTemplate,     &Format,
+        &ChangeBitrate,    &Bitrate,            &ChangeSampleRate, &SampleRate,
+        &ChangeVolume,     &Volume,             &ShutdownWhenDone, &PlaySoundWhenDone,
+        &Language,         &ClipHandling,       &LosslessMp3Boost, &FilesAtOnce,
+    };
+    return entries;
+}

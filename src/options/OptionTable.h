@@ -18,35 +18,6 @@ enum class ClipMode {
     LetClip,    // boost fully, as the program always did
 };
 
-enum class OptionKind { Flag, Index, Text };
-
-struct OptionEntry {
-    const char* valueName; // the stored value's name (the control's name)
-    OptionKind kind;
-    int defaultNumber;       // Flag: 0/1; Index: list index
-    const char* defaultText; // Text
-};
-
-namespace OptionEntries {
-inline constexpr OptionEntry OutputFolder{"edOutputDir", OptionKind::Text, 0, ""};
-inline constexpr OptionEntry SameFolderAsSource{"cbxSameFolderAsOriginal", OptionKind::Flag, 0, ""};
-inline constexpr OptionEntry NameTemplate{"edOutputName", OptionKind::Text, 0, "%FILENAME%"};
-inline constexpr OptionEntry Format{"ComboBox4", OptionKind::Index, 0, ""}; // MP3
-inline constexpr OptionEntry ChangeBitrate{"cbxChangeAudioBitrate", OptionKind::Flag, 0, ""};
-inline constexpr OptionEntry Bitrate{"ComboBox2", OptionKind::Index, 5, ""}; // 128 kbit/s
-inline constexpr OptionEntry ChangeSampleRate{"cbxChangeKhz", OptionKind::Flag, 0, ""};
-inline constexpr OptionEntry SampleRate{"ComboBox3", OptionKind::Index, 2, ""}; // 48 kHz
-inline constexpr OptionEntry ChangeVolume{"cbxChangeAudioVolume", OptionKind::Flag, 1, ""};
-inline constexpr OptionEntry Volume{"ComboBox1", OptionKind::Index, 3, ""}; // 250 %
-inline constexpr OptionEntry ShutdownWhenDone{"cbxShutdownPCWhenDone", OptionKind::Flag, 0, ""};
-inline constexpr OptionEntry PlaySoundWhenDone{"cbxPlaySoundWhenDone", OptionKind::Flag, 1, ""};
-inline constexpr OptionEntry Language{"cbLang", OptionKind::Text, 0, "English"};
-// Added later under names of their own: a store written before they existed
-// has none of them and gets their defaults.
-inline constexpr OptionEntry ClipHandling{"cbClipMode", OptionKind::Index, 0, ""}; // limit
-inline constexpr OptionEntry LosslessMp3Boost{"cbxLosslessMp3Boost", OptionKind::Flag, 0, ""};
-inline constexpr OptionEntry FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, ""}; // automatic
-} // namespace OptionEntries
 
 // An output format: the list label, the output's extension and the encoder's
 // codec. Containers that cannot hold a cover picture would otherwise turn an
@@ -125,3 +96,48 @@ template <typename Item> const Item* ItemAt(const std::vector<Item>& items, int 
     return index >= 0 && static_cast<size_t>(index) < items.size() ? &items[size_t(index)]
                                                                    : nullptr;
 }
+
+enum class OptionKind { Flag, Index, Text };
+
+// One option: everything loading, storing and the settings window need to
+// know about it. Adding an option is adding an entry here (and to
+// AllOptionEntries()), a field on Options, one control and its texts.
+struct OptionEntry {
+    const char* valueName; // the stored value's name (the control's name)
+    OptionKind kind;
+    int defaultNumber;       // Flag: 0/1; Index: list index
+    const char* defaultText; // Text
+    // Index: the list's labels as the settings window shows them, in stored
+    // index order; nullptr for the other kinds.
+    QStringList (*items)() = nullptr;
+};
+
+namespace OptionEntries {
+inline constexpr OptionEntry OutputFolder{"edOutputDir", OptionKind::Text, 0, ""};
+inline constexpr OptionEntry SameFolderAsSource{"cbxSameFolderAsOriginal", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry NameTemplate{"edOutputName", OptionKind::Text, 0, "%FILENAME%"};
+inline constexpr OptionEntry Format{"ComboBox4", OptionKind::Index, 0, "",
+                                       [] { return Labels(FormatList()); }}; // MP3
+inline constexpr OptionEntry ChangeBitrate{"cbxChangeAudioBitrate", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry Bitrate{"ComboBox2", OptionKind::Index, 5, "",
+                                        [] { return Labels(BitrateList()); }}; // 128 kbit/s
+inline constexpr OptionEntry ChangeSampleRate{"cbxChangeKhz", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry SampleRate{"ComboBox3", OptionKind::Index, 2, "",
+                                           [] { return Labels(RateList()); }}; // 48 kHz
+inline constexpr OptionEntry ChangeVolume{"cbxChangeAudioVolume", OptionKind::Flag, 1, ""};
+inline constexpr OptionEntry Volume{"ComboBox1", OptionKind::Index, 3, "",
+                                       [] { return Labels(VolumeList()); }}; // 250 %
+inline constexpr OptionEntry ShutdownWhenDone{"cbxShutdownPCWhenDone", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry PlaySoundWhenDone{"cbxPlaySoundWhenDone", OptionKind::Flag, 1, ""};
+inline constexpr OptionEntry Language{"cbLang", OptionKind::Text, 0, "English"};
+// Added later under names of their own: a store written before they existed
+// has none of them and gets their defaults.
+inline constexpr OptionEntry ClipHandling{"cbClipMode", OptionKind::Index, 0, "",
+                                             [] { return Labels(ClipModeList()); }}; // limit
+inline constexpr OptionEntry LosslessMp3Boost{"cbxLosslessMp3Boost", OptionKind::Flag, 0, ""};
+inline constexpr OptionEntry FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, "",
+                                            [] { return Labels(FilesAtOnceList()); }}; // automatic
+} // namespace OptionEntries
+
+// Every option, in the order they are loaded and bound to their controls.
+const std::vector<const OptionEntry*>& AllOptionEntries();

@@ -239,6 +239,15 @@ std::optional<StoredValues> UserStore::readAll(const QString& keyPath) const {
     return values;
 }
 
+std::optional<RegKey> UserStore::key(const QString& keyPath) const {
+    RegHive hive;
+    if (!readHive(m_path, &hive))
+        return std::nullopt;
+    if (RegKey* key = hive.findKey(TrimKeyPath(keyPath)))
+        return *key;
+    return std::nullopt;
+}
+
 bool UserStore::setValue(const QString& keyPath, const QString& name, const StoredValue& value) {
     const QString key = TrimKeyPath(keyPath);
     if (!IsUsableKeyPath(key) || !IsUsableValueName(name))

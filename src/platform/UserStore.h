@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/RegFileFormat.h"
 #include "platform/RegistryValues.h"
 
 #include <QString>
@@ -44,6 +45,10 @@ public:
     // reading each value by itself would give, at the cost of one read. Nothing
     // when the key does not exist or the file cannot be read or parsed.
     std::optional<StoredValues> readAll(const QString& keyPath) const;
+    // Every value of the key from one read of the file, so that values loaded
+    // together come from the same state of the store; nothing when the key
+    // does not exist.
+    std::optional<RegKey> key(const QString& keyPath) const;
 
     // Creates or replaces the value whatever its former type, creating the key
     // too. False when the change could not be written, also for a value name

@@ -47,6 +47,9 @@ inline constexpr Message SelectFolder{"sMex4", "Select a folder"};
 inline constexpr Message RunEnded{"sRunEnded", "Conversion finished"};
 inline constexpr Message RunCompletedLabel{"sRunCompleted", "Completed:"};
 inline constexpr Message RunFailedLabel{"sRunFailed", "Failed:"};
+// Shown in the settings window while a run is going: the run keeps the
+// options it started with.
+inline constexpr Message AppliesToNextRun{"sAppliesNextRun", "Changes apply to the next run."};
 } // namespace Msg
 
 // The message in the selected language, looked up now.

@@ -2,18 +2,19 @@
 
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
+#include "options/Settings.h"
 
 #include <memory>
 
 // The program's start-up order: the main window first, then the settings
-// window, which loads the stored options and applies the language; the main
-// window then follows it. Earlier windows are destroyed first, settings
-// window before main window.
-inline TFrmSettings* StartWindows(std::unique_ptr<MainWindow>& main,
-                                  std::unique_ptr<TFrmSettings>& settings) {
+// (loaded from the store) and their window, which applies the language; the
+// main window then follows it. The settings belong to the main window, so
+// they outlive the settings window, which is destroyed first.
+inline SettingsWindow* StartWindows(std::unique_ptr<MainWindow>& main,
+                                    std::unique_ptr<SettingsWindow>& settings) {
     settings.reset();
     main = std::make_unique<MainWindow>();
-    settings = std::make_unique<TFrmSettings>();
+    settings = std::make_unique<SettingsWindow>(*new Settings(main.get()));
     main->setSettingsWindow(settings.get());
     return settings.get();
 }

@@ -2,6 +2,7 @@
 // by the user, and re-captioning both windows from the chosen file.
 
 #include "StartWindows.h"
+#include "options/Settings.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
@@ -23,7 +24,7 @@
 namespace {
 
 QString StoredLanguage() {
-    return RegReadString(HKEY_CURRENT_USER, OptionsKey, "cbLang");
+    return RegReadString(OptionsKey, "cbLang");
 }
 
 void WriteFile(const QString& path, const QByteArray& content) {
@@ -40,9 +41,9 @@ class LanguageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MainWindow> m_main;
-    std::unique_ptr<TFrmSettings> m_win;
+    std::unique_ptr<SettingsWindow> m_win;
 
-    TFrmSettings* start() { return StartWindows(m_main, m_win); }
+    SettingsWindow* start() { return StartWindows(m_main, m_win); }
 
     QString shownStatus(int row) const {
         const FileListModel* model = m_main->model();
@@ -55,16 +56,16 @@ class LanguageTest : public QObject {
 
     // Every language-dependent text of both windows, for before/after checks.
     void verifyDefaultsShown() {
-        TFrmSettings* w = m_win.get();
+        SettingsWindow* w = m_win.get();
         QCOMPARE(m_main->btnSettings->text(), QString("Options"));
         QCOMPARE(w->windowTitle(), QString("Settings"));
         QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
         QCOMPARE(m_main->btnAddFiles->text(), QString("Add"));
         QCOMPARE(columnTitle(3), QString("Status"));
-        QCOMPARE(w->PageControl1->tabText(0), QString("  General  "));
-        QCOMPARE(w->cbxSameFolderAsOriginal->text(), QString("Use same folder as original file"));
-        QCOMPARE(w->ListView1->item(1, 1)->text(), QString("Conversion date, example 12-12-2014"));
-        QCOMPARE(w->btnOK->text(), QString("OK"));
+        QCOMPARE(w->pages->tabText(0), QString("  General  "));
+        QCOMPARE(w->sameFolderBox->text(), QString("Use same folder as original file"));
+        QCOMPARE(w->placeholderTable->item(1, 1)->text(), QString("Conversion date, example 12-12-2014"));
+        QCOMPARE(w->okButton->text(), QString("OK"));
     }
 
 private slots:
@@ -86,47 +87,47 @@ private slots:
              {"English.ini", "Deutsch.ini", ".Hidden.ini", "My.Lang.ini", "notes.txt", "Readme"})
             WriteFile(folder + "/" + name, "[Language]\n");
         QDir(folder).mkdir("Sub.ini");
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
 
-        w->cbLang->clear();
-        w->LoadLanguageList(folder);
+        w->languageList->clear();
+        w->listLanguages(folder);
         QStringList items;
-        for (int i = 0; i < w->cbLang->count(); ++i)
-            items << w->cbLang->itemText(i);
+        for (int i = 0; i < w->languageList->count(); ++i)
+            items << w->languageList->itemText(i);
         QCOMPARE(items, (QStringList{".Hidden", "Deutsch", "English", "My.Lang"}));
 
-        w->cbLang->clear();
-        w->LoadLanguageList(folder + "/missing");
-        QCOMPARE(w->cbLang->count(), 0);
+        w->languageList->clear();
+        w->listLanguages(folder + "/missing");
+        QCOMPARE(w->languageList->count(), 0);
     }
 
     void startUpChoosesEnglishFromTheProgramFolder() {
         QVERIFY2(QFileInfo::exists(ShippedLanguageFolder() + "/English.ini"),
                  "the build puts the shipped language files beside the program");
-        TFrmSettings* w = start();
-        QCOMPARE(w->cbLang->currentText(), QString("English"));
+        SettingsWindow* w = start();
+        QCOMPARE(w->languageList->currentText(), QString("English"));
         QCOMPARE(StoredLanguage(), QString("English"));
         QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/English.ini");
         // Both windows carry the texts of English.ini, padded tabs included;
         // where the file words a text differently from the built-in one,
         // only reading the file gives it.
         QCOMPARE(m_main->btnSettings->text(), QString("Settings"));
-        QCOMPARE(w->PageControl1->tabText(4), QString("  Language  "));
-        QCOMPARE(w->cbxShutdownPCWhenDone->text(), QString("Shut down computer when done"));
-        QCOMPARE(w->ListView1->horizontalHeaderItem(0)->text(), QString("Placeholder"));
-        QCOMPARE(w->ListView1->item(1, 1)->text(), QString("Conversion date, e.g. 12-12-2014"));
+        QCOMPARE(w->pages->tabText(4), QString("  Language  "));
+        QCOMPARE(w->powerOffBox->text(), QString("Shut down computer when done"));
+        QCOMPARE(w->placeholderTable->horizontalHeaderItem(0)->text(), QString("Placeholder"));
+        QCOMPARE(w->placeholderTable->item(1, 1)->text(), QString("Conversion date, e.g. 12-12-2014"));
     }
 
     void startUpChoosesTheStoredLanguage() {
-        TFrmSettings* w = start();
-        if (w->cbLang->count() < 2)
+        SettingsWindow* w = start();
+        if (w->languageList->count() < 2)
             QSKIP("only one language ships with the program");
-        const QString other = w->cbLang->itemText(w->cbLang->count() - 1) == "English"
-                                  ? w->cbLang->itemText(0)
-                                  : w->cbLang->itemText(w->cbLang->count() - 1);
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", other);
+        const QString other = w->languageList->itemText(w->languageList->count() - 1) == "English"
+                                  ? w->languageList->itemText(0)
+                                  : w->languageList->itemText(w->languageList->count() - 1);
+        RegWriteString(OptionsKey, "cbLang", other);
         w = start();
-        QCOMPARE(w->cbLang->currentText(), other);
+        QCOMPARE(w->languageList->currentText(), other);
         QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/" + other + ".ini");
     }
 
@@ -158,43 +159,44 @@ private slots:
         for (const QString& file : files)
             WriteFile(folder + "/" + file, "[Language]\n");
 
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
         QFile::remove(platform::UserStore::defaultPath());
-        if (stored.isValid())
-            RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", stored.toString());
-        w->cbLang->clear();
-        w->LoadLanguageList(folder);
-        w->SelectLanguage();
+        // As loaded at start-up: nothing or an empty text stored is English.
+        const QString loaded = stored.toString().isEmpty() ? "English" : stored.toString();
+        w->settings().setTextForSession(OptionEntries::Language, loaded);
+        w->languageList->clear();
+        w->listLanguages(folder);
+        w->selectStoredLanguage();
 
-        QCOMPARE(w->cbLang->currentIndex(), selected);
+        QCOMPARE(w->languageList->currentIndex(), selected);
         QCOMPARE(StoredLanguage(), storedAfter);
         QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/" + storedAfter + ".ini");
     }
 
     void storedNameInOtherCaseShowsDefaults() {
         QVERIFY(QFileInfo::exists(ShippedLanguageFolder() + "/Deutsch.ini"));
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", "deutsch");
-        TFrmSettings* w = start();
-        QCOMPARE(w->cbLang->currentIndex(), -1);
-        QVERIFY(RegValueExists(HKEY_CURRENT_USER, OptionsKey, "cbLang"));
+        RegWriteString(OptionsKey, "cbLang", "deutsch");
+        SettingsWindow* w = start();
+        QCOMPARE(w->languageList->currentIndex(), -1);
+        QVERIFY(RegValueExists(OptionsKey, "cbLang"));
         QCOMPARE(StoredLanguage(), QString());
         verifyDefaultsShown();
 
         // The emptied choice lets the next start fall back to English again.
         w = start();
-        QCOMPARE(w->cbLang->currentIndex(), w->cbLang->findText("English"));
+        QCOMPARE(w->languageList->currentIndex(), w->languageList->findText("English"));
     }
 
     void userChoiceStoresAndRepointsTheLanguage() {
         const QString folder = MakeTestFolder("choice-langs");
         WriteFile(folder + "/Aaa.ini", "[Language]\n");
         WriteFile(folder + "/Bbb.ini", "[Language]\n");
-        TFrmSettings* w = start();
-        w->cbLang->clear();
-        w->LoadLanguageList(folder);
-        w->cbLang->setCurrentIndex(0);
+        SettingsWindow* w = start();
+        w->languageList->clear();
+        w->listLanguages(folder);
+        w->languageList->setCurrentIndex(0);
 
-        QTest::keyClick(w->cbLang, Qt::Key_Down);
+        QTest::keyClick(w->languageList, Qt::Key_Down);
         QCOMPARE(StoredLanguage(), QString("Bbb"));
         QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/Bbb.ini");
         verifyDefaultsShown(); // no such file beside the program
@@ -218,12 +220,12 @@ private slots:
                                         "FrmSettings.cbxChangeAudioCodec.Caption=Format:\n"
                                         "FrmSettings.btnOK.Caption=Gut\n"
                                         "sMex5=Bereit\n");
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
         QCOMPARE(m_main->model()->addFiles({audio}), 1);
         QCOMPARE(shownStatus(0), QString("Ready..."));
 
         LanguageFile = folder + "/Test.ini";
-        w->SetLanguage();
+        w->retranslate();
 
         // One key, two targets.
         QCOMPARE(m_main->btnSettings->text(), QString("Einstellungen"));
@@ -232,18 +234,18 @@ private slots:
         QCOMPARE(m_main->btnRemove->toolTip(), QString("Auswahl entfernen"));
         QCOMPARE(m_main->Image2->toolTip(), QString("Daumen"));
         QCOMPARE(columnTitle(3), QString("Zustand"));
-        QCOMPARE(w->PageControl1->tabText(0), QString("  Allgemein  "));
-        QCOMPARE(w->PageControl1->tabText(4), QString("    ")); // an empty text is kept
-        QCOMPARE(w->lblSelectOutputName->text(), QString("Name:"));
-        QCOMPARE(w->cbxChangeAudioCodec->text(), QString("Format:"));
-        QCOMPARE(w->ListView1->horizontalHeaderItem(1)->text(), QString("Ersetzt durch"));
-        QCOMPARE(w->ListView1->item(0, 1)->text(), QString("Name"));
-        QCOMPARE(w->ListView1->item(0, 0)->text(), QString("%FILENAME%"));
-        QCOMPARE(w->btnOK->text(), QString("Gut"));
+        QCOMPARE(w->pages->tabText(0), QString("  Allgemein  "));
+        QCOMPARE(w->pages->tabText(4), QString("    ")); // an empty text is kept
+        QCOMPARE(w->outputNameLabel->text(), QString("Name:"));
+        QCOMPARE(w->formatLabel->text(), QString("Format:"));
+        QCOMPARE(w->placeholderTable->horizontalHeaderItem(1)->text(), QString("Ersetzt durch"));
+        QCOMPARE(w->placeholderTable->item(0, 1)->text(), QString("Name"));
+        QCOMPARE(w->placeholderTable->item(0, 0)->text(), QString("%FILENAME%"));
+        QCOMPARE(w->okButton->text(), QString("Gut"));
         // Keys the file lacks take their defaults.
         QCOMPARE(m_main->btnStop->text(), QString("Stop"));
         QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
-        QCOMPARE(w->PageControl1->tabText(1), QString("  Output Folder  "));
+        QCOMPARE(w->pages->tabText(1), QString("  Output Folder  "));
         QCOMPARE(columnTitle(0), QString("File"));
         // Statuses are shown in the new language, the listed and the new rows'.
         QCOMPARE(shownStatus(0), QString("Bereit"));
@@ -254,7 +256,7 @@ private slots:
 
         // And back: without a file every text is its default again.
         LanguageFile.clear();
-        w->SetLanguage();
+        w->retranslate();
         verifyDefaultsShown();
         QCOMPARE(shownStatus(0), QString("Ready..."));
     }

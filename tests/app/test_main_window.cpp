@@ -79,14 +79,14 @@ private slots:
     // chosen as the user chooses it, every control must still show whole.
     void everyControlFitsInEveryLanguage() {
         std::unique_ptr<MainWindow> form;
-        std::unique_ptr<TFrmSettings> settings;
-        TFrmSettings* w = StartWindows(form, settings);
+        std::unique_ptr<SettingsWindow> settings;
+        SettingsWindow* w = StartWindows(form, settings);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        QVERIFY2(w->cbLang->count() >= 10, "the ten shipped languages are listed");
-        for (int i = 0; i < w->cbLang->count(); ++i) {
-            const QString language = w->cbLang->itemText(i);
-            SelectByKeyboard(w->cbLang, i);
+        QVERIFY2(w->languageList->count() >= 10, "the ten shipped languages are listed");
+        for (int i = 0; i < w->languageList->count(); ++i) {
+            const QString language = w->languageList->itemText(i);
+            SelectByKeyboard(w->languageList, i);
             QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
             QCoreApplication::processEvents();
             const QStringList problems = window_fit::Problems(form.get());
@@ -130,11 +130,11 @@ private slots:
     void escapedErrorIsShownAndTheProgramGoesOn() {
         g_errors.clear();
         QTimer::singleShot(0,
-                           [] { throw std::runtime_error("Invalid data type for 'ComboBox4'"); });
+                           [] { throw std::runtime_error("Invalid data type for 'formatList'"); });
         int after = 0;
         QTimer::singleShot(10, [&after] { ++after; });
         QTRY_COMPARE(after, 1);
-        QCOMPARE(g_errors, QStringList{"Invalid data type for 'ComboBox4'"});
+        QCOMPARE(g_errors, QStringList{"Invalid data type for 'formatList'"});
     }
 };
 

@@ -4,15 +4,19 @@
 #include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "WindowFit.h"
+#include "app/Application.h"
 #include "app/DesktopShell.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
+#include "options/Settings.h"
 #include "options/OptionStore.h"
 #include "platform/UserStore.h"
 #include "texts/LanguageText.h"
 #include "util/Folders.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,16 +48,16 @@ const char* const kOptionNames[] = {"edOutputDir",
                                     "cbFilesAtOnce"};
 
 bool Stored(const QString& name) {
-    return RegValueExists(HKEY_CURRENT_USER, OptionsKey, name);
+    return RegValueExists(OptionsKey, name);
 }
 bool StoredBool(const QString& name) {
-    return RegReadBool(HKEY_CURRENT_USER, OptionsKey, name);
+    return RegReadBool(OptionsKey, name);
 }
 int StoredInt(const QString& name) {
-    return RegReadInteger(HKEY_CURRENT_USER, OptionsKey, name);
+    return RegReadInteger(OptionsKey, name);
 }
 QString StoredText(const QString& name) {
-    return RegReadString(HKEY_CURRENT_USER, OptionsKey, name);
+    return RegReadString(OptionsKey, name);
 }
 
 QStringList StoredNames() {
@@ -101,9 +105,9 @@ class SettingsWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MainWindow> m_main;
-    std::unique_ptr<TFrmSettings> m_win;
+    std::unique_ptr<SettingsWindow> m_win;
 
-    TFrmSettings* start() { return StartWindows(m_main, m_win); }
+    SettingsWindow* start() { return StartWindows(m_main, m_win); }
 
     QString musicFolder() const { return GetMusicFolder(); }
 
@@ -131,36 +135,38 @@ private slots:
     }
 
     void layoutAsDesigned() {
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
         QCOMPARE(w->minimumSize(), w->maximumSize());
         QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                                       Qt::WindowContextHelpButtonHint)));
-        const QWidget* pages[] = {w->tsGeneral, w->tsOutputFolder, w->tsOutputName,
-                                  w->tsAudioEncoding, w->tsLanguage};
-        QCOMPARE(w->PageControl1->count(), 5);
+        const QWidget* pages[] = {w->generalPage, w->outputFolderPage, w->outputNamePage,
+                                  w->encodingPage, w->languagePage};
+        QCOMPARE(w->pages->count(), 5);
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(w->PageControl1->widget(i), pages[i]);
+            QCOMPARE(w->pages->widget(i), pages[i]);
 
         // Drop-down lists offer their fixed items only, in this order: the
         // stored values are indexes into them.
         const std::pair<QComboBox*, QStringList> lists[] = {
-            {w->ComboBox4, {"MP3", "WAV", "WMA", "OGG", "FLAC", "AC3", "AAC", "M4A (AAC)", "Opus"}},
-            {w->ComboBox2,
+            {w->formatList,
+             {"MP3", "WAV", "WMA", "OGG", "FLAC", "AC3", "AAC", "M4A (AAC)", "Opus"}},
+            {w->bitrateList,
              {"32 Kbit/s (Low Quality)", "48 Kbit/s (Low Quality)", "80 Kbit/s (Low Quality)",
               "96 Kbit/s (Low Quality)", "112 Kbit/s (Low Quality)",
               "128 Kbit/s (Standard Quality)", "160 Kbit/s (Medium Quality)",
               "192 Kbit/s (Medium Quality)", "240 Kbit/s (High Quality)",
               "256 Kbit/s (High Quality)", "320 Kbit/s (Insane Quality)"}},
-            {w->ComboBox3,
+            {w->rateList,
              {"32 kHz (Low Quality)", "44.1 kHz (Standard Quality)", "48 kHz (High Quality)"}},
-            {w->ComboBox1,
+            {w->volumeList,
              {"100%", "150%", "200%", "250%", "300%", "350%", "400%", "450%", "500%", "550%",
-              "600%", "650%", "Same loudness (−16 LUFS)", "Same loudness (−23 LUFS, EBU R128)"}},
-            {w->cbClipMode, {"Limit the peaks", "Lower the boost for that file", "Let it clip"}},
-            {w->cbFilesAtOnce,
-             {QString("Automatic (%1)").arg(AutomaticFilesAtOnce()), "1", "2", "3", "4", "5", "6",
-              "7", "8"}}};
+              "600%", "650%", "Same loudness (−16 LUFS)",
+              "Same loudness (−23 LUFS, EBU R128)"}},
+            {w->clipModeList, {"Limit the peaks", "Lower the boost for that file", "Let it clip"}},
+            {w->filesAtOnceList,
+             {QString("Automatic (%1)").arg(AutomaticFilesAtOnce()), "1", "2", "3", "4", "5",
+              "6", "7", "8"}}};
         for (const auto& [combo, items] : lists) {
             QVERIFY(!combo->isEditable());
             QStringList shown;
@@ -171,7 +177,7 @@ private slots:
 
         // The placeholder table: the first column is never translated and
         // nothing in it can be edited.
-        QTableWidget* table = w->ListView1;
+        QTableWidget* table = w->placeholderTable;
         QCOMPARE(table->rowCount(), 2);
         QCOMPARE(table->columnCount(), 2);
         QCOMPARE(table->item(0, 0)->text(), QString("%FILENAME%"));
@@ -180,15 +186,15 @@ private slots:
         QVERIFY(!(table->item(0, 1)->flags() & Qt::ItemIsEditable));
 
         // Keyboard order on the encoding page: the lists first, then the boxes.
-        const QWidget* order[] = {w->ComboBox2,
-                                  w->ComboBox3,
-                                  w->ComboBox1,
-                                  w->ComboBox4,
-                                  w->cbxChangeAudioBitrate,
-                                  w->cbxChangeKhz,
-                                  w->cbxChangeAudioVolume,
-                                  w->cbClipMode,
-                                  w->cbxLosslessMp3Boost};
+        const QWidget* order[] = {w->bitrateList,
+                                  w->rateList,
+                                  w->volumeList,
+                                  w->formatList,
+                                  w->bitrateBox,
+                                  w->rateBox,
+                                  w->volumeBox,
+                                  w->clipModeList,
+                                  w->losslessMp3Box};
         for (size_t i = 1; i < std::size(order); ++i) {
             // Labels sit in the chain but never take the focus.
             const QWidget* next = order[i - 1]->nextInFocusChain();
@@ -203,28 +209,28 @@ private slots:
     // show whole (lists wide enough for their longest item), no two controls
     // overlap, and the buttons at the bottom stay inside the window.
     void everyControlFitsInEveryLanguage() {
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        QVERIFY2(w->cbLang->count() >= 10, "the ten shipped languages are listed");
-        for (int i = 0; i < w->cbLang->count(); ++i) {
-            const QString language = w->cbLang->itemText(i);
-            w->PageControl1->setCurrentWidget(w->tsLanguage);
-            SelectByKeyboard(w->cbLang, i);
+        QVERIFY2(w->languageList->count() >= 10, "the ten shipped languages are listed");
+        for (int i = 0; i < w->languageList->count(); ++i) {
+            const QString language = w->languageList->itemText(i);
+            w->pages->setCurrentWidget(w->languagePage);
+            SelectByKeyboard(w->languageList, i);
             QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
-            for (int page = 0; page < w->PageControl1->count(); ++page) {
-                w->PageControl1->setCurrentIndex(page);
+            for (int page = 0; page < w->pages->count(); ++page) {
+                w->pages->setCurrentIndex(page);
                 QCoreApplication::processEvents();
                 const QStringList problems =
                     window_fit::Problems(w) +
                     window_fit::PageProblems(w->PageControl1->widget(page));
                 QVERIFY2(problems.isEmpty(),
-                         qPrintable(language + ", " + w->PageControl1->tabText(page).trimmed() +
+                         qPrintable(language + ", " + w->pages->tabText(page).trimmed() +
                                     ": " + problems.join("; ")));
             }
         }
         // The placeholder table's two columns are in view without scrolling.
-        QTableWidget* table = w->ListView1;
+        QTableWidget* table = w->placeholderTable;
         QVERIFY(table->columnWidth(0) + table->columnWidth(1) <= table->viewport()->width());
         w->hide();
     }
@@ -233,68 +239,68 @@ private slots:
         QVERIFY(!musicFolder().isEmpty());
         QDir(musicFolder()).removeRecursively();
 
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
 
-        QCOMPARE(w->outputFolder(), musicFolder());
+        QCOMPARE(w->settings().current().outputFolder, musicFolder());
         QVERIFY(musicFolder().endsWith('/'));
         QVERIFY(QFileInfo(musicFolder()).isDir()); // created when missing
-        QCOMPARE(w->nameTemplate(), QString("%FILENAME%"));
-        QCOMPARE(w->ComboBox4->currentText(), QString("MP3"));
-        QCOMPARE(w->ComboBox2->currentText(), QString("128 Kbit/s (Standard Quality)"));
-        QCOMPARE(w->ComboBox3->currentText(), QString("48 kHz (High Quality)"));
-        QCOMPARE(w->ComboBox1->currentText(), QString("250%"));
-        QCOMPARE(w->formatIndex(), 0);
-        QCOMPARE(w->bitrateIndex(), 5);
-        QCOMPARE(w->sampleRateIndex(), 2);
-        QCOMPARE(w->volumeIndex(), 3);
-        QVERIFY(!w->ComboBox2->isEnabled());
-        QVERIFY(!w->ComboBox3->isEnabled());
-        QVERIFY(w->ComboBox1->isEnabled());
-        QVERIFY(w->ComboBox4->isEnabled());
-        QVERIFY(w->edOutputDir->isEnabled());
-        QVERIFY(w->playSoundWhenDone());
-        QVERIFY(w->changeVolume());
-        QVERIFY(!w->shutdownWhenDone());
-        QVERIFY(!w->sameFolderAsSource());
-        QVERIFY(!w->changeBitrate());
-        QVERIFY(!w->changeSampleRate());
-        QCOMPARE(w->clipModeIndex(), 0);
-        QCOMPARE(w->clipMode(), ClipMode::LimitPeaks);
-        QCOMPARE(w->cbClipMode->currentText(), QString("Limit the peaks"));
-        QVERIFY(w->cbClipMode->isEnabled());
-        QVERIFY(!w->losslessMp3Boost());
-        QCOMPARE(w->filesAtOnceIndex(), 0);
-        QCOMPARE(w->filesAtOnce(), AutomaticFilesAtOnce());
-        QCOMPARE(w->volumePercent(), std::optional<int>(250));
-        QCOMPARE(w->loudnessTargetLufs(), std::nullopt);
+        QCOMPARE(w->settings().current().nameTemplate, QString("%FILENAME%"));
+        QCOMPARE(w->formatList->currentText(), QString("MP3"));
+        QCOMPARE(w->bitrateList->currentText(), QString("128 Kbit/s (Standard Quality)"));
+        QCOMPARE(w->rateList->currentText(), QString("48 kHz (High Quality)"));
+        QCOMPARE(w->volumeList->currentText(), QString("250%"));
+        QCOMPARE(w->settings().current().formatIndex, 0);
+        QCOMPARE(w->settings().current().bitrateIndex, 5);
+        QCOMPARE(w->settings().current().sampleRateIndex, 2);
+        QCOMPARE(w->settings().current().volumeIndex, 3);
+        QVERIFY(!w->bitrateList->isEnabled());
+        QVERIFY(!w->rateList->isEnabled());
+        QVERIFY(w->volumeList->isEnabled());
+        QVERIFY(w->formatList->isEnabled());
+        QVERIFY(w->outputFolderEdit->isEnabled());
+        QVERIFY(w->settings().current().playSoundWhenDone);
+        QVERIFY(w->settings().current().changeVolume);
+        QVERIFY(!w->settings().current().shutdownWhenDone);
+        QVERIFY(!w->settings().current().sameFolderAsSource);
+        QVERIFY(!w->settings().current().changeBitrate);
+        QVERIFY(!w->settings().current().changeSampleRate);
+        QCOMPARE(w->settings().current().clipModeIndex, 0);
+        QCOMPARE(w->settings().current().clipMode(), ClipMode::LimitPeaks);
+        QCOMPARE(w->clipModeList->currentText(), QString("Limit the peaks"));
+        QVERIFY(w->clipModeList->isEnabled());
+        QVERIFY(!w->settings().current().losslessMp3Boost);
+        QCOMPARE(w->settings().current().filesAtOnceIndex, 0);
+        QCOMPARE(w->settings().current().filesAtOnce(), AutomaticFilesAtOnce());
+        QCOMPARE(w->settings().current().volumePercent(), std::optional<int>(250));
+        QCOMPARE(w->settings().current().loudnessTargetLufs(), std::nullopt);
 
         QCOMPARE(StoredNames(), QStringList{"cbLang"});
     }
 
     void restartShowsEveryStoredValue() {
         const QString chosen = MakeTestFolder("chosen-output");
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
 
         // Every change made as the user makes it.
-        w->cbxShutdownPCWhenDone->click();
-        w->cbxPlaySoundWhenDone->click();
-        w->cbxChangeAudioBitrate->click();
-        w->cbxChangeKhz->click();
-        SelectByKeyboard(w->ComboBox4, 4);
-        SelectByKeyboard(w->ComboBox2, 9);
-        SelectByKeyboard(w->ComboBox3, 0);
-        SelectByKeyboard(w->ComboBox1, 13);
-        QCOMPARE(w->loudnessTargetLufs(), std::optional<int>(-23));
-        QCOMPARE(w->volumePercent(), std::nullopt);
-        SelectByKeyboard(w->cbClipMode, 1);
-        w->cbxLosslessMp3Boost->click();
-        SelectByKeyboard(w->cbFilesAtOnce, 3);
-        w->cbxChangeAudioVolume->click();
-        w->edOutputName->selectAll();
-        QTest::keyClicks(w->edOutputName, "%DATE%-loud");
+        w->powerOffBox->click();
+        w->soundBox->click();
+        w->bitrateBox->click();
+        w->rateBox->click();
+        SelectByKeyboard(w->formatList, 4);
+        SelectByKeyboard(w->bitrateList, 9);
+        SelectByKeyboard(w->rateList, 0);
+        SelectByKeyboard(w->volumeList, 13);
+        QCOMPARE(w->settings().current().loudnessTargetLufs(), std::optional<int>(-23));
+        QCOMPARE(w->settings().current().volumePercent(), std::nullopt);
+        SelectByKeyboard(w->clipModeList, 1);
+        w->losslessMp3Box->click();
+        SelectByKeyboard(w->filesAtOnceList, 3);
+        w->volumeBox->click();
+        w->outputNameEdit->selectAll();
+        QTest::keyClicks(w->outputNameEdit, "%DATE%-loud");
         g_pickedFolder = chosen;
-        w->btnBrowse->click();
-        w->cbxSameFolderAsOriginal->click();
+        w->browseButton->click();
+        w->sameFolderBox->click();
 
         QCOMPARE(StoredInt("ComboBox4"), 4);
         QCOMPARE(StoredInt("ComboBox1"), 13);
@@ -306,53 +312,80 @@ private slots:
         m_win.reset();
         w = start();
 
-        QCOMPARE(w->outputFolder(), chosen + "/");
-        QVERIFY(w->sameFolderAsSource());
-        QCOMPARE(w->nameTemplate(), QString("%DATE%-loud"));
-        QCOMPARE(w->formatIndex(), 4);
-        QCOMPARE(w->bitrateIndex(), 9);
-        QCOMPARE(w->sampleRateIndex(), 0);
-        QCOMPARE(w->volumeIndex(), 13);
-        QCOMPARE(w->clipMode(), ClipMode::LowerBoost);
-        QVERIFY(w->losslessMp3Boost());
-        QCOMPARE(w->filesAtOnce(), 3);
-        QCOMPARE(w->loudnessTargetLufs(), std::nullopt); // the box is off
-        QVERIFY(w->shutdownWhenDone());
-        QVERIFY(!w->playSoundWhenDone());
-        QVERIFY(w->changeBitrate());
-        QVERIFY(w->changeSampleRate());
-        QVERIFY(!w->changeVolume());
-        QVERIFY(w->ComboBox2->isEnabled());
-        QVERIFY(w->ComboBox3->isEnabled());
-        QVERIFY(!w->ComboBox1->isEnabled());
-        QVERIFY(!w->cbClipMode->isEnabled());
-        QVERIFY(!w->cbxLosslessMp3Boost->isEnabled());
-        QVERIFY(!w->edOutputDir->isEnabled());
+        QCOMPARE(w->settings().current().outputFolder, chosen + "/");
+        QVERIFY(w->settings().current().sameFolderAsSource);
+        QCOMPARE(w->settings().current().nameTemplate, QString("%DATE%-loud"));
+        QCOMPARE(w->settings().current().formatIndex, 4);
+        QCOMPARE(w->settings().current().bitrateIndex, 9);
+        QCOMPARE(w->settings().current().sampleRateIndex, 0);
+        QCOMPARE(w->settings().current().volumeIndex, 13);
+        QCOMPARE(w->settings().current().clipMode(), ClipMode::LowerBoost);
+        QVERIFY(w->settings().current().losslessMp3Boost);
+        QCOMPARE(w->settings().current().filesAtOnce(), 3);
+        QCOMPARE(w->settings().current().loudnessTargetLufs(), std::nullopt); // the box is off
+        QVERIFY(w->settings().current().shutdownWhenDone);
+        QVERIFY(!w->settings().current().playSoundWhenDone);
+        QVERIFY(w->settings().current().changeBitrate);
+        QVERIFY(w->settings().current().changeSampleRate);
+        QVERIFY(!w->settings().current().changeVolume);
+        QVERIFY(w->bitrateList->isEnabled());
+        QVERIFY(w->rateList->isEnabled());
+        QVERIFY(!w->volumeList->isEnabled());
+        QVERIFY(!w->clipModeList->isEnabled());
+        QVERIFY(!w->losslessMp3Box->isEnabled());
+        QVERIFY(!w->outputFolderEdit->isEnabled());
     }
 
-    void listSelectionsAreStoredOnlyWhenTheUserChooses() {
-        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "ComboBox4", 2);
-        TFrmSettings* w = start();
-        QCOMPARE(w->formatIndex(), 2);
-        // Start-up selected the stored items and wrote nothing back.
+    // Start-up shows the stored items and writes nothing back; any later
+    // selection in a list (the user's, or a program's through the control)
+    // is the option's new value, stored at once.
+    void listSelectionsAreStoredButStartUpWritesNothing() {
+        RegWriteInteger(OptionsKey, "ComboBox4", 2);
+        SettingsWindow* w = start();
+        QCOMPARE(w->settings().current().formatIndex, 2);
         QCOMPARE(StoredNames(), (QStringList{"ComboBox4", "cbLang"}));
 
-        // A program-made selection is not a choice either.
-        w->ComboBox4->setCurrentIndex(5);
-        QCOMPARE(StoredInt("ComboBox4"), 2);
-        QCOMPARE(w->formatIndex(), 5); // but it is what a run reads
+        w->formatList->setCurrentIndex(5);
+        QCOMPARE(StoredInt("ComboBox4"), 5);
+        QCOMPARE(w->settings().current().formatIndex, 5);
 
-        QTest::keyClick(w->ComboBox4, Qt::Key_Down);
+        QTest::keyClick(w->formatList, Qt::Key_Down);
         QCOMPARE(StoredInt("ComboBox4"), 6);
+
+        // A change made to the settings, not through the window, is shown.
+        QVERIFY(!w->settings().setIndex(OptionEntries::Format, 1).has_value());
+        QCOMPARE(w->formatList->currentIndex(), 1);
+    }
+
+    // The store refuses a write (its lock cannot be taken): the error is
+    // shown as a box where the change was made, nothing is thrown out of the
+    // control's handler, and the choice holds for this session.
+    void refusedWriteIsShownAndTheChoiceHolds() {
+        SettingsWindow* w = start();
+        static QStringList shown;
+        shown.clear();
+        LoudmillApplication::SetErrorSink([](const QString& text) { shown << text; });
+        // The lock file the earlier writes left is replaced by a folder.
+        QFile::remove(platform::UserStore::defaultPath() + ".lock");
+        QVERIFY(QDir().mkpath(platform::UserStore::defaultPath() + ".lock"));
+        w->formatList->setCurrentIndex(3);
+        w->powerOffBox->setChecked(true);
+        QDir().rmdir(platform::UserStore::defaultPath() + ".lock");
+        LoudmillApplication::SetErrorSink(nullptr);
+        QCOMPARE(shown, (QStringList{"Failed to set data for 'ComboBox4'",
+                                     "Failed to set data for 'cbxShutdownPCWhenDone'"}));
+        QCOMPARE(w->settings().current().formatIndex, 3);
+        QVERIFY(w->settings().current().shutdownWhenDone);
+        QVERIFY(!Stored("ComboBox4"));
     }
 
     void storedFolderThatIsGoneShowsMusicFolder() {
         const QString gone = MakeTestFolder("gone-output") + "/";
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "edOutputDir", gone);
+        RegWriteString(OptionsKey, "edOutputDir", gone);
         QDir(gone).removeRecursively();
 
-        TFrmSettings* w = start();
-        QCOMPARE(w->outputFolder(), musicFolder());
+        SettingsWindow* w = start();
+        QCOMPARE(w->settings().current().outputFolder, musicFolder());
         QCOMPARE(StoredText("edOutputDir"), gone);
     }
 
@@ -360,30 +393,30 @@ private slots:
         const QByteArray saved = qgetenv("XDG_MUSIC_DIR");
         qputenv("XDG_MUSIC_DIR", "/");
         const bool noMusic = GetMusicFolder().isEmpty();
-        TFrmSettings* w = start();
-        const QString shown = w->outputFolder();
+        SettingsWindow* w = start();
+        const QString shown = w->settings().current().outputFolder;
         qputenv("XDG_MUSIC_DIR", saved);
 
         QVERIFY(noMusic);
         QCOMPARE(shown, QDir::homePath() + "/");
         QVERIFY(!Stored("edOutputDir"));
-        QVERIFY(w->tsGeneral); // the sequence went on to the end
+        QVERIFY(w->generalPage); // the sequence went on to the end
         QVERIFY(Stored("cbLang"));
     }
 
     void storedSameFolderDisablesOutputFolder() {
-        RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxSameFolderAsOriginal", true);
-        TFrmSettings* w = start();
-        QWidget* destination[] = {w->edOutputDir, w->btnBrowse, w->btnOpenFolder};
+        RegWriteBool(OptionsKey, "cbxSameFolderAsOriginal", true);
+        SettingsWindow* w = start();
+        QWidget* destination[] = {w->outputFolderEdit, w->browseButton, w->openFolderButton};
         for (QWidget* control : destination)
             QVERIFY(!control->isEnabled());
 
-        w->cbxSameFolderAsOriginal->click();
+        w->sameFolderBox->click();
         for (QWidget* control : destination)
             QVERIFY(control->isEnabled());
         QVERIFY(Stored("cbxSameFolderAsOriginal"));
         QCOMPARE(StoredBool("cbxSameFolderAsOriginal"), false);
-        QVERIFY(!w->sameFolderAsSource());
+        QVERIFY(!w->settings().current().sameFolderAsSource);
     }
 
     void checkBoxesStoreAndApplyTheirRule_data() {
@@ -402,7 +435,7 @@ private slots:
     void checkBoxesStoreAndApplyTheirRule() {
         QFETCH(QString, name);
         QFETCH(QStringList, lists);
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
         auto* box = w->findChild<QCheckBox*>(name);
         QVERIFY(box);
         for (int click = 0; click < 2; ++click) {
@@ -418,33 +451,33 @@ private slots:
 
     void typedOutputFolderIsUsedButNotStored() {
         const QString typed = MakeTestFolder("typed-output") + "/";
-        TFrmSettings* w = start();
-        w->edOutputDir->selectAll();
-        QTest::keyClicks(w->edOutputDir, typed);
-        QCOMPARE(w->outputFolder(), typed);
+        SettingsWindow* w = start();
+        w->outputFolderEdit->selectAll();
+        QTest::keyClicks(w->outputFolderEdit, typed);
+        QCOMPARE(w->settings().current().outputFolder, typed);
         QVERIFY(!Stored("edOutputDir"));
 
         m_win.reset();
         w = start();
-        QCOMPARE(w->outputFolder(), musicFolder());
+        QCOMPARE(w->settings().current().outputFolder, musicFolder());
     }
 
     void eachKeystrokeInOutputNameIsStored() {
-        TFrmSettings* w = start();
-        w->edOutputName->selectAll();
+        SettingsWindow* w = start();
+        w->outputNameEdit->selectAll();
         const QString typed = "a%DATE%";
         for (int i = 0; i < typed.size(); ++i) {
-            QTest::keyClick(w->edOutputName, typed[i].toLatin1());
+            QTest::keyClick(w->outputNameEdit, typed[i].toLatin1());
             QCOMPARE(StoredText("edOutputName"), typed.left(i + 1));
         }
-        QTest::keyClick(w->edOutputName, Qt::Key_Backspace);
+        QTest::keyClick(w->outputNameEdit, Qt::Key_Backspace);
         QCOMPARE(StoredText("edOutputName"), QString("a%DATE"));
     }
 
     void storedEmptyNameIsShownEmpty() {
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, "edOutputName", "");
-        TFrmSettings* w = start();
-        QCOMPARE(w->nameTemplate(), QString());
+        RegWriteString(OptionsKey, "edOutputName", "");
+        SettingsWindow* w = start();
+        QCOMPARE(w->settings().current().nameTemplate, QString());
         QVERIFY(Stored("edOutputName"));
         QCOMPARE(StoredText("edOutputName"), QString());
     }
@@ -462,12 +495,12 @@ private slots:
     void browseStoresTheFolderWithDelimiter() {
         QFETCH(QString, picked);
         QFETCH(QString, shown);
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
         g_pickedFolder = picked;
-        w->btnBrowse->click();
+        w->browseButton->click();
         QCOMPARE(g_picker.count, 1);
         QCOMPARE(g_picker.owner, w);
-        QCOMPARE(w->outputFolder(), shown);
+        QCOMPARE(w->settings().current().outputFolder, shown);
         QCOMPARE(StoredText("edOutputDir"), shown);
     }
 
@@ -478,46 +511,46 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Language]\nsMex4=Ordner w\xc3\xa4hlen\n");
         f.close();
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
         LanguageFile = file;
         g_pickerChooses = false;
-        w->btnBrowse->click();
+        w->browseButton->click();
         QCOMPARE(g_picker.title, QString::fromUtf8("Ordner w\xc3\xa4hlen"));
 
         LanguageFile.clear();
-        w->btnBrowse->click();
+        w->browseButton->click();
         QCOMPARE(g_picker.title, QString("Select a folder"));
     }
 
     void cancelledBrowseChangesNothing() {
-        TFrmSettings* w = start();
-        const QString before = w->outputFolder();
+        SettingsWindow* w = start();
+        const QString before = w->settings().current().outputFolder;
         g_pickerChooses = false;
-        w->btnBrowse->click();
+        w->browseButton->click();
         QCOMPARE(g_picker.count, 1);
-        QCOMPARE(w->outputFolder(), before);
+        QCOMPARE(w->settings().current().outputFolder, before);
         QVERIFY(!Stored("edOutputDir"));
     }
 
     void openShowsTheFolderInTheBox() {
         const QString folder = MakeTestFolder("open-me") + "/";
-        TFrmSettings* w = start();
-        w->edOutputDir->setText(folder);
-        w->btnOpenFolder->click();
+        SettingsWindow* w = start();
+        w->outputFolderEdit->setText(folder);
+        w->openFolderButton->click();
         QCOMPARE(g_opened, QStringList{folder});
 
         g_opened.clear();
-        w->edOutputDir->setText(folder + "missing/");
-        w->btnOpenFolder->click();
+        w->outputFolderEdit->setText(folder + "missing/");
+        w->openFolderButton->click();
         QVERIFY(g_opened.isEmpty());
     }
 
     void wrongTypedValuesFallBackAndLoadingGoesOn() {
         const auto text = [](const char* name, const char* value) {
-            RegWriteString(HKEY_CURRENT_USER, OptionsKey, name, value);
+            RegWriteString(OptionsKey, name, value);
         };
         const auto number = [](const char* name, int value) {
-            RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, name, value);
+            RegWriteInteger(OptionsKey, name, value);
         };
         number("edOutputDir", 5);
         number("edOutputName", 7);
@@ -529,79 +562,87 @@ private slots:
         // Valid values stored beside them, read before and after them.
         number("ComboBox2", 1);
         number("ComboBox1", 7);
-        RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxChangeKhz", true);
+        RegWriteBool(OptionsKey, "cbxChangeKhz", true);
 
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
 
-        QCOMPARE(w->outputFolder(), musicFolder());
-        QCOMPARE(w->nameTemplate(), QString("%FILENAME%"));
-        QCOMPARE(w->sampleRateIndex(), 2);
-        QCOMPARE(w->formatIndex(), 0);
-        QVERIFY(!w->shutdownWhenDone());
-        QVERIFY(w->changeVolume());
-        QCOMPARE(w->bitrateIndex(), 1);
-        QCOMPARE(w->volumeIndex(), 7);
-        QVERIFY(w->changeSampleRate());
-        QVERIFY(w->ComboBox3->isEnabled());
-        QVERIFY(w->ComboBox1->isEnabled());
+        QCOMPARE(w->settings().current().outputFolder, musicFolder());
+        QCOMPARE(w->settings().current().nameTemplate, QString("%FILENAME%"));
+        QCOMPARE(w->settings().current().sampleRateIndex, 2);
+        QCOMPARE(w->settings().current().formatIndex, 0);
+        QVERIFY(!w->settings().current().shutdownWhenDone);
+        QVERIFY(w->settings().current().changeVolume);
+        QCOMPARE(w->settings().current().bitrateIndex, 1);
+        QCOMPARE(w->settings().current().volumeIndex, 7);
+        QVERIFY(w->settings().current().changeSampleRate);
+        QVERIFY(w->rateList->isEnabled());
+        QVERIFY(w->volumeList->isEnabled());
         // The language was still applied (English.ini words this caption
         // unlike the built-in text), and its name stored as a text.
-        QCOMPARE(w->cbxShutdownPCWhenDone->text(), QString("Shut down computer when done"));
-        QCOMPARE(w->PageControl1->tabText(0), QString("  General  "));
-        QCOMPARE(StoredText("cbLang"), w->cbLang->currentText());
+        QCOMPARE(w->powerOffBox->text(), QString("Shut down computer when done"));
+        QCOMPARE(w->pages->tabText(0), QString("  General  "));
+        QCOMPARE(StoredText("cbLang"), w->languageList->currentText());
     }
 
-    void storedIndexOutOfRangeSelectsNothing_data() {
+    // A damaged stored index is shown as the option's default (and a run
+    // takes the default too); the stored value is left as it is.
+    void storedIndexOutOfRangeShowsTheDefault_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("stored");
         QTest::newRow("format past the end") << "ComboBox4" << 9;
+        QTest::newRow("format 0xff") << "ComboBox4" << 0xff;
         QTest::newRow("bitrate past the end") << "ComboBox2" << 11;
         QTest::newRow("rate negative") << "ComboBox3" << -1;
-        QTest::newRow("volume far off") << "ComboBox1" << 1000;
+        QTest::newRow("volume 0x63") << "ComboBox1" << 0x63;
         QTest::newRow("clip handling past the end") << "cbClipMode" << 3;
         QTest::newRow("files at once past the end") << "cbFilesAtOnce" << 9;
     }
 
-    void storedIndexOutOfRangeSelectsNothing() {
+    void storedIndexOutOfRangeShowsTheDefault() {
         QFETCH(QString, name);
         QFETCH(int, stored);
-        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, name, stored);
-        TFrmSettings* w = start();
+        RegWriteInteger(OptionsKey, name, stored);
+        SettingsWindow* w = start();
         auto* combo = w->findChild<QComboBox*>(name);
         QVERIFY(combo);
-        QCOMPARE(combo->currentIndex(), -1);
-        QCOMPARE(combo->currentText(), QString());
+        const OptionEntry* entry = nullptr;
+        for (const OptionEntry* e : AllOptionEntries())
+            if (name == QLatin1String(e->valueName))
+                entry = e;
+        QVERIFY(entry);
+        QCOMPARE(combo->currentIndex(), entry->defaultNumber);
+        QCOMPARE(w->settings().current().index(*entry), entry->defaultNumber);
         QCOMPARE(StoredInt(name), stored);
     }
 
     // Stored before the new options existed: they take their defaults, and
     // the volume indices keep meaning the boost they meant.
     void storeFromBeforeTheNewOptions() {
-        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "ComboBox1", 11);
-        RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxChangeAudioVolume", true);
-        TFrmSettings* w = start();
-        QCOMPARE(w->volumePercent(), std::optional<int>(650));
-        QCOMPARE(w->clipMode(), ClipMode::LimitPeaks);
-        QVERIFY(!w->losslessMp3Boost());
-        QCOMPARE(w->filesAtOnce(), AutomaticFilesAtOnce());
-        QVERIFY(w->filesAtOnce() >= 1 && w->filesAtOnce() <= 8);
+        RegWriteInteger(OptionsKey, "ComboBox1", 11);
+        RegWriteBool(OptionsKey, "cbxChangeAudioVolume", true);
+        SettingsWindow* w = start();
+        QCOMPARE(w->settings().current().volumePercent(), std::optional<int>(650));
+        QCOMPARE(w->settings().current().clipMode(), ClipMode::LimitPeaks);
+        QVERIFY(!w->settings().current().losslessMp3Boost);
+        QCOMPARE(w->settings().current().filesAtOnce(), AutomaticFilesAtOnce());
+        QVERIFY(w->settings().current().filesAtOnce() >= 1 && w->settings().current().filesAtOnce() <= 8);
     }
 
     void everyShowingStartsOnGeneralPage() {
-        TFrmSettings* w = start();
+        SettingsWindow* w = start();
         w->show();
-        QCOMPARE(w->PageControl1->currentWidget(), w->tsGeneral);
-        w->PageControl1->setCurrentWidget(w->tsAudioEncoding);
-        w->btnOK->click();
+        QCOMPARE(w->pages->currentWidget(), w->generalPage);
+        w->pages->setCurrentWidget(w->encodingPage);
+        w->okButton->click();
         QVERIFY(!w->isVisible());
         QCOMPARE(w->result(), int(QDialog::Accepted));
 
         w->show();
-        QCOMPARE(w->PageControl1->currentWidget(), w->tsGeneral);
-        w->PageControl1->setCurrentWidget(w->tsLanguage);
+        QCOMPARE(w->pages->currentWidget(), w->generalPage);
+        w->pages->setCurrentWidget(w->languagePage);
         w->reject(); // the close box
         w->show();
-        QCOMPARE(w->PageControl1->currentWidget(), w->tsGeneral);
+        QCOMPARE(w->pages->currentWidget(), w->generalPage);
         w->hide();
     }
 };

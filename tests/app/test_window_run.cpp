@@ -2,17 +2,19 @@
 // the settings window as its options, a file listed through Add, Start, the
 // row's statuses and the buttons in each state; a modal dialog that does not
 // hold the run up; a close in the middle of a run; finished rows re-captioned
-// by a language switch.
+// by a language switch; options changed during a run apply to the next one.
 
 #include "TestEnvironment.h"
 #include "app/FileDetailsWindow.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
+#include "options/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -58,20 +60,20 @@ class WindowRunTest : public QObject {
 
     QString m_in, m_out, m_tone, m_long;
     std::unique_ptr<MainWindow> m_main;
-    std::unique_ptr<TFrmSettings> m_settings;
+    std::unique_ptr<SettingsWindow> m_settings;
     RecordingEnds m_ends;
 
     void openWindows(const QStringList& chosen) {
         m_settings.reset();
         m_main = std::make_unique<MainWindow>();
-        m_settings = std::make_unique<TFrmSettings>(m_main.get());
+        m_settings = std::make_unique<SettingsWindow>(*new Settings(m_main.get()), m_main.get());
         m_main->setSettingsWindow(m_settings.get());
         m_main->setRunEnd(&m_ends);
         m_main->setFileChooser([chosen](QWidget*) { return chosen; });
-        m_settings->edOutputDir->setText(m_out + "/");
-        m_settings->cbxPlaySoundWhenDone->setChecked(false);
+        m_settings->outputFolderEdit->setText(m_out + "/");
+        m_settings->soundBox->setChecked(false);
         // One at a time: the bar follows each file, as it always did.
-        m_settings->cbFilesAtOnce->setCurrentIndex(1);
+        m_settings->filesAtOnceList->setCurrentIndex(1);
         m_main->show();
         QTest::mouseClick(m_main->btnAddFiles, Qt::LeftButton);
     }
@@ -83,11 +85,18 @@ class WindowRunTest : public QObject {
     }
     // Chooses a language as the user does, in the settings window's list.
     void chooseLanguage(const QString& name) {
-        QComboBox* list = m_settings->cbLang;
+        QComboBox* list = m_settings->languageList;
         const int index = list->findText(name);
         QVERIFY2(index >= 0, qPrintable(name + " is not listed"));
         list->setCurrentIndex(index);
         emit list->activated(index);
+    // Clicks Start and handles events until the run has ended.
+    void runToEnd() {
+        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
+    }
+    static QStringList Files(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
 private slots:
@@ -166,7 +175,7 @@ private slots:
     // nothing left behind, the end-of-run actions still run, and the run ends.
     void closeDuringARun() {
         openWindows({m_long, m_tone});
-        m_settings->cbxShutdownPCWhenDone->setChecked(true);
+        m_settings->powerOffBox->setChecked(true);
         QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(m_main->ProgressBar1->value() > 0, 30000);
         m_main->close();
@@ -204,6 +213,56 @@ private slots:
         QCOMPARE(shownStatus(0), QString("Completed!"));
         QCOMPARE(m_main->Lv->model()->index(0, FileListModel::ColStatus).data().toString(),
                  QString("Completed!"));
+    }
+
+    // Format and folder changed in the settings window while a run of MP3s
+    // goes on: every output of that run is still an MP3 in the folder it
+    // started with; the format is stored at once (a folder typed by hand is
+    // used but not stored) and the next run uses both. The window says so
+    // while the run is going.
+    void changesDuringARunApplyToTheNext() {
+        QStringList sources;
+        for (int i = 1; i <= 4; ++i) {
+            const QString path = m_in + QStringLiteral("/take%1.wav").arg(i);
+            QVERIFY(QFileInfo::exists(path) || QFile::copy(m_tone, path));
+            sources << path;
+        }
+        const QString other = MakeTestFolder("other");
+        QDir(other).removeRecursively();
+        QDir().mkpath(other);
+        openWindows(sources);
+        m_settings->formatList->setCurrentIndex(0); // MP3
+        QCOMPARE(m_settings->formatList->currentText(), QString("MP3"));
+        const int ogg = m_settings->formatList->findText("OGG");
+        QVERIFY(ogg > 0);
+        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings.get()));
+
+        bool changed = false;
+        bool noteShown = false;
+        connect(m_main->run(), &BatchRun::rowFinished, this, [&](int row, bool) {
+            if (row != 0 || changed)
+                return;
+            // As a user would: the list and the folder box of the window.
+            m_settings->formatList->setCurrentIndex(ogg);
+            m_settings->outputFolderEdit->setText(other + "/");
+            noteShown = m_settings->nextRunNote->isVisibleTo(m_settings.get());
+            changed = true;
+        });
+        runToEnd();
+        QVERIFY(changed);
+        QVERIFY(noteShown);
+        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings.get()));
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(status(row), RowStatus::completed());
+        QCOMPARE(Files(m_out),
+                 (QStringList{"take1.mp3", "take2.mp3", "take3.mp3", "take4.mp3"}));
+        QCOMPARE(Files(other), QStringList());
+        QCOMPARE(LoadStoredOptions().formatIndex, ogg);
+
+        runToEnd();
+        QCOMPARE(Files(other),
+                 (QStringList{"take1.ogg", "take2.ogg", "take3.ogg", "take4.ogg"}));
+        QCOMPARE(Files(m_out).size(), 4);
     }
 };
 

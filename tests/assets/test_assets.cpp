@@ -130,6 +130,7 @@ const TextKey kTextKeys[] = {
     {"sRunEnded", "Conversion finished"},
     {"sRunCompleted", "Completed:"},
     {"sRunFailed", "Failed:"},
+    {"sAppliesNextRun", "Changes apply to the next run."},
 };
 
 // The placeholders of a text: "%1" for what the program fills in, and names

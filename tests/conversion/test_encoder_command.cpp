@@ -23,63 +23,63 @@ const QString kOut = QStringLiteral("/out/in.mp3");
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The strings below are what the program always gave: "Let it clip".
-OptionValues AllOff(int format) {
-    OptionValues o;
-    o.clip = int(ClipMode::LetClip);
-    o.format = format;
-    o.changeVolumeFlag = false;
-    o.changeBitrateFlag = false;
-    o.changeRateFlag = false;
+Options AllOff(int format) {
+    Options o;
+    o.clipModeIndex = int(ClipMode::LetClip);
+    o.formatIndex = format;
+    o.changeVolume = false;
+    o.changeBitrate = false;
+    o.changeSampleRate = false;
     return o;
 }
 
 struct ParamsCase {
     const char* name;
-    OptionValues options;
+    Options options;
     const char* expected;
 };
 
-OptionValues Mp3At250() {
-    OptionValues o = AllOff(0);
-    o.changeVolumeFlag = true;
-    o.volume = 3;
+Options Mp3At250() {
+    Options o = AllOff(0);
+    o.changeVolume = true;
+    o.volumeIndex = 3;
     return o;
 }
 
-OptionValues WavAllOn() {
-    OptionValues o = AllOff(1);
-    o.changeVolumeFlag = true;
-    o.volume = 0;
-    o.changeBitrateFlag = true;
-    o.bitrate = 5;
-    o.changeRateFlag = true;
-    o.rate = 1;
+Options WavAllOn() {
+    Options o = AllOff(1);
+    o.changeVolume = true;
+    o.volumeIndex = 0;
+    o.changeBitrate = true;
+    o.bitrateIndex = 5;
+    o.changeSampleRate = true;
+    o.sampleRateIndex = 1;
     return o;
 }
 
-OptionValues AacTopEnd() {
-    OptionValues o = WavAllOn();
-    o.format = 6;
-    o.volume = 11;
-    o.bitrate = 10;
-    o.rate = 2;
+Options AacTopEnd() {
+    Options o = WavAllOn();
+    o.formatIndex = 6;
+    o.volumeIndex = 11;
+    o.bitrateIndex = 10;
+    o.sampleRateIndex = 2;
     return o;
 }
 
-OptionValues Indices(int format, int volume, int bitrate, int rate) {
-    OptionValues o;
-    o.clip = int(ClipMode::LetClip);
-    o.format = format;
-    o.changeVolumeFlag = o.changeBitrateFlag = o.changeRateFlag = true;
-    o.volume = volume;
-    o.bitrate = bitrate;
-    o.rate = rate;
+Options Indices(int format, int volume, int bitrate, int rate) {
+    Options o;
+    o.clipModeIndex = int(ClipMode::LetClip);
+    o.formatIndex = format;
+    o.changeVolume = o.changeBitrate = o.changeSampleRate = true;
+    o.volumeIndex = volume;
+    o.bitrateIndex = bitrate;
+    o.sampleRateIndex = rate;
     return o;
 }
 
-OptionValues SwitchesOffWithIndices() {
-    OptionValues o = Indices(4, 11, 10, 2);
-    o.changeVolumeFlag = o.changeBitrateFlag = o.changeRateFlag = false;
+Options SwitchesOffWithIndices() {
+    Options o = Indices(4, 11, 10, 2);
+    o.changeVolume = o.changeBitrate = o.changeSampleRate = false;
     return o;
 }
 
@@ -97,14 +97,15 @@ TEST(EncoderParams, ExactStrings) {
          R"(-y -strict experimental -i "/music/in.wav" -vol 1664 -acodec aac -vn -ab 320k -ar 48000 "/out/in.mp3")"},
         {"switches off keep their indices unused", SwitchesOffWithIndices(),
          R"(-y -strict experimental -i "/music/in.wav"  -acodec flac -map 0:a:0 -map 0:v? -map -0:V -c:v copy   "/out/in.mp3")"},
+        // A damaged index is its option's default: MP3, 250 %, 128 kbit/s, 48 kHz.
         {"no format selected", AllOff(-1),
-         R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav"  -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy   "/out/in.mp3")"},
         {"every index past its list", Indices(9, 14, 11, 3),
-         R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy -ab 128k -ar 48000 "/out/in.mp3")"},
         {"every index -1 with its switch on", Indices(-1, -1, -1, -1),
-         R"(-y -strict experimental -i "/music/in.wav"     "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy -ab 128k -ar 48000 "/out/in.mp3")"},
         {"one index out of range leaves the others alone", Indices(3, 2, 99, 0),
-         R"(-y -strict experimental -i "/music/in.wav" -vol 512 -acodec libvorbis -vn  -ar 32000 "/out/in.mp3")"},
+         R"(-y -strict experimental -i "/music/in.wav" -vol 512 -acodec libvorbis -vn -ab 128k -ar 32000 "/out/in.mp3")"},
         {"m4a takes every bitrate and rate as they are", Indices(7, 3, 10, 1),
          R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec aac -map 0:a:0 -map 0:v? -map -0:V -c:v copy -ab 320k -ar 44100 "/out/in.mp3")"},
         {"opus: 44.1 kHz becomes 48000, 320 kbit/s its top 256", Indices(8, 3, 10, 1),
@@ -136,13 +137,14 @@ TEST(EncoderParams, FormatTable) {
         {6, "-acodec aac -vn", "aac"},
         {7, "-acodec aac -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "m4a"},
         {8, "-acodec libopus -vn", "opus"},
-        {9, "", ""},
-        {-1, "", ""},
-        {1000, "", ""},
+        // A damaged index is the default format, MP3.
+        {9, "-acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "mp3"},
+        {-1, "-acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "mp3"},
+        {1000, "-acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy", "mp3"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.index);
-        const OptionValues o = AllOff(row.index);
+        const Options o = AllOff(row.index);
         EXPECT_EQ(GetOutputExtension(o).toStdString(), std::string(row.extension));
         const QString expected = QStringLiteral("-y -strict experimental -i \"%1\"  %2   \"%3\"")
                                      .arg(kIn, QString::fromLatin1(row.codecPiece), kOut);
@@ -157,9 +159,9 @@ TEST(EncoderParams, VolumeNumbersAreWholeAndLocaleFree) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const int expected[] = {256, 384, 512, 640, 768, 896, 1024, 1152, 1280, 1408, 1536, 1664};
     for (int index = 0; index < 12; ++index) {
-        OptionValues o = AllOff(0);
-        o.changeVolumeFlag = true;
-        o.volume = index;
+        Options o = AllOff(0);
+        o.changeVolume = true;
+        o.volumeIndex = index;
         const QStringList args = BuildEncoderArguments(o, kIn, kOut);
         const qsizetype at = args.indexOf(QStringLiteral("-vol"));
         ASSERT_GE(at, 0) << index;
@@ -205,7 +207,6 @@ TEST(EncoderArguments, OggInputsHaveTheirStreamTagsMadeFileTags) {
             EXPECT_EQ(args.mid(at, 2), copy);
             EXPECT_EQ(args.last(), kOut);
         }
-        EXPECT_FALSE(BuildEncoderArguments(AllOff(-1), input, kOut).contains("-map_metadata"));
     }
     for (const char* input : {"/m/a.mp3", "/m/a.ogg.wav", "/m/ogg", "/m/ogg.d/x.flac", "/m/x.mka"})
         EXPECT_FALSE(BuildEncoderArguments(AllOff(0), input, kOut).contains("-map_metadata"))
@@ -219,13 +220,13 @@ TEST(EncoderArguments, SameAsTheShownString) {
     for (int format = -1; format <= 9; ++format)
         for (int mask = 0; mask < 8; ++mask)
             for (int index : {-1, 0, 2, 11, 12}) {
-                OptionValues o;
-                o.clip = (mask + index + 3) % 3;
-                o.format = format;
-                o.changeVolumeFlag = mask & 1;
-                o.changeBitrateFlag = mask & 2;
-                o.changeRateFlag = mask & 4;
-                o.volume = o.bitrate = o.rate = index;
+                Options o;
+                o.clipModeIndex = (mask + index + 3) % 3;
+                o.formatIndex = format;
+                o.changeVolume = mask & 1;
+                o.changeBitrate = mask & 2;
+                o.changeSampleRate = mask & 4;
+                o.volumeIndex = o.bitrateIndex = o.sampleRateIndex = index;
                 FileAnalysis analysis;
                 analysis.peakDb = -3.0;
                 analysis.loudness = LoudnessMeasurement{-30, -10, 5, -40, 0.5};
@@ -256,12 +257,12 @@ TEST(EncoderArguments, VolumePiecePerMode) {
     silent.inputRateHz = 44100;
 
     const auto with = [](int format, int volume, ClipMode clip, bool changeRate = false) {
-        OptionValues o = AllOff(format);
-        o.changeVolumeFlag = true;
-        o.volume = volume;
-        o.clip = int(clip);
-        o.changeRateFlag = changeRate;
-        o.rate = 0; // 32 kHz
+        Options o = AllOff(format);
+        o.changeVolume = true;
+        o.volumeIndex = volume;
+        o.clipModeIndex = int(clip);
+        o.changeSampleRate = changeRate;
+        o.sampleRateIndex = 0; // 32 kHz
         return o;
     };
     const QString loudnorm16 = "loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-30.50:measured_TP=-12.25:"
@@ -270,7 +271,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
 
     const struct {
         const char* name;
-        OptionValues options;
+        Options options;
         FileAnalysis analysis;
         QStringList volume; // the words between the input and the codec
         QStringList rest;   // codec and rate words
@@ -399,8 +400,8 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         EXPECT_EQ(LoudnessNotMeasured(c.options, c.analysis), c.notMeasured);
 
         // The box unticked: no volume piece, nothing to analyse, whatever the mode.
-        OptionValues off = c.options;
-        off.changeVolumeFlag = false;
+        Options off = c.options;
+        off.changeVolume = false;
         EXPECT_EQ(BuildEncoderArguments(off, kIn, kOut, c.analysis),
                   QStringList({"-y", "-strict", "experimental", "-i", kIn}) + c.rest +
                       QStringList{kOut});
@@ -411,15 +412,15 @@ TEST(EncoderArguments, VolumePiecePerMode) {
 
 // The pass that runs before the encode, and reading what it printed.
 TEST(EncoderArguments, AnalysisPassFromTheOptions) {
-    OptionValues o;
-    o.clip = int(ClipMode::LowerBoost);
+    Options o;
+    o.clipModeIndex = int(ClipMode::LowerBoost);
     EXPECT_EQ(AnalysisArguments(o, kIn), PeakAnalysisArguments(kIn));
-    o.volume = 13;
+    o.volumeIndex = 13;
     EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn, -23));
-    o.volume = 12;
+    o.volumeIndex = 12;
     EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn, -16));
-    o.volume = 3;
-    o.clip = int(ClipMode::LimitPeaks);
+    o.volumeIndex = 3;
+    o.clipModeIndex = int(ClipMode::LimitPeaks);
     EXPECT_TRUE(AnalysisArguments(o, kIn).isEmpty());
 
     const QString peakLog = "[Parsed_astats_0 @ 0x1] Overall\n[Parsed_astats_0 @ 0x1] Peak "
@@ -449,7 +450,7 @@ TEST(EncoderArguments, PathsStayVerbatim) {
     const QString in =
         QStringLiteral("/home/u/Music/it's \"loud\" $(rm -rf ~); `id` & |x|\n%DEST% %source%.mp3");
     const QString out = QStringLiteral("/home/u/out/-i %SOURCE% ; \"%Dest%\".mp3");
-    const OptionValues o = Mp3At250();
+    const Options o = Mp3At250();
 
     const QStringList args = BuildEncoderArguments(o, in, out);
     const QStringList expected{"-y",   "-strict", "experimental", "-i",   in,      "-vol",
@@ -494,7 +495,7 @@ TEST(EncoderArguments, RealEncoderMakesEveryFormat) {
               0);
 
     for (int format = 0; format < int(FormatList().size()); ++format) {
-        OptionValues o = AllOff(format);
+        Options o = AllOff(format);
         const QString out = dir + "/out." + GetOutputExtension(o);
         SCOPED_TRACE(out.toStdString());
         QString log;

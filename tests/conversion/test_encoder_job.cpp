@@ -77,7 +77,7 @@ protected:
     }
 
     static EncoderRequest Mp3Request(const QString& in, const QString& out) {
-        OptionValues mp3At250;
+        Options mp3At250;
         return Request(s_encoder, BuildEncoderArguments(mp3At250, in, out));
     }
 
@@ -108,8 +108,8 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     ASSERT_FALSE(progress.positions.isEmpty());
     EXPECT_EQ(progress.positions.last(), 3);
     // Against the same encoding at 100%, so that only the gain differs.
-    OptionValues mp3At100;
-    mp3At100.volume = 0;
+    Options mp3At100;
+    mp3At100.volumeIndex = 0;
     const QString plain = s_dir + "/tone-100.mp3";
     RunEncoder(Request(s_encoder, BuildEncoderArguments(mp3At100, s_tone, plain)), progress);
     EXPECT_NEAR(MeanVolumeDb(out) - MeanVolumeDb(plain), 7.96, 0.3);

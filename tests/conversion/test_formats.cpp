@@ -189,10 +189,10 @@ protected:
     // Converts with the program's own arguments at the given volume list
     // index; returns the output path, or empty when the encoder failed.
     static QString Convert(const Input& input, int format, int volumeIndex) {
-        OptionValues options;
-        options.format = format;
-        options.changeVolumeFlag = true;
-        options.volume = volumeIndex;
+        Options options;
+        options.formatIndex = format;
+        options.changeVolume = true;
+        options.volumeIndex = volumeIndex;
         const QString out = QStringLiteral("%1/out/%2-%3.%4")
                                 .arg(s_folder, input.file)
                                 .arg(VolumeList()[size_t(volumeIndex)].percent)
@@ -254,11 +254,11 @@ TEST_F(OpusOptions, EveryRateAndBitrateEncodes) {
     for (const char* input : {"voice.opus", "aiff.aiff"}) {
         for (int rate = 0; rate < int(RateList().size()); ++rate) {
             for (int bitrate : {0, int(BitrateList().size()) - 1}) {
-                OptionValues options;
-                options.format = opus;
-                options.changeRateFlag = options.changeBitrateFlag = true;
-                options.rate = rate;
-                options.bitrate = bitrate;
+                Options options;
+                options.formatIndex = opus;
+                options.changeSampleRate = options.changeBitrate = true;
+                options.sampleRateIndex = rate;
+                options.bitrateIndex = bitrate;
                 const QString out = QStringLiteral("%1/opus/%2-%3-%4.opus")
                                         .arg(s_folder, input)
                                         .arg(rate)

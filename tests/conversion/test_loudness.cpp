@@ -622,10 +622,10 @@ TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
     EXPECT_GT(clipped.fullScale, 100) << "-1 dBFS is not enough for a lossy format";
 
     for (int format = 0; format < int(FormatList().size()); ++format) {
-        OptionValues o;
-        o.format = format;
-        o.volume = 11; // 650 %
-        o.clip = int(ClipMode::LimitPeaks);
+        Options o;
+        o.formatIndex = format;
+        o.volumeIndex = 11; // 650 %
+        o.clipModeIndex = int(ClipMode::LimitPeaks);
         const QString out = s_dir + "/burst-out." + GetOutputExtension(o);
         SCOPED_TRACE(out.toStdString());
         int code = -1;
@@ -642,7 +642,7 @@ TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
 
 // The analysis pass and the encode as a run chains them from the options.
 TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
-    const auto encodeWith = [](const OptionValues& o, const QString& in, const QString& outName,
+    const auto encodeWith = [](const Options& o, const QString& in, const QString& outName,
                                FileAnalysis* analysis) {
         const AnalysisKind kind = AnalysisNeeded(o);
         *analysis = ReadAnalysis(kind, RunEncoder(AnalysisArguments(o, in)));
@@ -654,9 +654,9 @@ TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
     };
 
     // Lower the boost: the loud file is boosted less and peaks at the ceiling.
-    OptionValues lower;
-    lower.format = 1; // WAV
-    lower.clip = int(ClipMode::LowerBoost);
+    Options lower;
+    lower.formatIndex = 1; // WAV
+    lower.clipModeIndex = int(ClipMode::LowerBoost);
     ASSERT_EQ(AnalysisNeeded(lower), AnalysisKind::Peak);
     FileAnalysis analysis;
     const DecodedLevels lowered =
@@ -670,9 +670,9 @@ TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
     EXPECT_EQ(AppliedBoostPercent(lower, analysis), 250);
 
     // Same loudness: the target is reached; silence is copied as it is.
-    OptionValues same;
-    same.format = 0;  // MP3
-    same.volume = 12; // -16 LUFS
+    Options same;
+    same.formatIndex = 0;  // MP3
+    same.volumeIndex = 12; // -16 LUFS
     ASSERT_EQ(AnalysisNeeded(same), AnalysisKind::Loudness);
     const QString out = encodeWith(same, In("quiet.wav"), "opt-same.mp3", &analysis);
     EXPECT_EQ(analysis.inputRateHz, 44100);

@@ -81,10 +81,10 @@ protected:
 
 // Presses Start and handles events until the run has ended (at once when
 // Start was refused).
-inline void RunToEnd(BatchRun& batch) {
+inline void RunToEnd(BatchRun& batch, const Options& options) {
     QEventLoop loop;
     QObject::connect(&batch, &BatchRun::finished, &loop, &QEventLoop::quit);
-    batch.btnConvertClick();
+    batch.start(options);
     if (batch.isRunning())
         loop.exec();
 }

@@ -41,10 +41,10 @@ protected:
         name.replace('/', '-');
         in = MakeTestFolder("in-" + name);
         out = MakeTestFolder("out-" + name);
-        options.outputDir = out + "/";
-        options.playSound = false;
+        options.outputFolder = out + "/";
+        options.playSoundWhenDone = false;
         // One at a time, unless a test asks for more: the bar follows each file.
-        options.filesAtOnceChoice = 1;
+        options.filesAtOnceIndex = 1;
     }
 
     // Copies a generated file into the input folder (or `folder`) as `name`.
@@ -69,9 +69,9 @@ protected:
     // Presses Start and lets the event loop run until the run has ended;
     // `current` lets the recorders' handlers press Stop meanwhile.
     void run() {
-        BatchRun batch(rows, view, options, ends);
+        BatchRun batch(rows, view, ends);
         current = &batch;
-        RunToEnd(batch);
+        RunToEnd(batch, options);
         current = nullptr;
     }
     std::vector<RowStatus> statuses() const {
@@ -82,7 +82,7 @@ protected:
     }
 
     QString in, out;
-    OptionValues options;
+    Options options;
     VectorRows rows;
     View view;
     RecordingRunEnd ends;

@@ -86,13 +86,13 @@ int main(int argc, char** argv) {
                              "<file>...\n");
         return 2;
     }
-    OptionValues options;
-    options.outputDir = args[1];
-    options.format = args[2].toInt();
-    options.volume = args[3].toInt();
-    options.sameFolder = sameFolder;
-    options.playSound = false;
-    options.filesAtOnceChoice = jobs;
+    Options options;
+    options.outputFolder = args[1];
+    options.formatIndex = args[2].toInt();
+    options.volumeIndex = args[3].toInt();
+    options.sameFolderAsSource = sameFolder;
+    options.playSoundWhenDone = false;
+    options.filesAtOnceIndex = jobs;
 
     VectorRows rows;
     for (int i = 4; i < args.size(); ++i)
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     };
     RecordingView view;
     RunEnd runEnd;
-    BatchRun run(rows, view, options, runEnd);
-    RunToEnd(run);
+    BatchRun run(rows, view, runEnd);
+    RunToEnd(run, options);
     return 0;
 }

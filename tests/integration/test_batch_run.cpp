@@ -69,18 +69,18 @@ TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
     for (int format = 0; format < formats; ++format) {
         const QString extension = QString::fromLatin1(FormatList()[size_t(format)].extension);
         SCOPED_TRACE(extension.toStdString());
-        options.format = format;
+        options.formatIndex = format;
         const QString output = out + "/tone." + extension;
         // Lossy encoders shift the level a little by themselves: compare
         // 250 % with the same format at 100 %.
-        options.volume = 0; // 100%
+        options.volumeIndex = 0; // 100%
         run();
         ASSERT_EQ(rows.rows[0].status, kCompleted);
         const double unchanged = MeanVolumeDb(output);
         ASSERT_FALSE(std::isnan(unchanged)) << "output does not decode";
         EXPECT_NEAR(unchanged, s_toneLevel, 0.5);
 
-        options.volume = 3; // 250%
+        options.volumeIndex = 3; // 250%
         run();
         ASSERT_EQ(rows.rows[0].status, kCompleted);
         EXPECT_NEAR(MeanVolumeDb(output) - unchanged, expectedGain, 0.3);
@@ -92,10 +92,10 @@ TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
 
 TEST_F(BatchRunTest, BitrateAndSamplingFrequencyReachTheOutput) {
     rows.add(copyIn(s_tone, "tone.wav"));
-    options.changeBitrateFlag = true;
-    options.bitrate = 7; // 192 Kbit/s
-    options.changeRateFlag = true;
-    options.rate = 0; // 32 kHz
+    options.changeBitrate = true;
+    options.bitrateIndex = 7; // 192 Kbit/s
+    options.changeSampleRate = true;
+    options.sampleRateIndex = 0; // 32 kHz
     run();
     ASSERT_EQ(rows.rows[0].status, kCompleted);
     QString probe;
@@ -154,11 +154,11 @@ TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
 TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
     rows.add(linkIn(s_longWav, "long.wav"));
     rows.add(copyIn(s_tone, "after.wav"));
-    options.shutdown = true;
-    options.playSound = true;
+    options.shutdownWhenDone = true;
+    options.playSoundWhenDone = true;
     view.onPosition = [&](int seconds) {
         if (seconds > 0 && current && !current->StopRequested)
-            current->btnStopClick();
+            current->stop();
     };
     run();
     EXPECT_EQ(statuses(), std::vector<RowStatus>({kStopped, kReady}));
@@ -174,7 +174,7 @@ TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
 TEST_F(BatchRunTest, CloseEndsTheRunAndStillRunsTheEndActions) {
     rows.add(linkIn(s_longWav, "long.wav"));
     rows.add(copyIn(s_tone, "after.wav"));
-    options.shutdown = true;
+    options.shutdownWhenDone = true;
     // What the main window's close command does.
     QTimer::singleShot(600, [this] {
         if (current)
@@ -192,8 +192,8 @@ TEST_F(BatchRunTest, EndActionsFollowTheOptions) {
     rows.add(copyIn(s_tone, "tone.wav"));
     run();
     EXPECT_TRUE(ends.calls.isEmpty());
-    options.shutdown = true;
-    options.playSound = true;
+    options.shutdownWhenDone = true;
+    options.playSoundWhenDone = true;
     run();
     QStringList expected{"shutdown"};
     if (QFile::exists(GetAppFolder() + "sound/music-box-big-daddy.wav"))
@@ -205,8 +205,8 @@ TEST_F(BatchRunTest, StartRefusesAnEmptyListAndAMissingOutputFolder) {
     run();
     EXPECT_EQ(view.warnings, QStringList{"There are no files to convert!"});
     rows.add(copyIn(s_tone, "tone.wav"));
-    options.outputDir = out + "/does-not-exist/";
-    options.sameFolder = true; // the folder is checked even so
+    options.outputFolder = out + "/does-not-exist/";
+    options.sameFolderAsSource = true; // the folder is checked even so
     run();
     EXPECT_EQ(view.warnings, QStringList({"There are no files to convert!",
                                           "The destination folder does not exist!"}));
@@ -225,7 +225,7 @@ TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
     const QByteArray badHash = Sha1Of(bad);
     rows.add(mp3);
     rows.add(bad);
-    options.outputDir = in; // no trailing delimiter: still the same folder
+    options.outputFolder = in; // no trailing delimiter: still the same folder
     run();
     EXPECT_EQ(statuses(),
               std::vector<RowStatus>({kCompleted, RowStatus::error("DURATION_UNKNOWN")}));
@@ -237,8 +237,8 @@ TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
     EXPECT_FALSE(QFile::exists(GetTempFolder() + "bad.mp3"));
 
     // The same through the "same folder as the source" option.
-    options.outputDir = out;
-    options.sameFolder = true;
+    options.outputFolder = out;
+    options.sameFolderAsSource = true;
     rows.rows.pop_back();
     const double once = MeanVolumeDb(mp3);
     run();
@@ -270,7 +270,7 @@ TEST_F(BatchRunTest, HostileNamesConvertAndRunNothingElse) {
 TEST_F(BatchRunTest, NameTemplateIsFilledOncePerFile) {
     rows.add(copyIn(s_tone, "song.wav"));
     rows.add(copyIn(s_tone, "%DATE%.wav"));
-    options.outputName = "%filename%-%Date%";
+    options.nameTemplate = "%filename%-%Date%";
     const QString date =
         QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).replace('/', '-');
     run();

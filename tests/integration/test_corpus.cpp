@@ -155,13 +155,13 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     const QString extension = Extension(format);
     const QString out = MakeTestFolder("out-" + extension);
 
-    OptionValues options;
+    Options options;
     // One at a time: the bar's maximum is each file's duration.
-    options.filesAtOnceChoice = 1;
-    options.outputDir = out + "/";
-    options.format = format;
-    options.volume = 3; // 250%
-    options.playSound = false;
+    options.filesAtOnceIndex = 1;
+    options.outputFolder = out + "/";
+    options.formatIndex = format;
+    options.volumeIndex = 3; // 250%
+    options.playSoundWhenDone = false;
     VectorRows rows;
     std::vector<const Expectation*> expected;
     for (const Expectation& e : kTable) {
@@ -177,8 +177,8 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     rows.onStatus = [&](int row, const RowStatus&) { maximum[size_t(row)] = view.maximum; };
     RecordingRunEnd ends;
     {
-        BatchRun batch(rows, view, options, ends);
-        RunToEnd(batch);
+        BatchRun batch(rows, view, ends);
+        RunToEnd(batch, options);
     }
 
     QStringList completedOutputs;

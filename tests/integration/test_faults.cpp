@@ -24,7 +24,7 @@ class SourceDeletedMidBatch : public FaultsTest,
 
 TEST_P(SourceDeletedMidBatch, GetsTheTruthfulStatusAndTheRunGoesOn) {
     const VanishingSource& c = GetParam();
-    options.sameFolder = c.sameFolder;
+    options.sameFolderAsSource = c.sameFolder;
     const QStringList names{"a.wav", "b.wav", "c.wav"};
     for (const QString& n : names)
         rows.add(copyIn(s_tone, n));
@@ -311,7 +311,7 @@ TEST_F(FaultsTest, AFullDiskFailsTheBigFileAndFreesItsSpace) {
     rows.add(copyIn(s_tone, "small.wav"));
     rows.add(copyIn(s_tone, "again.wav"));
     const QByteArray hash = Sha1Of(in + "/big.wav");
-    options.format = 1; // WAV
+    options.formatIndex = 1; // WAV
     run();
     // The second and third fit only if the first one's partial is gone.
     EXPECT_EQ(statuses(), std::vector<RowStatus>({kCannotConvert, kCompleted, kCompleted}));
@@ -372,13 +372,13 @@ TEST_F(FaultsTest, StopBeforeTheDurationIsReadLeavesNothing) {
         SCOPED_TRACE(sameFolder ? "staged" : "read in place");
         rows = VectorRows();
         view = MaximaView();
-        options.sameFolder = sameFolder;
+        options.sameFolderAsSource = sameFolder;
         rows.add(copyIn(s_tone, "first.wav"));
         rows.add(copyIn(s_tone, "second.wav"));
         const QByteArray hash = Sha1Of(in + "/first.wav");
         rows.onStatus = [&](int row, const RowStatus& status) {
             if (row == 0 && status == kConverting && current)
-                current->btnStopClick();
+                current->stop();
         };
         run();
         EXPECT_EQ(statuses(), std::vector<RowStatus>({kStopped, kReady}));
@@ -405,8 +405,8 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
                      lastHash = Sha1Of(last);
     for (const QString& p : {first, middle, last})
         rows.add(p);
-    options.outputDir = in;
-    options.shutdown = true;
+    options.outputFolder = in;
+    options.shutdownWhenDone = true;
     int converting = 0;
     int convertingRow = -1;
     rows.onStatus = [&](int row, const RowStatus& status) {
@@ -418,11 +418,11 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     view.onPosition = [&](int seconds) {
         if (convertingRow != 1 || seconds <= 0 || !current || current->StopRequested)
             return;
-        current->btnStopClick();
-        current->btnConvertClick();
+        current->stop();
+        current->start(options);
         QTimer::singleShot(0, [this] {
             if (current)
-                current->btnConvertClick();
+                current->start(options);
         });
     };
     run();
@@ -441,8 +441,8 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     // A Stop clicked while idle does not carry over into the next run.
     rows.rows.resize(1);
     view.onPosition = nullptr;
-    BatchRun idle(rows, view, options, ends);
-    idle.btnStopClick();
+    BatchRun idle(rows, view, ends);
+    idle.stop();
     run();
     EXPECT_EQ(statuses(), std::vector<RowStatus>{kCompleted});
 }
@@ -460,7 +460,7 @@ TEST_F(FaultsTest, StopRacingTheEndOfAFileNeverLeavesAnUntruthfulRow) {
         stop.setSingleShot(true);
         QObject::connect(&stop, &QTimer::timeout, [&] {
             if (current)
-                current->btnStopClick();
+                current->stop();
         });
         rows.onStatus = [&](int, const RowStatus& status) {
             if (status == kConverting)

@@ -165,12 +165,12 @@ TEST_F(FaultsTest, AVeryLongPathConverts) {
     const QString source = copyIn(s_tone, "deep tone.wav", sourceFolder);
     const QByteArray hash = Sha1Of(source);
     rows.add(source);
-    options.outputDir = outputFolder;
+    options.outputFolder = outputFolder;
     run();
     EXPECT_EQ(statuses(), std::vector<RowStatus>{kCompleted});
     EXPECT_EQ(Entries(outputFolder), QStringList{"deep tone.mp3"});
 
-    options.sameFolder = true;
+    options.sameFolderAsSource = true;
     run();
     EXPECT_EQ(statuses(), std::vector<RowStatus>{kCompleted});
     EXPECT_EQ(Entries(sourceFolder), QStringList({"deep tone.mp3", "deep tone.wav"}));
@@ -216,7 +216,7 @@ TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
         rows = VectorRows();
         rows.add(source);
         view = MaximaView();
-        options.outputName = c.nameTemplate;
+        options.nameTemplate = c.nameTemplate;
         run();
         EXPECT_EQ(statuses(), std::vector<RowStatus>{c.status});
         EXPECT_EQ(view.warnings, c.status == kRefused ? QStringList{refusal} : QStringList{});
@@ -231,7 +231,7 @@ TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
     rows = VectorRows();
     rows.add(source);
     rows.add(copyIn(s_medium, "medium.wav"));
-    options.outputName = "fixed";
+    options.nameTemplate = "fixed";
     run();
     EXPECT_EQ(statuses(), std::vector<RowStatus>({kCompleted, kCompleted}));
     EXPECT_EQ(Entries(out), QStringList({"fixed (2).mp3", "fixed.mp3"}));

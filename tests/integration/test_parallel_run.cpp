@@ -52,7 +52,7 @@ protected:
             if (close)
                 current->close();
             else
-                current->btnStopClick();
+                current->stop();
         };
     }
 
@@ -69,7 +69,7 @@ QString ParallelRunTest::s_tone, ParallelRunTest::s_long;
 // on its own, a failing file beside good ones fails alone, and the bar ends
 // covering the whole batch.
 TEST_F(ParallelRunTest, TwoAtATimeEachRowItsOwnOutcome) {
-    options.filesAtOnceChoice = 2;
+    options.filesAtOnceIndex = 2;
     rows.add(copyIn(s_tone, "a.wav"));
     ASSERT_TRUE(WriteTestFile(in + "/broken.wav", QByteArray(20000, 'x')));
     rows.add(in + "/broken.wav");
@@ -99,7 +99,7 @@ TEST_F(ParallelRunTest, TwoAtATimeEachRowItsOwnOutcome) {
 }
 
 TEST_F(ParallelRunTest, StopWithTwoRunningStopsBoth) {
-    options.filesAtOnceChoice = 2;
+    options.filesAtOnceIndex = 2;
     for (const char* name : {"one.wav", "two.wav", "three.wav"})
         rows.add(copyIn(s_long, name));
     endWhenTwoRun(false);
@@ -112,8 +112,8 @@ TEST_F(ParallelRunTest, StopWithTwoRunningStopsBoth) {
 }
 
 TEST_F(ParallelRunTest, CloseWithTwoRunningStopsBothThenTheEndActions) {
-    options.filesAtOnceChoice = 2;
-    options.shutdown = true;
+    options.filesAtOnceIndex = 2;
+    options.shutdownWhenDone = true;
     for (const char* name : {"one.wav", "two.wav", "three.wav"})
         rows.add(copyIn(s_long, name));
     endWhenTwoRun(true);

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     const int count = std::atoi(argv[2]);
     try {
         for (int i = 0; i < count; ++i)
-            RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, prefix + QString::number(i), i);
+            RegWriteInteger(OptionsKey, prefix + QString::number(i), i);
     } catch (const platform::Error& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

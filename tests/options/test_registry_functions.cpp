@@ -65,15 +65,15 @@ protected:
 // What one read gives, as text, or the error it raises.
 using Read = std::function<QString()>;
 const Read kExists = [] {
-    return QString(RegValueExists(HKEY_CURRENT_USER, OptionsKey, "v") ? "true" : "false");
+    return QString(RegValueExists(OptionsKey, "v") ? "true" : "false");
 };
 const Read kBool = [] {
-    return QString(RegReadBool(HKEY_CURRENT_USER, OptionsKey, "v") ? "true" : "false");
+    return QString(RegReadBool(OptionsKey, "v") ? "true" : "false");
 };
 const Read kInteger = [] {
-    return QString::number(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "v"));
+    return QString::number(RegReadInteger(OptionsKey, "v"));
 };
-const Read kString = [] { return "[" + RegReadString(HKEY_CURRENT_USER, OptionsKey, "v") + "]"; };
+const Read kString = [] { return "[" + RegReadString(OptionsKey, "v") + "]"; };
 
 QString Outcome(const Read& read) {
     try {
@@ -140,24 +140,24 @@ TEST_F(RegistryFunctions, WritesStoreTheRegistryForms) {
         std::function<void()> write;
         StoredValue expected;
     } cases[] = {
-        {"true", std::nullopt, [] { RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "v", true); },
+        {"true", std::nullopt, [] { RegWriteBool(OptionsKey, "v", true); },
          Dword(1)},
-        {"false", std::nullopt, [] { RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "v", false); },
+        {"false", std::nullopt, [] { RegWriteBool(OptionsKey, "v", false); },
          Dword(0)},
-        {"integer", std::nullopt, [] { RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "v", 250); },
+        {"integer", std::nullopt, [] { RegWriteInteger(OptionsKey, "v", 250); },
          Dword(250)},
         {"lowest integer", std::nullopt,
-         [] { RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "v", INT_MIN); }, Dword(0x80000000u)},
-        {"empty text", std::nullopt, [] { RegWriteString(HKEY_CURRENT_USER, OptionsKey, "v", ""); },
+         [] { RegWriteInteger(OptionsKey, "v", INT_MIN); }, Dword(0x80000000u)},
+        {"empty text", std::nullopt, [] { RegWriteString(OptionsKey, "v", ""); },
          Value(ValueType::String, QByteArray(2, '\0'))},
-        {"text", std::nullopt, [] { RegWriteString(HKEY_CURRENT_USER, OptionsKey, "v", "Ab"); },
+        {"text", std::nullopt, [] { RegWriteString(OptionsKey, "v", "Ab"); },
          Value(ValueType::String, QByteArray("A\0b\0\0\0", 6))},
         {"integer over a text", Text("English"),
-         [] { RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "v", 3); }, Dword(3)},
+         [] { RegWriteInteger(OptionsKey, "v", 3); }, Dword(3)},
         {"text over a DWORD", Dword(1),
-         [] { RegWriteString(HKEY_CURRENT_USER, OptionsKey, "v", "x"); }, Text("x")},
+         [] { RegWriteString(OptionsKey, "v", "x"); }, Text("x")},
         {"Boolean over an expandable text", Value(ValueType::ExpandString, Utf16Le("%X%")),
-         [] { RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "v", true); }, Dword(1)},
+         [] { RegWriteBool(OptionsKey, "v", true); }, Dword(1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,29 +173,29 @@ TEST_F(RegistryFunctions, WritesStoreTheRegistryForms) {
 }
 
 TEST_F(RegistryFunctions, ValuesRoundTrip) {
-    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "TrackBar1", INT_MAX);
-    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "Negative", -650);
-    RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "cbxPlaySoundWhenDone", true);
-    RegWriteString(HKEY_CURRENT_USER, OptionsKey, "edOutputDir", "/home/u/Music/");
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "TrackBar1"), INT_MAX);
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "Negative"), -650);
-    EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, OptionsKey, "cbxPlaySoundWhenDone"));
-    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, OptionsKey, "edOutputDir"), "/home/u/Music/");
+    RegWriteInteger(OptionsKey, "TrackBar1", INT_MAX);
+    RegWriteInteger(OptionsKey, "Negative", -650);
+    RegWriteBool(OptionsKey, "cbxPlaySoundWhenDone", true);
+    RegWriteString(OptionsKey, "edOutputDir", "/home/u/Music/");
+    EXPECT_EQ(RegReadInteger(OptionsKey, "TrackBar1"), INT_MAX);
+    EXPECT_EQ(RegReadInteger(OptionsKey, "Negative"), -650);
+    EXPECT_TRUE(RegReadBool(OptionsKey, "cbxPlaySoundWhenDone"));
+    EXPECT_EQ(RegReadString(OptionsKey, "edOutputDir"), "/home/u/Music/");
 }
 
 TEST_F(RegistryFunctions, KeyAndValueNamesIgnoreLetterCase) {
-    RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", "English");
+    RegWriteString(OptionsKey, "cbLang", "English");
     // The same key, written with and without the outer backslashes.
     for (const QString& key : {OptionsKey, QString("Software\\Loudmill\\Options"),
                                QString("\\SOFTWARE\\loudmill\\OPTIONS")})
-        EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, key, "CBLANG"), "English") << key.toStdString();
-    RegWriteString(HKEY_CURRENT_USER, OptionsKey, "CBLANG", "Deutsch");
-    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, OptionsKey, "cbLang"), "Deutsch");
+        EXPECT_EQ(RegReadString(key, "CBLANG"), "English") << key.toStdString();
+    RegWriteString(OptionsKey, "CBLANG", "Deutsch");
+    EXPECT_EQ(RegReadString(OptionsKey, "cbLang"), "Deutsch");
 }
 
 TEST_F(RegistryFunctions, FirstAccessLeavesTheEmptyKeyBehind) {
     ASSERT_FALSE(QFile::exists(UserStore::defaultPath()));
-    EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, OptionsKey, "cbLang"));
+    EXPECT_FALSE(RegValueExists(OptionsKey, "cbLang"));
     QFile file(UserStore::defaultPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("REGEDIT4\n\n[Software\\Loudmill\\Options]\n"));
@@ -205,13 +205,13 @@ TEST_F(RegistryFunctions, UnusableKeyGivesDefaultsAndStoresNothing) {
     // A folder where the store file should be.
     ASSERT_TRUE(QDir().mkpath(UserStore::defaultPath()));
     EXPECT_FALSE(UserStore().setValue(kKey, "v", Dword(5)));
-    EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, OptionsKey, "v"));
-    EXPECT_FALSE(RegReadBool(HKEY_CURRENT_USER, OptionsKey, "v"));
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "v"), 1);
-    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, OptionsKey, "v"), "");
-    EXPECT_NO_THROW(RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "v", true));
-    EXPECT_NO_THROW(RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "v", 7));
-    EXPECT_NO_THROW(RegWriteString(HKEY_CURRENT_USER, OptionsKey, "v", "x"));
+    EXPECT_FALSE(RegValueExists(OptionsKey, "v"));
+    EXPECT_FALSE(RegReadBool(OptionsKey, "v"));
+    EXPECT_EQ(RegReadInteger(OptionsKey, "v"), 1);
+    EXPECT_EQ(RegReadString(OptionsKey, "v"), "");
+    EXPECT_NO_THROW(RegWriteBool(OptionsKey, "v", true));
+    EXPECT_NO_THROW(RegWriteInteger(OptionsKey, "v", 7));
+    EXPECT_NO_THROW(RegWriteString(OptionsKey, "v", "x"));
     EXPECT_TRUE(QFileInfo(UserStore::defaultPath()).isDir());
 }
 
@@ -219,13 +219,13 @@ TEST_F(RegistryFunctions, RefusedWriteRaisesAnError) {
     // A value name that cannot be kept on one line of the store is refused.
     const QString name = "bad\nname";
     try {
-        RegWriteString(HKEY_CURRENT_USER, OptionsKey, name, "x");
+        RegWriteString(OptionsKey, name, "x");
         FAIL() << "no error";
     } catch (const platform::Error& e) {
         EXPECT_EQ(e.text(), "Failed to set data for 'bad\nname'");
     }
-    EXPECT_THROW(RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, name, 1), platform::Error);
-    EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, OptionsKey, name));
+    EXPECT_THROW(RegWriteInteger(OptionsKey, name, 1), platform::Error);
+    EXPECT_FALSE(RegValueExists(OptionsKey, name));
 }
 
 } // namespace

@@ -55,10 +55,10 @@ TEST_F(Store, DefaultPathFollowsXdgConfigHome) {
 }
 
 TEST_F(Store, WritesRegeditText) {
-    RegWriteString(HKEY_CURRENT_USER, OptionsKey, "cbLang", "English");
-    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "ComboBox4", 0);
-    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "TrackBar1", -2);
-    RegWriteString(HKEY_CURRENT_USER, OptionsKey, "edOutputDir", "C:\\a \"b\"");
+    RegWriteString(OptionsKey, "cbLang", "English");
+    RegWriteInteger(OptionsKey, "ComboBox4", 0);
+    RegWriteInteger(OptionsKey, "TrackBar1", -2);
+    RegWriteString(OptionsKey, "edOutputDir", "C:\\a \"b\"");
     UserStore store;
     ASSERT_TRUE(store.setValue(kKey, "x", {quint32(ValueType::ExpandString), {"A\0\0\0", 4}}));
     ASSERT_TRUE(store.setValue(kKey, "", {quint32(ValueType::Binary), "\x01\xff"}));
@@ -96,7 +96,7 @@ TEST_F(Store, HostileTextsAndNamesRoundTrip) {
     int i = 0;
     for (const QString& name : names)
         for (const QString& text : texts)
-            RegWriteString(HKEY_CURRENT_USER, OptionsKey, name + QString::number(i++), text);
+            RegWriteString(OptionsKey, name + QString::number(i++), text);
 
     // One line per value, so nothing in a text can start a line of its own.
     const QList<QByteArray> lines = ReadAll(path()).split('\n');
@@ -106,7 +106,7 @@ TEST_F(Store, HostileTextsAndNamesRoundTrip) {
     for (const QString& name : names)
         for (const QString& text : texts) {
             const QString n = name + QString::number(i++);
-            EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, OptionsKey, n), text) << n.toStdString();
+            EXPECT_EQ(RegReadString(OptionsKey, n), text) << n.toStdString();
         }
 }
 
@@ -125,18 +125,18 @@ TEST_F(Store, ReadsRegeditTextWrittenByHand) {
                      "\"twice\"=dword:1\r\n"
                      "[SOFTWARE\\LOUDMILL\\OPTIONS]\r\n"
                      "\"twice\"=dword:2\r\n");
-    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, OptionsKey, "cbLang"), "Deutsch");
+    EXPECT_EQ(RegReadString(OptionsKey, "cbLang"), "Deutsch");
     // A backslash that escapes nothing is kept as written.
-    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, OptionsKey, "edOutputDir"), "C:\\Music\\Pop");
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "cbxShutdownPCWhenDone"), 10);
-    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, OptionsKey, "long"), "AB");
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "twice"), 2);
+    EXPECT_EQ(RegReadString(OptionsKey, "edOutputDir"), "C:\\Music\\Pop");
+    EXPECT_EQ(RegReadInteger(OptionsKey, "cbxShutdownPCWhenDone"), 10);
+    EXPECT_EQ(RegReadString(OptionsKey, "long"), "AB");
+    EXPECT_EQ(RegReadInteger(OptionsKey, "twice"), 2);
     // A change keeps the other key and every value.
-    RegWriteBool(HKEY_CURRENT_USER, OptionsKey, "new", true);
+    RegWriteBool(OptionsKey, "new", true);
     EXPECT_EQ(UserStore().value("Software\\Other", "cbLang")->data.size(), 20);
-    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, OptionsKey, "long"), "AB");
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "twice"), 2);
-    EXPECT_TRUE(RegReadBool(HKEY_CURRENT_USER, OptionsKey, "new"));
+    EXPECT_EQ(RegReadString(OptionsKey, "long"), "AB");
+    EXPECT_EQ(RegReadInteger(OptionsKey, "twice"), 2);
+    EXPECT_TRUE(RegReadBool(OptionsKey, "new"));
 }
 
 TEST_F(Store, UnparsableFileIsSetAsideAndDefaultsUsed) {
@@ -155,8 +155,8 @@ TEST_F(Store, UnparsableFileIsSetAsideAndDefaultsUsed) {
         SCOPED_TRACE(bytes.toStdString());
         ASSERT_TRUE(OtherFiles().size() == setAside.size());
         WriteAll(path(), bytes);
-        EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "n"), 1);
-        EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, OptionsKey, "cbLang"), "");
+        EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 1);
+        EXPECT_EQ(RegReadString(OptionsKey, "cbLang"), "");
         // Each damaged file is kept whole, under a name of its own.
         const QStringList others = OtherFiles();
         ASSERT_EQ(others.size(), setAside.size() + 1);
@@ -166,16 +166,16 @@ TEST_F(Store, UnparsableFileIsSetAsideAndDefaultsUsed) {
         }
         EXPECT_TRUE(setAside.contains(bytes));
         // The store starts again, empty, and works.
-        RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "n", 5);
-        EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "n"), 5);
+        RegWriteInteger(OptionsKey, "n", 5);
+        EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 5);
     }
 }
 
 TEST_F(Store, EmptyFileIsAnEmptyStore) {
     WriteAll(path(), "");
-    EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, OptionsKey, "n"));
-    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "n", 4);
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "n"), 4);
+    EXPECT_FALSE(RegValueExists(OptionsKey, "n"));
+    RegWriteInteger(OptionsKey, "n", 4);
+    EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 4);
     EXPECT_TRUE(OtherFiles().isEmpty());
 }
 
@@ -186,21 +186,21 @@ TEST_F(Store, LinkOrFolderAtThePathIsLeftAlone) {
     const QByteArray content = "REGEDIT4\n\n[Software\\Loudmill\\Options]\n\"n\"=dword:00000007\n";
     WriteAll(elsewhere, content);
     ASSERT_TRUE(QFile::link(elsewhere, path()));
-    EXPECT_FALSE(RegValueExists(HKEY_CURRENT_USER, OptionsKey, "n"));
-    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "n", 9);
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "n"), 1);
+    EXPECT_FALSE(RegValueExists(OptionsKey, "n"));
+    RegWriteInteger(OptionsKey, "n", 9);
+    EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 1);
     EXPECT_TRUE(QFileInfo(path()).isSymLink());
     EXPECT_EQ(ReadAll(elsewhere), content);
 
     ASSERT_TRUE(QFile::remove(path()));
     ASSERT_TRUE(QFile::link(TestHome() + "/missing.reg", path()));
-    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "n", 9);
+    RegWriteInteger(OptionsKey, "n", 9);
     EXPECT_FALSE(QFile::exists(TestHome() + "/missing.reg"));
 
     ASSERT_TRUE(QFile::remove(path()));
     ASSERT_TRUE(QDir().mkdir(path()));
-    RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "n", 9);
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "n"), 1);
+    RegWriteInteger(OptionsKey, "n", 9);
+    EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 1);
     EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
@@ -208,8 +208,8 @@ TEST_F(Store, FolderThatCannotBeMadeLeavesTheStoreUnusable) {
     QDir(folder()).removeRecursively();
     WriteAll(folder(), "a file where the folder should be");
     EXPECT_FALSE(UserStore().openKey(kKey));
-    EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, "n"), 1);
-    EXPECT_NO_THROW(RegWriteInteger(HKEY_CURRENT_USER, OptionsKey, "n", 2));
+    EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 1);
+    EXPECT_NO_THROW(RegWriteInteger(OptionsKey, "n", 2));
     ASSERT_TRUE(QFile::remove(folder()));
 }
 
@@ -235,8 +235,8 @@ TEST_F(Store, TwoWritersAtOnceLoseNothing) {
     for (const char* prefix : {"a", "b"})
         for (int i = 0; i < kCount; ++i) {
             const QString name = prefix + QString::number(i);
-            ASSERT_TRUE(RegValueExists(HKEY_CURRENT_USER, OptionsKey, name)) << name.toStdString();
-            EXPECT_EQ(RegReadInteger(HKEY_CURRENT_USER, OptionsKey, name), i);
+            ASSERT_TRUE(RegValueExists(OptionsKey, name)) << name.toStdString();
+            EXPECT_EQ(RegReadInteger(OptionsKey, name), i);
         }
     EXPECT_TRUE(OtherFiles().isEmpty()) << OtherFiles().join(' ').toStdString();
 }
