@@ -335,7 +335,7 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
     const double cpu0 = SelfCpuSeconds();
     const double child0 = ChildrenCpuSeconds();
     const double t0 = NowSeconds();
-    form.btnConvertClick();
+    form.startConverting();
     // The run goes on in the event loop; Start has only begun it.
     WaitUntil([&form] { return !form.run()->isRunning(); }, 36000);
     figures.wall = NowSeconds() - t0;

@@ -164,9 +164,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(btnAddFiles, &QPushButton::clicked, this, &MainWindow::chooseFilesToAdd);
     connect(btnRemove, &QPushButton::clicked, this, &MainWindow::removeSelection);
     connect(btnClearAll, &QPushButton::clicked, this, &MainWindow::clearList);
-    connect(btnConvert, &QPushButton::clicked, this, &MainWindow::btnConvertClick);
-    connect(btnStop, &QPushButton::clicked, this, &MainWindow::btnStopClick);
-    connect(btnSettings, &QPushButton::clicked, this, &MainWindow::btnSettingsClick);
+    connect(btnConvert, &QPushButton::clicked, this, &MainWindow::startConverting);
+    connect(btnStop, &QPushButton::clicked, this, &MainWindow::stopConverting);
+    connect(btnSettings, &QPushButton::clicked, this, &MainWindow::showSettings);
 
     m_chooseFiles = &MainWindow::ChooseAudioFiles;
     m_notify = &ShowDesktopNotification;
@@ -306,7 +306,7 @@ void MainWindow::clearList() {
     m_model->clear();
 }
 
-void MainWindow::btnConvertClick() {
+void MainWindow::startConverting() {
     if (!m_run)
         return;
     if (!m_run->isRunning())
@@ -316,12 +316,12 @@ void MainWindow::btnConvertClick() {
     m_run->start(m_settings->settings().current());
 }
 
-void MainWindow::btnStopClick() {
+void MainWindow::stopConverting() {
     if (m_run)
         m_run->stop();
 }
 
-void MainWindow::btnSettingsClick() {
+void MainWindow::showSettings() {
     if (!m_settings)
         return;
     m_settings->adjustSize();

@@ -94,9 +94,9 @@ public slots:
     void chooseFilesToAdd();
     void removeSelection();
     void clearList();
-    void btnConvertClick();
-    void btnStopClick();
-    void btnSettingsClick();
+    void startConverting();
+    void stopConverting();
+    void showSettings();
     void openSocialPage();
     void openWebsite();
     // "Add folder...": the folder scan window.

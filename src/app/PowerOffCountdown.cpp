@@ -62,8 +62,8 @@ PowerOffCountdown::PowerOffCountdown(QWidget* parent, int seconds, int tickMs)
     m_timer = new QTimer(this);
     m_timer->setInterval(tickMs > 0 ? tickMs : 1);
     connect(m_timer, &QTimer::timeout, this, &PowerOffCountdown::tick);
-    connect(btnCancel, &QPushButton::clicked, this, &PowerOffCountdown::btnCancelClick);
-    connect(btnPowerOffNow, &QPushButton::clicked, this, &PowerOffCountdown::btnPowerOffNowClick);
+    connect(btnCancel, &QPushButton::clicked, this, &PowerOffCountdown::cancelPowerOff);
+    connect(btnPowerOffNow, &QPushButton::clicked, this, &PowerOffCountdown::powerOffNow);
 }
 
 void PowerOffCountdown::start() {
@@ -90,7 +90,7 @@ void PowerOffCountdown::tick() {
         powerOff();
 }
 
-void PowerOffCountdown::btnCancelClick() {
+void PowerOffCountdown::cancelPowerOff() {
     if (m_done)
         return;
     m_done = true;
@@ -100,10 +100,10 @@ void PowerOffCountdown::btnCancelClick() {
 }
 
 void PowerOffCountdown::reject() {
-    btnCancelClick();
+    cancelPowerOff();
 }
 
-void PowerOffCountdown::btnPowerOffNowClick() {
+void PowerOffCountdown::powerOffNow() {
     powerOff();
 }
 

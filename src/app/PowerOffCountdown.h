@@ -37,8 +37,8 @@ signals:
     void poweredOff();
 
 public slots:
-    void btnCancelClick();
-    void btnPowerOffNowClick();
+    void cancelPowerOff();
+    void powerOffNow();
     // Closing the window is the same as Cancel.
     void reject() override;
 

@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(countdown->secondsLeft(), 30);
         actions.begin(true, QString()); // a second run ending while one counts: the same window
         QCOMPARE(actions.countdown(), countdown.data());
-        countdown->btnCancelClick();
+        countdown->cancelPowerOff();
         QCOMPARE(PowerOffRequests(), 0);
     }
 };

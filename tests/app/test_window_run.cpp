@@ -90,6 +90,7 @@ class WindowRunTest : public QObject {
         QVERIFY2(index >= 0, qPrintable(name + " is not listed"));
         list->setCurrentIndex(index);
         emit list->activated(index);
+    }
     // Clicks Start and handles events until the run has ended.
     void runToEnd() {
         QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);

@@ -477,12 +477,12 @@ TEST_F(LoudnessWithEncoder, LetClipRaisesByEveryVolumeOfTheList) {
     const auto before = MeasurePeak(In("quiet.wav"));
     ASSERT_TRUE(before);
     for (int index = 0; index < int(VolumeList().size()); ++index) {
-        OptionValues o;
-        o.format = int(wav - FormatList().begin());
-        o.changeVolumeFlag = true;
-        o.volume = index;
-        o.clip = int(ClipMode::LetClip);
-        o.changeBitrateFlag = o.changeRateFlag = false;
+        Options o;
+        o.formatIndex = int(wav - FormatList().begin());
+        o.changeVolume = true;
+        o.volumeIndex = index;
+        o.clipModeIndex = int(ClipMode::LetClip);
+        o.changeBitrate = o.changeSampleRate = false;
         const std::optional<int> percent = o.volumePercent();
         if (!percent)
             continue; // a loudness target, not a boost
