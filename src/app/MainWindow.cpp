@@ -62,7 +62,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("Form1");
     setWindowTitle(
         QString("%1 v%2 [ %3 ]")
-            .arg(ProductInfo::ProductName, ProductInfo::Version, ProductInfo::WebsiteHost));
+            .arg(ProductInfo::ProductName, ProductInfo::ShortVersion, ProductInfo::WebsiteHost));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);

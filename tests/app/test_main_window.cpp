@@ -45,7 +45,7 @@ private slots:
 
     void startState() {
         MainWindow form;
-        QCOMPARE(form.windowTitle(), QString("Loudmill v1.3 [ %1 ]").arg(ProductInfo::WebsiteHost));
+        QCOMPARE(form.windowTitle(), QString("Loudmill v1.4 [ %1 ]").arg(ProductInfo::WebsiteHost));
         QCOMPARE(form.minimumSize(), form.maximumSize()); // cannot be resized
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
