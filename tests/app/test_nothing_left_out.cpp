@@ -10,11 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,9 +36,41 @@ QByteArray ReadBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Who runs the program: this test's user, or (for a root test that needs
+// permissions to count) another user with a home of its own.
+struct RunAs {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QString home; // empty: this test's user and environment
+};
+
+// The environment for `as`: no display (the batch mode must not need one),
+// and for another user its own home and XDG folders.
+std::vector<QByteArray> EnvironmentFor(const RunAs& as) {
+    std::vector<QByteArray> environment;
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        if (entry.startsWith("DISPLAY=") || entry.startsWith("WAYLAND_DISPLAY=") ||
+            entry.startsWith("QT_QPA_PLATFORM="))
+            continue;
+        if (!as.home.isEmpty() && (entry.startsWith("HOME=") || entry.startsWith("XDG_")))
+            continue;
+        environment.push_back(entry);
+    }
+    if (!as.home.isEmpty()) {
+        const QByteArray home = QFile::encodeName(as.home);
+        for (const QByteArray& entry :
+             {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+              "XDG_CACHE_HOME=" + home + "/.cache", "XDG_DATA_HOME=" + home + "/.local/share",
+              "XDG_STATE_HOME=" + home + "/.local/state", "XDG_RUNTIME_DIR=" + home + "/run"})
+            environment.push_back(entry);
+    }
+    return environment;
+}
+
 // Runs the program with arguments given as bytes: a name that is no valid
 // text cannot pass through QProcess's QString arguments unchanged.
-Result RunLoudmill(const std::vector<QByteArray>& arguments) {
+Result RunLoudmill(const std::vector<QByteArray>& arguments, const RunAs& as = {}) {
     const QString outputs = MakeTestFolder("run-output");
     const QByteArray stdoutPath = QFile::encodeName(outputs + "/stdout");
     const QByteArray stderrPath = QFile::encodeName(outputs + "/stderr");
@@ -44,14 +79,7 @@ Result RunLoudmill(const std::vector<QByteArray>& arguments) {
     for (const QByteArray& argument : arguments)
         argv.push_back(const_cast<char*>(argument.constData()));
     argv.push_back(nullptr);
-    // No display: the batch mode must not need one.
-    std::vector<QByteArray> environment;
-    for (char** e = environ; *e; ++e) {
-        const QByteArray entry(*e);
-        if (!entry.startsWith("DISPLAY=") && !entry.startsWith("WAYLAND_DISPLAY=") &&
-            !entry.startsWith("QT_QPA_PLATFORM="))
-            environment.push_back(entry);
-    }
+    std::vector<QByteArray> environment = EnvironmentFor(as);
     std::vector<char*> envp;
     for (QByteArray& entry : environment)
         envp.push_back(entry.data());
@@ -63,6 +91,9 @@ Result RunLoudmill(const std::vector<QByteArray>& arguments) {
         const int err = ::open(stderrPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             ::_exit(127);
+        if (!as.home.isEmpty() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0))
+            ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -169,17 +200,37 @@ TEST_F(NothingLeftOut, ANamedPathThatCannotBeUsedSaysWhy) {
 }
 
 // A folder the user may not list and a file the user may not read. Root
-// reads through any mode, so as root the fault cannot be made here.
+// reads through any mode, so as root the program runs as "nobody", in a tree
+// and a home of that user's.
 TEST_F(NothingLeftOut, UnreadableFolderAndFileAreReported) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: permissions do not stop root from reading";
+    constexpr uid_t kNobody = 65534;
+    const bool asRoot = ::geteuid() == 0;
+    QTemporaryDir shared(QDir::tempPath() + "/loudmill-unreadable-XXXXXX");
+    ASSERT_TRUE(shared.isValid());
+    RunAs as;
+    if (asRoot) {
+        as = {kNobody, kNobody, shared.path() + "/home"};
+        in = shared.path() + "/in";
+        out = shared.path() + "/out";
+        for (const char* sub : {"/in", "/out", "/home/.config", "/home/.cache",
+                                "/home/.local/share", "/home/.local/state", "/home/run"})
+            ASSERT_TRUE(QDir().mkpath(shared.path() + sub));
+        ASSERT_EQ(::chmod(Bytes(shared.path() + "/home/run").constData(), 0700), 0);
+    }
     const QString good = copyIn("ok.wav");
     const QString locked = copyIn("locked/inside.wav");
     const QString secret = copyIn("secret.wav");
+    if (asRoot) {
+        QDirIterator all(shared.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+        ASSERT_EQ(::chown(Bytes(shared.path()).constData(), kNobody, kNobody), 0);
+        while (all.hasNext())
+            ASSERT_EQ(::chown(Bytes(all.next()).constData(), kNobody, kNobody), 0);
+    }
     ASSERT_EQ(::chmod(Bytes(in + "/locked").constData(), 0), 0);
     ASSERT_EQ(::chmod(Bytes(secret).constData(), 0), 0);
 
-    const Result r = RunLoudmill({"--batch", "--output", Bytes(out), Bytes(in)});
+    const Result r = RunLoudmill({"--batch", "--output", Bytes(out), Bytes(in)}, as);
     ::chmod(Bytes(in + "/locked").constData(), 0755);
     EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
     EXPECT_EQ(r.lines, QStringList{"Completed!\t" + good});
