@@ -242,8 +242,9 @@ int RunCommandLine(int argc, char** argv) {
         ApplyArguments(parser, options);
         if (parser.positionalArguments().isEmpty())
             throw UsageError{QStringLiteral("no PATH given")};
+        int nextArgument = 1;
         for (const QString& path : parser.positionalArguments())
-            files << FilesOf(path, ArgumentBytes(path, argc, argv), skipped);
+            files << FilesOf(path, ArgumentBytes(path, argc, argv, nextArgument), skipped);
     } catch (const UsageError& error) {
         Print(stderr, "loudmill: " + error.text + "\nTry 'loudmill --help'.\n");
         return kUsageError;

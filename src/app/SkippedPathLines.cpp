@@ -2,6 +2,8 @@
 
 #include "texts/Messages.h"
 
+#include <algorithm>
+
 namespace {
 
 QString ReasonText(SkipReason reason) {
@@ -27,11 +29,13 @@ QStringList SkippedPathLines(const SkippedPaths& skipped) {
     return lines;
 }
 
-QByteArray ArgumentBytes(const QString& argument, int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
+QByteArray ArgumentBytes(const QString& argument, int argc, char** argv, int& from) {
+    for (int i = std::max(from, 1); i < argc; ++i) {
         const QByteArray bytes(argv[i]);
-        if (QString::fromLocal8Bit(bytes) == argument)
+        if (QString::fromLocal8Bit(bytes) == argument) {
+            from = i + 1;
             return bytes;
+        }
     }
     return argument.toLocal8Bit();
 }

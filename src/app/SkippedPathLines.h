@@ -13,4 +13,6 @@ QStringList SkippedPathLines(const SkippedPaths& skipped);
 // The bytes a command-line argument came as. Qt hands arguments over as
 // texts, and one that is not valid text in the system's encoding comes back
 // changed: its bytes are found again among the program's own arguments.
-QByteArray ArgumentBytes(const QString& argument, int argc, char** argv);
+// Arguments are looked for in order from `from`, which moves past the one
+// found, so that two names that differ only in such bytes each get their own.
+QByteArray ArgumentBytes(const QString& argument, int argc, char** argv, int& from);

@@ -178,19 +178,25 @@ TEST_F(NothingLeftOut, AFolderScanReportsWhatItLeftOut) {
 // not there at all is a usage error.
 TEST_F(NothingLeftOut, ANamedPathThatCannotBeUsedSaysWhy) {
     const QString good = copyIn("ok.wav");
+    // Two names that differ only in bytes that are no text: Qt sees both
+    // as the same text, the report must not.
     const QByteArray bad = Bytes(in) + "/bad\xff.wav";
-    const RemoveAtEnd cleanUp{{bad}};
+    const QByteArray alsoBad = Bytes(in) + "/bad\xfe.wav";
+    const RemoveAtEnd cleanUp{{bad, alsoBad}};
     ASSERT_TRUE(MakeEmptyFile(bad));
+    ASSERT_TRUE(MakeEmptyFile(alsoBad));
     const QByteArray dangling = Bytes(in + "/dangling.wav");
     ASSERT_EQ(::symlink("gone.wav", dangling.constData()), 0);
 
-    Result r = RunLoudmill({"--batch", "--output", Bytes(out), bad, dangling, Bytes(good)});
+    Result r =
+        RunLoudmill({"--batch", "--output", Bytes(out), bad, dangling, alsoBad, Bytes(good)});
     EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
     EXPECT_EQ(r.lines, QStringList{"Completed!\t" + good});
     EXPECT_FALSE(r.errors.contains("no such file")) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("not valid text in this system's encoding\t" + Bytes(in) +
                                   "/bad\\xFF.wav"))
         << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("\t" + Bytes(in) + "/bad\\xFE.wav")) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("Skipped: cannot be read\t" + dangling))
         << r.errors.toStdString();
 
