@@ -7,6 +7,7 @@
 struct BackgroundScan::State {
     std::atomic<bool> cancel{false};
     QStringList files;
+    SkippedPaths skipped;
     bool anyFolderFound = false;
 };
 
@@ -44,6 +45,7 @@ bool BackgroundScan::start(const QStringList& sources, const FolderScanRequest& 
                         return !state->cancel;
                     });
                 state->files += result.files;
+                state->skipped.append(result.skipped);
                 state->anyFolderFound = state->anyFolderFound || result.rootFound;
                 foldersBefore += result.foldersDone;
                 if (result.cancelled)
@@ -71,6 +73,7 @@ void BackgroundScan::onThreadFinished() {
     delete m_thread;
     m_thread = nullptr;
     const std::shared_ptr<State> state = std::move(m_state);
+    m_skipped = state->skipped;
     // A cancel that came after the worker's last file still counts: whoever
     // asked for it expects nothing to be added.
     emit finished(state->files, state->cancel, state->anyFolderFound);

@@ -33,6 +33,9 @@ public:
     // it cancelled even when the files were all found by then.
     void cancel();
     bool isRunning() const { return m_thread != nullptr; }
+    // What the last finished scan had to leave out, with the reasons; valid
+    // from its finished() on.
+    const SkippedPaths& skipped() const { return m_skipped; }
 
 signals:
     void progress(int foldersDone, int filesFound);
@@ -46,4 +49,5 @@ private:
 
     std::shared_ptr<State> m_state;
     QThread* m_thread = nullptr;
+    SkippedPaths m_skipped;
 };

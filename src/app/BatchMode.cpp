@@ -1,6 +1,7 @@
 #include "app/BatchMode.h"
 
 #include "app/ProductInfo.h"
+#include "app/SkippedPathLines.h"
 #include "conversion/AudioFiles.h"
 #include "conversion/BatchRun.h"
 #include "conversion/RunEnd.h"
@@ -71,18 +72,25 @@ int NumberFor(const QString& option, const QString& value) {
 }
 
 // The files a PATH stands for: a file itself, a folder's audio files with
-// its subfolders'.
-QStringList FilesOf(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
+// its subfolders'. What exists but cannot be used goes to `skipped`.
+QStringList FilesOf(const QString& path, const QByteArray& bytes, SkippedPaths& skipped) {
+    switch (CheckNamedPath(bytes, skipped)) {
+    case NamedPathKind::Missing:
         throw UsageError{QStringLiteral("'%1': no such file or folder").arg(path)};
-    if (!info.isDir())
-        return {info.absoluteFilePath()};
+    case NamedPathKind::Skipped:
+        return {};
+    case NamedPathKind::File:
+        return {QFileInfo(path).absoluteFilePath()};
+    case NamedPathKind::Folder:
+        break;
+    }
     FolderScanRequest request;
-    request.root = info.absoluteFilePath();
+    request.root = QFileInfo(path).absoluteFilePath();
     request.patterns = PatternsForExtensions(InputExtensions());
     request.recursive = true;
-    return ScanFolder(request).files;
+    const FolderScanResult result = ScanFolder(request);
+    skipped.append(result.skipped);
+    return result.files;
 }
 
 void ApplyArguments(const QCommandLineParser& parser, Options& options) {
@@ -229,17 +237,23 @@ int RunCommandLine(int argc, char** argv) {
     Options options = LoadStoredOptions();
     LanguageFile = GetAppFolder() + "Langs/" + options.language + ".ini";
     QStringList files;
+    SkippedPaths skipped;
     try {
         ApplyArguments(parser, options);
         if (parser.positionalArguments().isEmpty())
             throw UsageError{QStringLiteral("no PATH given")};
+        int nextArgument = 1;
         for (const QString& path : parser.positionalArguments())
-            files << FilesOf(path);
+            files << FilesOf(path, ArgumentBytes(path, argc, argv, nextArgument), skipped);
     } catch (const UsageError& error) {
         Print(stderr, "loudmill: " + error.text + "\nTry 'loudmill --help'.\n");
         return kUsageError;
     }
     files.removeDuplicates();
+    // Nothing the user pointed at is left out without a word, and a run that
+    // left something out did not do all it was asked.
+    for (const QString& line : SkippedPathLines(skipped))
+        Print(stderr, line + '\n');
     if (files.isEmpty()) {
         Print(stderr, "loudmill: no audio files found\n");
         return 1;
@@ -281,5 +295,5 @@ int RunCommandLine(int argc, char** argv) {
             Print(stdout, rows.status(row).text() + '\t' + files[row] + '\n');
         }
     }
-    return notCompleted == 0 ? 0 : 1;
+    return notCompleted == 0 && skipped.isEmpty() ? 0 : 1;
 }

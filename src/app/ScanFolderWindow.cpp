@@ -2,15 +2,19 @@
 
 #include "app/BackgroundScan.h"
 #include "app/DesktopShell.h"
+#include "app/SkippedPathLines.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
 #include "util/FolderScan.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -52,6 +56,8 @@ ScanFolderWindow::ScanFolderWindow(QWidget* parent)
     lblProgress->setObjectName("lblProgress");
     btnCancel = new QPushButton(this);
     btnCancel->setObjectName("btnCancel");
+    btnDetails = new QPushButton(this);
+    btnDetails->setObjectName("btnDetails");
 
     lblFolder->setGeometry(16, 16, 420, 16);
     edFolder->setGeometry(16, 36, 420, 24);
@@ -62,6 +68,7 @@ ScanFolderWindow::ScanFolderWindow(QWidget* parent)
     pbScanning->setGeometry(16, 166, 507, 16);
     lblProgress->setGeometry(16, 201, 330, 16);
     btnCancel->setGeometry(356, 196, 80, 26);
+    btnDetails->setGeometry(356, 196, 80, 26); // never shown with Cancel
     btnScan->setGeometry(444, 196, 80, 26);
 
     m_scan = new BackgroundScan(this);
@@ -70,6 +77,7 @@ ScanFolderWindow::ScanFolderWindow(QWidget* parent)
     connect(btnBrowse, &QPushButton::clicked, this, &ScanFolderWindow::chooseFolder);
     connect(btnScan, &QPushButton::clicked, this, &ScanFolderWindow::startScan);
     connect(btnCancel, &QPushButton::clicked, this, &ScanFolderWindow::cancelScan);
+    connect(btnDetails, &QPushButton::clicked, this, &ScanFolderWindow::showSkipped);
 
     showScanning(false);
     retranslate();
@@ -86,6 +94,7 @@ void ScanFolderWindow::retranslate() {
         Caption("FrmScanFolder.cbxRecursive.Caption", "Scan also subfolders recursively"));
     btnScan->setText(Caption("FrmScanFolder.btnScan.Caption", "Scan"));
     btnCancel->setText(Caption("FrmScanFolder.btnCancel.Caption", "Cancel"));
+    btnDetails->setText(Caption("FrmScanFolder.btnDetails.Caption", "Details..."));
 }
 
 bool ScanFolderWindow::isScanning() const {
@@ -95,14 +104,18 @@ bool ScanFolderWindow::isScanning() const {
 void ScanFolderWindow::showEvent(QShowEvent* event) {
     // The language may have changed since the window was last open.
     retranslate();
-    if (!isScanning())
+    if (!isScanning()) {
         lblProgress->clear();
+        btnDetails->hide();
+    }
     QDialog::showEvent(event);
 }
 
 void ScanFolderWindow::showScanning(bool scanning) {
     pbScanning->setVisible(scanning);
     btnCancel->setVisible(scanning);
+    if (scanning)
+        btnDetails->hide();
     btnScan->setEnabled(!scanning);
     btnBrowse->setEnabled(!scanning);
     edFolder->setEnabled(!scanning);
@@ -171,5 +184,39 @@ void ScanFolderWindow::onFinished(const QStringList& files, bool cancelled, bool
         return;
     }
     emit filesFound(files);
-    accept();
+    const SkippedPaths& skipped = m_scan->skipped();
+    if (skipped.isEmpty()) {
+        accept();
+        return;
+    }
+    // The found files are in; the window stays to say what is not.
+    m_skippedLines = SkippedPathLines(skipped);
+    lblProgress->setText(skippedCountText());
+    btnDetails->show();
+}
+
+QString ScanFolderWindow::skippedCountText() const {
+    return Caption("FrmScanFolder.sUnreadable", "%1 files or folders could not be read")
+        .arg(m_scan->skipped().count());
+}
+
+void ScanFolderWindow::showSkipped() {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("FrmSkipped");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(windowTitle());
+    auto* layout = new QVBoxLayout(dialog);
+    auto* count = new QLabel(skippedCountText(), dialog);
+    count->setObjectName("lblSkipped");
+    layout->addWidget(count);
+    auto* list = new QPlainTextEdit(m_skippedLines.join(QLatin1Char('\n')), dialog);
+    list->setObjectName("memSkipped");
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog->resize(640, 320);
+    dialog->open();
 }

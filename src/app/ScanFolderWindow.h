@@ -2,7 +2,8 @@
 
 // The "Scan folders..." window: a folder, a mask and whether to go into
 // subfolders; Scan lists the matching files on a worker thread and hands
-// them over with filesFound(), then closes. A long scan shows a busy bar and
+// them over with filesFound(), then closes; when it had to leave files or
+// folders out, it stays open to say how many, and Details lists them. A long scan shows a busy bar and
 // the count so far, and can be cancelled.
 
 #include <QDialog>
@@ -36,6 +37,8 @@ public:
     QProgressBar* pbScanning = nullptr;
     QLabel* lblProgress = nullptr;
     QPushButton* btnCancel = nullptr;
+    // Shown after a scan that had to leave files or folders out: lists them.
+    QPushButton* btnDetails = nullptr;
 
 signals:
     // Every matching regular file of the finished scan, in scan order.
@@ -45,6 +48,8 @@ public slots:
     void chooseFolder();
     void startScan();
     void cancelScan();
+    // The files and folders the last scan left out, each with its reason.
+    void showSkipped();
     // Closing the window ends a scan still going on; nothing is added then.
     void reject() override;
 
@@ -53,9 +58,11 @@ protected:
 
 private:
     void showScanning(bool scanning);
+    QString skippedCountText() const;
     void onProgress(int foldersDone, int filesFound);
     void onFinished(const QStringList& files, bool cancelled, bool folderFound);
 
     BackgroundScan* m_scan = nullptr;
     bool m_closeWhenCancelled = false;
+    QStringList m_skippedLines;
 };

@@ -50,6 +50,14 @@ inline constexpr Message RunFailedLabel{"sRunFailed", "Failed:"};
 // Shown in the settings window while a run is going: the run keeps the
 // options it started with.
 inline constexpr Message AppliesToNextRun{"sAppliesNextRun", "Changes apply to the next run."};
+
+// Why a path the user pointed at was left out of the list; the path follows.
+inline constexpr Message SkippedNameNotText{
+    "sSkipNameNotText", "Skipped: the name is not valid text in this system's encoding"};
+inline constexpr Message SkippedNoPermission{"sSkipNoPermission", "Skipped: permission denied"};
+inline constexpr Message SkippedUnreadable{"sSkipUnreadable", "Skipped: cannot be read"};
+// After the first ones listed; %1: how many more were left out.
+inline constexpr Message SkippedMore{"sSkipMore", "Skipped: %1 more, not listed"};
 } // namespace Msg
 
 // The message in the selected language, looked up now.

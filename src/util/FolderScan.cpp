@@ -210,13 +210,13 @@ private:
         const int fd =
             ::open(folder.native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) {
-            ++m_result.foldersSkipped;
+            skipFolder(folder, SkipReasonForError(errno));
             return true;
         }
         struct stat st {};
         if (::fstat(fd, &st) != 0) {
+            skipFolder(folder, SkipReasonForError(errno));
             ::close(fd);
-            ++m_result.foldersSkipped;
             return true;
         }
         // A folder seen before was reached again through a link: following
@@ -227,8 +227,8 @@ private:
         }
         DIR* dir = ::fdopendir(fd);
         if (!dir) {
+            skipFolder(folder, SkipReasonForError(errno));
             ::close(fd);
-            ++m_result.foldersSkipped;
             return true;
         }
 
@@ -248,7 +248,7 @@ private:
                 continue;
             if (rawName[0] == '.' && !m_request.includeHidden)
                 continue;
-            classify(dirfd(dir), entry, files, folders);
+            classify(folder, dirfd(dir), entry, files, folders);
             if (!checkpoint()) {
                 cancelled = true;
                 break;
@@ -258,7 +258,7 @@ private:
         if (cancelled)
             return false;
         if (readFailed)
-            ++m_result.foldersSkipped;
+            skipFolder(folder, SkipReason::Unreadable);
 
         std::sort(files.begin(), files.end(), EntryLess);
         for (const Entry& file : files)
@@ -271,7 +271,12 @@ private:
         return true;
     }
 
-    void classify(int dirFd, const dirent* entry, std::vector<Entry>& files,
+    void skipFolder(const Folder& folder, SkipReason reason) {
+        ++m_result.foldersSkipped;
+        m_result.skipped.add(folder.native, reason);
+    }
+
+    void classify(const Folder& folder, int dirFd, const dirent* entry, std::vector<Entry>& files,
                   std::vector<Entry>& folders) {
         const QByteArray rawName(entry->d_name);
         const QString name = QFile::decodeName(rawName);
@@ -283,8 +288,14 @@ private:
             if (!m_request.recursive && !matches(name))
                 return;
             struct stat st {};
-            if (::fstatat(dirFd, entry->d_name, &st, 0) != 0)
+            if (::fstatat(dirFd, entry->d_name, &st, 0) != 0) {
+                // A link that leads nowhere under a matching name was meant
+                // as a file; one with any other name may have been anything.
+                if (entry->d_type == DT_LNK && matches(name))
+                    m_result.skipped.add(ChildNative(folder.native, rawName),
+                                         SkipReasonForError(errno));
                 return;
+            }
             isFile = S_ISREG(st.st_mode);
             isFolder = S_ISDIR(st.st_mode);
         }
@@ -294,6 +305,13 @@ private:
         // system's encoding come back different, naming nothing.
         if (QFile::encodeName(name) != rawName) {
             ++m_result.namesSkipped;
+            m_result.skipped.add(ChildNative(folder.native, rawName), SkipReason::NameNotText);
+            return;
+        }
+        // A file that cannot be read would only fail later, one row at a
+        // time; it is reported with the folders that cannot be read.
+        if (isFile && ::faccessat(dirFd, entry->d_name, R_OK, AT_EACCESS) != 0) {
+            m_result.skipped.add(ChildNative(folder.native, rawName), SkipReasonForError(errno));
             return;
         }
         (isFile ? files : folders).push_back({name, name.toCaseFolded(), rawName});

@@ -6,6 +6,8 @@
 // in the window's own thread in slices (the progress callback may handle
 // pending events).
 
+#include "util/SkippedPaths.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -57,11 +59,16 @@ struct FolderScanResult {
     bool cancelled = false; // the progress callback ended the scan early
     int foldersDone = 0;    // folders listed
     // Folders that could not be opened or read (no permission, gone while
-    // scanning); left out without a message.
+    // scanning).
     int foldersSkipped = 0;
     // Files and folders whose names are not valid in the system's encoding:
     // Qt cannot name them, so no later step could open them.
     int namesSkipped = 0;
+    // Everything left out that the user would have expected in the list,
+    // with its reason: the folders above, the names above, and matching
+    // files that cannot be read (no permission, a link that leads nowhere).
+    // Whoever shows the result tells the user about them.
+    SkippedPaths skipped;
 };
 
 // Scans as requested. Links to folders are followed, but no folder is listed

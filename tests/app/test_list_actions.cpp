@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -210,7 +211,13 @@ private slots:
         QCOMPARE(details->memLog->toPlainText(), log);
         QVERIFY(details->memLog->isReadOnly());
         QVERIFY(details->edStatus->isReadOnly());
-        QVERIFY(QFontInfo(details->memLog->font()).fixedPitch());
+        // The log view asks for the system's fixed font; which family that
+        // resolves to depends on the fonts installed, so the request is what
+        // is checked, not the rendered family.
+        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QCOMPARE(details->memLog->font().family(), fixed.family());
+        QCOMPARE(details->memLog->font().fixedPitch(), fixed.fixedPitch());
+        QCOMPARE(details->memLog->font().styleHint(), fixed.styleHint());
 
         // A row never converted says so instead of an empty box.
         model->addFiles({MakeFile(m_dir + "/new.mp3")});

@@ -11,9 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,6 +152,48 @@ private slots:
         window->reject();
         QTRY_VERIFY(!window->isVisible());
         QCOMPARE(m_form->model()->rowCount(), 0);
+    }
+
+    // What the scan had to leave out is counted in the window, which stays
+    // open for it, and Details lists each path with its reason; the files it
+    // could read are in the list already.
+    void leftOutFilesAreCountedAndListed() {
+        const QString root = MakeTestFolder("with-bad-names");
+        QVERIFY(WriteTestFile(root + "/ok.mp3", "data"));
+        const QByteArray native = QFile::encodeName(root);
+        const QByteArray bad = native + "/bad\xff.mp3";
+        // Qt's removal of the test folder cannot name it: removed by its bytes.
+        const auto removeBad = qScopeGuard([&] { ::unlink(bad.constData()); });
+        const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QVERIFY(::symlink("gone.mp3", (native + "/dangling.mp3").constData()) == 0);
+
+        ScanFolderWindow* window = openWindow();
+        QVERIFY(window->btnDetails->isHidden());
+        window->edFolder->setText(root);
+        window->edMask->setText("*.mp3");
+        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        QTRY_VERIFY(!window->isScanning());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->lblProgress->text(), QString("2 files or folders could not be read"));
+        QCOMPARE(listedPaths(), QStringList{root + "/ok.mp3"});
+        QVERIFY(window->btnDetails->isVisible());
+
+        QTest::mouseClick(window->btnDetails, Qt::LeftButton);
+        auto* list = window->findChild<QPlainTextEdit*>("memSkipped");
+        QVERIFY(list);
+        QVERIFY(list->isVisible());
+        const QStringList lines = list->toPlainText().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.contains("Skipped: cannot be read\t" + root + "/dangling.mp3"));
+        QVERIFY(lines.contains(
+            "Skipped: the name is not valid text in this system's encoding\t" + root +
+            "/bad\\xFF.mp3"));
+        list->window()->close();
+
+        // A scan with nothing left out closes as before.
+        scan(window, "*.mp3", false);
     }
 
     void browsePutsThePickedFolderInTheBox() {

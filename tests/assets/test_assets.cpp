@@ -131,6 +131,12 @@ const TextKey kTextKeys[] = {
     {"sRunCompleted", "Completed:"},
     {"sRunFailed", "Failed:"},
     {"sAppliesNextRun", "Changes apply to the next run."},
+    {"sSkipNameNotText", "Skipped: the name is not valid text in this system's encoding"},
+    {"sSkipNoPermission", "Skipped: permission denied"},
+    {"sSkipUnreadable", "Skipped: cannot be read"},
+    {"sSkipMore", "Skipped: %1 more, not listed"},
+    {"FrmScanFolder.sUnreadable", "%1 files or folders could not be read"},
+    {"FrmScanFolder.btnDetails.Caption", "Details..."},
 };
 
 // The placeholders of a text: "%1" for what the program fills in, and names

@@ -11,10 +11,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -196,10 +199,29 @@ TEST(FolderScan, MissingRootOrNoFolderGivesNothing) {
     }
 }
 
+// Names that are no valid text: Qt's recursive removal of the test folder
+// cannot name them, so each test removes its own by their bytes.
+struct RemoveAtEnd {
+    std::vector<QByteArray> paths;
+    ~RemoveAtEnd() {
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+            if (::unlink(it->constData()) != 0)
+                ::rmdir(it->constData());
+    }
+};
+
 struct ChildScan {
     QStringList files;
     int foldersSkipped = -1;
+    QStringList skipped; // "<reason number> <path>"
 };
+
+QStringList SkippedAsText(const SkippedPaths& skipped) {
+    QStringList lines;
+    for (const SkippedPath& path : skipped.kept)
+        lines << QString::number(int(path.reason)) + ' ' + QFile::decodeName(path.path);
+    return lines;
+}
 
 // Scans in a child process as the unprivileged user `uid` (root reads folders
 // with mode 000 anyway) and returns what it found.
@@ -213,8 +235,10 @@ ChildScan ScanAs(uid_t uid, const FolderScanRequest& request) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(gid_t(uid)) != 0 || ::setuid(uid) != 0)
             ::_exit(2);
         const FolderScanResult result = ScanFolder(request);
+        const QStringList skipped = SkippedAsText(result.skipped);
         const QByteArray out = QByteArray::number(result.foldersSkipped) + '\n' +
-                               QFile::encodeName(result.files.join('\n'));
+                               QByteArray::number(skipped.size()) + '\n' +
+                               QFile::encodeName((skipped + result.files).join('\n'));
         const bool written = ::write(fds[1], out.constData(), out.size()) == out.size();
         ::_exit(written ? 0 : 3);
     }
@@ -229,10 +253,14 @@ ChildScan ScanAs(uid_t uid, const FolderScanRequest& request) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     const QStringList lines = QFile::decodeName(out).split('\n');
-    return {lines.mid(1).filter(QRegularExpression(".")), lines.value(0).toInt()};
+    const int skipped = lines.value(1).toInt();
+    return {lines.mid(2 + skipped).filter(QRegularExpression(".")), lines.value(0).toInt(),
+            lines.mid(2, skipped)};
 }
 
-TEST(FolderScan, UnreadableFolderIsSkippedSilently) {
+// Left out, and said so: a folder the user may not list and a file the user
+// may not read, each with its path and reason; the readable files are found.
+TEST(FolderScan, UnreadableFolderAndFileAreReported) {
     constexpr uid_t kNobody = 65534;
     const bool asRoot = ::geteuid() == 0;
     // As root the tree lies where the other user can reach it; the test home
@@ -243,12 +271,15 @@ TEST(FolderScan, UnreadableFolderIsSkippedSilently) {
     MakeFile(root + "/a/one.mp3");
     MakeFile(root + "/locked/two.mp3");
     MakeFile(root + "/z/three.mp3");
+    MakeFile(root + "/z/secret.mp3");
     if (asRoot) {
         for (const QString& path : {root, root + "/a", root + "/a/one.mp3", root + "/locked",
-                                    root + "/locked/two.mp3", root + "/z", root + "/z/three.mp3"})
+                                    root + "/locked/two.mp3", root + "/z", root + "/z/three.mp3",
+                                    root + "/z/secret.mp3"})
             ASSERT_EQ(::chown(Native(path).constData(), kNobody, kNobody), 0);
     }
     ASSERT_EQ(::chmod(Native(root + "/locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(Native(root + "/z/secret.mp3").constData(), 0), 0);
 
     FolderScanRequest request;
     request.root = root;
@@ -258,11 +289,116 @@ TEST(FolderScan, UnreadableFolderIsSkippedSilently) {
         scan = ScanAs(kNobody, request);
     } else {
         const FolderScanResult result = ScanFolder(request);
-        scan = {result.files, result.foldersSkipped};
+        scan = {result.files, result.foldersSkipped, SkippedAsText(result.skipped)};
     }
     ::chmod(Native(root + "/locked").constData(), 0755);
     EXPECT_EQ(scan.files, (QStringList{root + "/a/one.mp3", root + "/z/three.mp3"}));
     EXPECT_EQ(scan.foldersSkipped, 1);
+    const QString noPermission = QString::number(int(SkipReason::NoPermission)) + ' ';
+    EXPECT_EQ(scan.skipped,
+              (QStringList{noPermission + root + "/locked", noPermission + root + "/z/secret.mp3"}));
+}
+
+// Names that are no valid text and links that lead nowhere, under matching
+// names, are reported with their exact bytes; root cannot read past them
+// either, so this holds for every user.
+TEST(FolderScan, BadNamesAndBrokenLinksAreReportedByTheirBytes) {
+    const QString root = MakeTestFolder("scan-bad-names");
+    MakeFile(root + "/ok.wav");
+    MakeFile(root + "/notes.txt");
+    const QByteArray native = Native(root);
+    const QByteArray badFile = native + "/bad\xff.wav";
+    const QByteArray badFolder = native + "/sub\xfe";
+    const RemoveAtEnd cleanUp{{badFile, badFolder}};
+    const int fd = ::open(badFile.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::mkdir(badFolder.constData(), 0755), 0);
+    MakeLink(root + "/gone.wav", root + "/dangling.wav");
+    MakeLink(root + "/gone.txt", root + "/dangling.txt"); // not asked for: not missed
+
+    FolderScanRequest request;
+    request.root = root;
+    request.patterns = {"*.wav"};
+    request.recursive = true;
+    const FolderScanResult result = ScanFolder(request);
+    EXPECT_EQ(result.files, QStringList{root + "/ok.wav"});
+    EXPECT_EQ(result.namesSkipped, 2);
+    ASSERT_EQ(result.skipped.count(), 3);
+    std::vector<std::pair<QByteArray, SkipReason>> got;
+    for (const SkippedPath& path : result.skipped.kept)
+        got.emplace_back(path.path, path.reason);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::pair<QByteArray, SkipReason>>{
+                       {badFile, SkipReason::NameNotText},
+                       {native + "/dangling.wav", SkipReason::Unreadable},
+                       {badFolder, SkipReason::NameNotText}}));
+}
+
+TEST(SkippedPaths, KeepsTheFirstThousandAndCountsTheRest) {
+    SkippedPaths skipped;
+    for (int i = 0; i < SkippedPaths::kMostKept + 5; ++i)
+        skipped.add(QByteArray::number(i), SkipReason::Unreadable);
+    SkippedPaths more;
+    more.add("x", SkipReason::NoPermission);
+    skipped.append(more);
+    EXPECT_EQ(int(skipped.kept.size()), SkippedPaths::kMostKept);
+    EXPECT_EQ(skipped.notKept, 6);
+    EXPECT_EQ(skipped.count(), SkippedPaths::kMostKept + 6);
+    EXPECT_EQ(skipped.kept.back().path, QByteArray::number(SkippedPaths::kMostKept - 1));
+}
+
+TEST(SkippedPaths, PrintablePathShowsEveryByte) {
+    const struct {
+        QByteArray path;
+        QString printed;
+    } cases[] = {
+        {"/music/a b.wav", "/music/a b.wav"},
+        {"/music/bad\xff.wav", "/music/bad\\xFF.wav"},
+        {"/m\xc3\xbcsik/\xe6\x97\xa5.mp3", QString::fromUtf8("/m\xc3\xbcsik/\xe6\x97\xa5.mp3")},
+        {"/line\nbreak\t.wav", "/line\\x0Abreak\\x09.wav"},
+        {"/c1\xc2\x85.wav", "/c1\\xC2\\x85.wav"},        // a C1 control in valid UTF-8
+        {"/overlong\xc0\xaf.wav", "/overlong\\xC0\\xAF.wav"},
+        {"/cut\xe6\x97", "/cut\\xE6\\x97"},              // a sequence cut short
+        {"/back\\slash", "/back\\\\slash"},             // unambiguous: "\\" is one backslash
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(PrintablePath(c.path), c.printed);
+    }
+}
+
+TEST(SkippedPaths, NamedPathsSayWhatIsWrong) {
+    const QString folder = MakeTestFolder("named-paths");
+    MakeFile(folder + "/ok.wav");
+    const QByteArray native = Native(folder);
+    const QByteArray bad = native + "/bad\xff.wav";
+    const RemoveAtEnd cleanUp{{bad}};
+    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    MakeLink(folder + "/gone.wav", folder + "/dangling.wav");
+    const struct {
+        QByteArray path;
+        NamedPathKind kind;
+        int skipped;
+    } cases[] = {
+        {native + "/ok.wav", NamedPathKind::File, 0},
+        {native, NamedPathKind::Folder, 0},
+        {native + "/missing.wav", NamedPathKind::Missing, 0},
+        {native + "/ok.wav/below", NamedPathKind::Missing, 0},
+        {bad, NamedPathKind::Skipped, 1},
+        {native + "/dangling.wav", NamedPathKind::Skipped, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        SkippedPaths skipped;
+        EXPECT_EQ(CheckNamedPath(c.path, skipped), c.kind);
+        ASSERT_EQ(skipped.count(), c.skipped);
+        if (c.skipped) {
+            EXPECT_EQ(skipped.kept[0].path, c.path);
+        }
+    }
 }
 
 // ---- masks, patterns, order ---------------------------------------------------
