@@ -83,7 +83,7 @@ void ScanFolderWindow::retranslate() {
     btnBrowse->setText(Caption("FrmScanFolder.btnBrowse.Caption", "Browse"));
     lblMask->setText(Caption("FrmScanFolder.lblMask.Caption", "Select file mask:"));
     cbxRecursive->setText(
-        Caption("FrmScanFolder.cbxRecursive.Caption", "Scan also subfolders recursively"));
+        Caption("FrmScanFolder.cbxRecursive.Caption", "Also scan subfolders"));
     btnScan->setText(Caption("FrmScanFolder.btnScan.Caption", "Scan"));
     btnCancel->setText(Caption("FrmScanFolder.btnCancel.Caption", "Cancel"));
 }

@@ -31,7 +31,7 @@ inline constexpr Message Stopped{"sMex2", "Stopped"};
 inline constexpr Message Completed{"sMex3", "Completed!"};
 // %1: the boost applied, in whole percent.
 inline constexpr Message CompletedWithBoost{"sMex6", "Completed! (boost %1 %)"};
-inline constexpr Message CompletedSilent{"sMex8", "Completed! (left at its level: silent)"};
+inline constexpr Message CompletedSilent{"sMex8", "Completed! (silent file, level unchanged)"};
 // %1: the lossless gain in dB, one decimal.
 inline constexpr Message CompletedLossless{"sMex9", "Completed! (lossless boost +%1 dB)"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};

@@ -29,7 +29,7 @@ const Shown kShown[] = {
     {"completed", RowStatus::completed(), "Completed!"},
     {"boosted", RowStatus::completedWithBoost(250), "Completed! (boost 250 %)"},
     {"lossless", RowStatus::completedLossless(7.5), "Completed! (lossless boost +7.5 dB)"},
-    {"silent", RowStatus::completedSilent(), "Completed! (left at its level: silent)"},
+    {"silent", RowStatus::completedSilent(), "Completed! (silent file, level unchanged)"},
     {"not found", RowStatus::failed(Failure::FileNotFound), "Error: cannot find the file"},
     {"cannot convert", RowStatus::failed(Failure::CannotConvert),
      "Error: cannot convert this file"},
