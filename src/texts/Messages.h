@@ -50,6 +50,35 @@ inline constexpr Message RunFailedLabel{"sRunFailed", "Failed:"};
 // Shown in the settings window while a run is going: the run keeps the
 // options it started with.
 inline constexpr Message AppliesToNextRun{"sAppliesNextRun", "Changes apply to the next run."};
+
+// A file's size in the list; %1: the number, written in the interface
+// language's way.
+inline constexpr Message SizeBytes{"sSizeBytes", "%1 bytes"};
+inline constexpr Message SizeKB{"sSizeKB", "%1 KB"};
+inline constexpr Message SizeMB{"sSizeMB", "%1 MB"};
+inline constexpr Message SizeGB{"sSizeGB", "%1 GB"};
+
+// A failed row: "Error: <reason> (<the encoder's phrase>)"; %1 the reason,
+// %2 the phrase as the encoder wrote it.
+inline constexpr Message ErrorWithReason{"sErrorReason", "Error: %1 (%2)"};
+// The reasons (see ErrorReasons), in lower case after "Error:".
+inline constexpr Message ReasonNoAudio{"sReasonNoAudio", "no audio found in this file"};
+inline constexpr Message ReasonNoLength{"sReasonNoLength", "the length of the audio cannot be read"};
+inline constexpr Message ReasonMissing{"sReasonMissing", "the file or its folder is missing"};
+inline constexpr Message ReasonUnknownFormat{"sReasonUnknownFormat",
+                                             "the audio format is not recognised"};
+inline constexpr Message ReasonDamaged{"sReasonDamaged",
+                                       "the file is damaged or is not an audio file"};
+inline constexpr Message ReasonSettingsRefused{
+    "sReasonSettingsRefused", "the output format does not accept these settings"};
+inline constexpr Message ReasonCannotWrite{"sReasonCannotWrite", "the output file cannot be written"};
+inline constexpr Message ReasonNotPermitted{"sReasonNotPermitted",
+                                            "no permission to read or write the file"};
+inline constexpr Message ReasonEncoderMissing{"sReasonEncoderMissing",
+                                              "FFmpeg lacks the encoder for this format"};
+inline constexpr Message ReasonEncoderFault{"sReasonEncoderFault",
+                                            "FFmpeg stopped on an internal fault"};
+inline constexpr Message ReasonCannotStart{"sReasonCannotStart", "FFmpeg cannot be started"};
 } // namespace Msg
 
 // The message in the selected language, looked up now.
