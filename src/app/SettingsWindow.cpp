@@ -6,6 +6,7 @@
 #include "texts/LanguageList.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
+#include "texts/QtTranslation.h"
 #include "util/Folders.h"
 
 #include <QCheckBox>
@@ -162,6 +163,7 @@ void SettingsWindow::applyChosenLanguage() {
     const QString name = languageList->currentText();
     report(m_settings.setText(OptionEntries::Language, name));
     LanguageFile = GetAppFolder() + "Langs/" + name + ".ini";
+    LoadQtTranslation(name);
     retranslate();
 }
 
