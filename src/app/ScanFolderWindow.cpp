@@ -2,6 +2,7 @@
 
 #include "app/BackgroundScan.h"
 #include "app/DesktopShell.h"
+#include "texts/LanguageLocale.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
 #include "util/FolderScan.h"
@@ -127,7 +128,8 @@ void ScanFolderWindow::startScan() {
     FolderScanRequest request;
     request.patterns = ParseFileMask(edMask->text());
     request.recursive = cbxRecursive->isChecked();
-    lblProgress->setText(Caption("FrmScanFolder.lblProgress.Caption", "Files found:") + " 0");
+    lblProgress->setText(
+        AfterLabel(Caption("FrmScanFolder.lblProgress.Caption", "Files found:"), "0"));
     showScanning(true);
     m_closeWhenCancelled = false;
     m_scan->start({folder}, request);
@@ -150,8 +152,8 @@ void ScanFolderWindow::reject() {
 void ScanFolderWindow::onProgress(int foldersDone, int filesFound) {
     Q_UNUSED(foldersDone);
     if (isScanning())
-        lblProgress->setText(Caption("FrmScanFolder.lblProgress.Caption", "Files found:") + ' ' +
-                             QString::number(filesFound));
+        lblProgress->setText(AfterLabel(Caption("FrmScanFolder.lblProgress.Caption", "Files found:"),
+                                        InterfaceLocale().toString(filesFound)));
 }
 
 void ScanFolderWindow::onFinished(const QStringList& files, bool cancelled, bool folderFound) {
