@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "app/DesktopShell.h"
 #include "app/FileDetailsWindow.h"
+#include <QLabel>
 #include "app/MainWindow.h"
 #include "texts/LanguageText.h"
 
@@ -198,7 +199,8 @@ private slots:
         QCOMPARE(model->log(0), log);
         const QModelIndex status = model->index(0, FileListModel::ColStatus);
         QCOMPARE(model->data(status, Qt::ToolTipRole).toString(),
-                 QString("Error: Invalid data found when processing input"));
+                 QString("Error: the file is damaged or is not an audio file (Invalid data "
+                         "found when processing input)"));
 
         const QRect cell = m_form->Lv->visualRect(model->index(0, 0));
         // A double click as the view sees it: a press on the row first.
@@ -211,11 +213,17 @@ private slots:
         QVERIFY(details->memLog->isReadOnly());
         QVERIFY(details->edStatus->isReadOnly());
         QVERIFY(QFontInfo(details->memLog->font()).fixedPitch());
+        // The reason in plain words, above the log.
+        QVERIFY(details->lblReason->isVisible());
+        QCOMPARE(details->lblReason->text(),
+                 QString("The file is damaged or is not an audio file"));
+        QVERIFY(details->lblReason->geometry().bottom() < details->memLog->geometry().top());
 
         // A row never converted says so instead of an empty box.
         model->addFiles({MakeFile(m_dir + "/new.mp3")});
         m_form->showDetails(1);
         QCOMPARE(details->memLog->toPlainText(), QString());
+        QVERIFY(!details->lblReason->isVisible());
         QCOMPARE(details->memLog->placeholderText(),
                  QString("This file has not been converted in this session."));
     }
