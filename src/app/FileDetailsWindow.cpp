@@ -35,6 +35,10 @@ FileDetailsWindow::FileDetailsWindow(QWidget* parent) : QDialog(parent) {
     lblStatus = new QLabel(this);
     lblStatus->setObjectName("lblStatus");
     edStatus = ReadOnlyLine(this, "edStatus");
+    lblReason = new QLabel(this);
+    lblReason->setObjectName("lblReason");
+    lblReason->setWordWrap(true);
+    lblReason->hide();
     lblLog = new QLabel(this);
     lblLog->setObjectName("lblLog");
     memLog = new QPlainTextEdit(this);
@@ -52,10 +56,11 @@ FileDetailsWindow::FileDetailsWindow(QWidget* parent) : QDialog(parent) {
     layout->addWidget(edFile, 0, 1);
     layout->addWidget(lblStatus, 1, 0);
     layout->addWidget(edStatus, 1, 1);
-    layout->addWidget(lblLog, 2, 0, 1, 2);
-    layout->addWidget(memLog, 3, 0, 1, 2);
-    layout->addWidget(btnClose, 4, 1, Qt::AlignRight);
-    layout->setRowStretch(3, 1);
+    layout->addWidget(lblReason, 2, 0, 1, 2);
+    layout->addWidget(lblLog, 3, 0, 1, 2);
+    layout->addWidget(memLog, 4, 0, 1, 2);
+    layout->addWidget(btnClose, 5, 1, Qt::AlignRight);
+    layout->setRowStretch(4, 1);
     layout->setColumnStretch(1, 1);
 
     retranslate();
@@ -80,5 +85,8 @@ void FileDetailsWindow::showRow(const FileListModel& model, int row) {
     edFile->setCursorPosition(0);
     edStatus->setText(model.status(row).text());
     edStatus->setCursorPosition(0);
+    const QString reason = model.status(row).reason();
+    lblReason->setText(reason);
+    lblReason->setVisible(!reason.isEmpty());
     memLog->setPlainText(model.log(row));
 }

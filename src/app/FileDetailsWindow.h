@@ -25,6 +25,8 @@ public:
     QLineEdit* edFile = nullptr;
     QLabel* lblStatus = nullptr;
     QLineEdit* edStatus = nullptr;
+    // Why a failed file failed, in plain words; hidden for the others.
+    QLabel* lblReason = nullptr;
     QLabel* lblLog = nullptr;
     QPlainTextEdit* memLog = nullptr;
     QPushButton* btnClose = nullptr;

@@ -28,7 +28,7 @@ int FileListModel::addFiles(const QStringList& paths) {
         row.path = info.path();
         if (!row.path.endsWith('/'))
             row.path += '/';
-        row.size = FormatFileSize(FileSize(path));
+        row.bytes = FileSize(path);
         row.status = RowStatus::ready();
         row.imageIndex = int(m_imageList.size()) + int(added.size());
         added.push_back(std::move(row));
@@ -81,7 +81,8 @@ void FileListModel::clear() {
 void FileListModel::recaptionStatuses() {
     if (m_rows.empty())
         return;
-    emit dataChanged(createIndex(0, ColStatus), createIndex(rowCount() - 1, ColStatus),
+    // Sizes carry the language's decimal mark and unit words.
+    emit dataChanged(createIndex(0, ColSize), createIndex(rowCount() - 1, ColStatus),
                      {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
@@ -124,7 +125,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case ColPath:
             return row.path;
         case ColSize:
-            return row.size;
+            return FormatFileSize(row.bytes);
         case ColStatus:
             return row.status.text();
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The list of files to convert: one row per file, in the order added. A row
-// holds the file name, its folder (ending with "/"), its size as text, its
+// holds the file name, its folder (ending with "/"), its size in bytes, its
 // status (a value, shown in the language selected at the time) and the index
 // of its icon in the image list. The full path is the
 // folder followed by the name.
@@ -18,7 +18,7 @@
 struct FileRow {
     QString caption; // file name
     QString path;    // folder, ending with "/"
-    QString size;    // FormatFileSize of the size when added
+    qint64 bytes = 0; // the size when added; shown in the language of the moment
     RowStatus status;
     int imageIndex = -1;
     // The encoder's log of the row's last conversion in this session; empty

@@ -11,6 +11,7 @@
 #include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
 #include "conversion/AudioFiles.h"
+#include "texts/LanguageLocale.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
 #include "util/FolderScan.h"
@@ -180,8 +181,9 @@ void MainWindow::notifyRunEnded(int completed, int failed) {
     // Someone watching the window sees the outcome there.
     if (isActiveWindow() || !m_notify)
         return;
-    QString body = Text(Msg::RunCompletedLabel) + ' ' + QString::number(completed);
+    const QLocale locale = InterfaceLocale();
+    QString body = AfterLabel(Text(Msg::RunCompletedLabel), locale.toString(completed));
     if (failed > 0)
-        body += '\n' + Text(Msg::RunFailedLabel) + ' ' + QString::number(failed);
+        body += '\n' + AfterLabel(Text(Msg::RunFailedLabel), locale.toString(failed));
     m_notify(Text(Msg::RunEnded), body);
 }

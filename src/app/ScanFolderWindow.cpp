@@ -3,6 +3,7 @@
 #include "app/BackgroundScan.h"
 #include "app/DesktopShell.h"
 #include "app/SkippedPathLines.h"
+#include "texts/LanguageLocale.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
 #include "util/FolderScan.h"
@@ -91,7 +92,7 @@ void ScanFolderWindow::retranslate() {
     btnBrowse->setText(Caption("FrmScanFolder.btnBrowse.Caption", "Browse"));
     lblMask->setText(Caption("FrmScanFolder.lblMask.Caption", "Select file mask:"));
     cbxRecursive->setText(
-        Caption("FrmScanFolder.cbxRecursive.Caption", "Scan also subfolders recursively"));
+        Caption("FrmScanFolder.cbxRecursive.Caption", "Also scan subfolders"));
     btnScan->setText(Caption("FrmScanFolder.btnScan.Caption", "Scan"));
     btnCancel->setText(Caption("FrmScanFolder.btnCancel.Caption", "Cancel"));
     btnDetails->setText(Caption("FrmScanFolder.btnDetails.Caption", "Details..."));
@@ -140,7 +141,8 @@ void ScanFolderWindow::startScan() {
     FolderScanRequest request;
     request.patterns = ParseFileMask(edMask->text());
     request.recursive = cbxRecursive->isChecked();
-    lblProgress->setText(Caption("FrmScanFolder.lblProgress.Caption", "Files found:") + " 0");
+    lblProgress->setText(
+        AfterLabel(Caption("FrmScanFolder.lblProgress.Caption", "Files found:"), "0"));
     showScanning(true);
     m_closeWhenCancelled = false;
     m_scan->start({folder}, request);
@@ -163,8 +165,8 @@ void ScanFolderWindow::reject() {
 void ScanFolderWindow::onProgress(int foldersDone, int filesFound) {
     Q_UNUSED(foldersDone);
     if (isScanning())
-        lblProgress->setText(Caption("FrmScanFolder.lblProgress.Caption", "Files found:") + ' ' +
-                             QString::number(filesFound));
+        lblProgress->setText(AfterLabel(Caption("FrmScanFolder.lblProgress.Caption", "Files found:"),
+                                        InterfaceLocale().toString(filesFound)));
 }
 
 void ScanFolderWindow::onFinished(const QStringList& files, bool cancelled, bool folderFound) {

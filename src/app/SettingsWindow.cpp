@@ -6,6 +6,7 @@
 #include "texts/LanguageList.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
+#include "texts/QtTranslation.h"
 #include "util/Folders.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -161,6 +163,7 @@ void SettingsWindow::applyChosenLanguage() {
     const QString name = languageList->currentText();
     report(m_settings.setText(OptionEntries::Language, name));
     LanguageFile = GetAppFolder() + "Langs/" + name + ".ini";
+    LoadQtTranslation(name);
     retranslate();
 }
 
@@ -213,20 +216,24 @@ void SettingsWindow::retranslate() {
 }
 
 void SettingsWindow::captionLists() {
-    const auto item = [](QComboBox* list, int index, const char* fallback) {
-        const QString key = QStringLiteral("FrmSettings.%1.Items[%2]")
-                                .arg(list->objectName(), QString::number(index));
-        list->setItemText(index, TranslatedText(key, QString::fromUtf8(fallback)));
-    };
-    // The percentages read the same in every language; the loudness entries
-    // after them do not.
-    for (int i = 0; i < volumeList->count(); ++i) {
-        if (VolumeList()[size_t(i)].percent == 0)
-            item(volumeList, i, VolumeList()[size_t(i)].label);
+    // Every list of the table takes its labels from the language file,
+    // "FrmSettings.<stored name>.Items[<index>]", with the table's English
+    // as the default; the stored indexes do not change. Plain numbers read
+    // the same in every language and have no key.
+    static const QRegularExpression plainNumber(QStringLiteral("^[0-9]+$"));
+    for (const OptionEntry* entry : AllOptionEntries()) {
+        if (entry->kind != OptionKind::Index || !entry->items)
+            continue;
+        auto* list = findChild<QComboBox*>(QString::fromLatin1(entry->valueName));
+        if (!list)
+            continue;
+        const QStringList labels = entry->items();
+        for (int i = 0; i < list->count() && i < labels.size(); ++i) {
+            if (plainNumber.match(labels[i]).hasMatch())
+                continue;
+            list->setItemText(i, TranslatedText(ListLabelKey(*entry, i), labels[i]));
+        }
     }
-    for (int i = 0; i < clipModeList->count(); ++i)
-        item(clipModeList, i, ClipModeList()[size_t(i)].label);
-    item(filesAtOnceList, 0, FilesAtOnceList()[0].label);
     filesAtOnceList->setItemText(0, filesAtOnceList->itemText(0) +
                                         QStringLiteral(" (%1)").arg(AutomaticFilesAtOnce()));
 }

@@ -1,17 +1,26 @@
 #include "conversion/RowStatus.h"
 
+#include "conversion/ErrorReasons.h"
+#include "texts/LanguageLocale.h"
 #include "texts/Messages.h"
 
-#include <QLocale>
-
 namespace {
+
+QString ReasonText(const Message& reason, const QString& phrase) {
+    // One pass: a "%1" inside the phrase stays as it is.
+    return Text(Msg::ErrorWithReason).arg(Text(reason), phrase);
+}
 
 // The encoder's name as the status has always shown it; not translated.
 const QString kCannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
 
-// "Error:" in the selected language, one blank, the phrase.
+// A known phrase: its reason in the selected language, the phrase after it
+// for whoever searches the web for it. An unknown one (a system error's own
+// words) after "Error:" as it is.
 QString ErrorText(const QString& phrase) {
-    return Text(Msg::ErrorPrefix) + ' ' + phrase;
+    if (const Message* reason = ReasonForErrorPhrase(phrase))
+        return ReasonText(*reason, phrase);
+    return AfterLabel(Text(Msg::ErrorPrefix), phrase);
 }
 
 } // namespace
@@ -63,8 +72,8 @@ QString RowStatus::text() const {
         case Completion::Boosted:
             return Text(Msg::CompletedWithBoost).arg(m_percent);
         case Completion::Lossless:
-            // One decimal with the locale's own separator: "+7.5".
-            return Text(Msg::CompletedLossless).arg(QLocale().toString(m_db, 'f', 1));
+            // One decimal with the interface language's mark: "+7.5", "+7,5".
+            return Text(Msg::CompletedLossless).arg(InterfaceLocale().toString(m_db, 'f', 1));
         case Completion::LeftSilent:
             return Text(Msg::CompletedSilent);
         }
@@ -80,13 +89,28 @@ QString RowStatus::text() const {
         case Failure::CannotCopyToTemp:
             return Text(Msg::CannotCopyToTemp);
         case Failure::CannotStartEncoder:
-            return ErrorText(kCannotStartEncoder);
+            return ReasonText(Msg::ReasonCannotStart, kCannotStartEncoder);
         case Failure::Error:
             return ErrorText(m_phrase);
         }
         break;
     }
     return Text(Msg::CannotConvert);
+}
+
+QString RowStatus::reason() const {
+    const Message* reason = nullptr;
+    if (m_state == State::Failed && m_failure == Failure::Error)
+        reason = ReasonForErrorPhrase(m_phrase);
+    else if (m_state == State::Failed && m_failure == Failure::CannotStartEncoder)
+        reason = &Msg::ReasonCannotStart;
+    if (!reason)
+        return QString();
+    // The reason follows "Error:" in lower case; alone it starts a sentence.
+    QString sentence = Text(*reason);
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toUpper();
+    return sentence;
 }
 
 bool RowStatus::operator==(const RowStatus& other) const {

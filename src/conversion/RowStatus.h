@@ -64,6 +64,9 @@ public:
 
     // The status as the user reads it, in the language selected now.
     QString text() const;
+    // For a failure the encoder's phrase or its start explains: the reason
+    // alone as a sentence ("No audio found in this file"); empty otherwise.
+    QString reason() const;
 
     bool operator==(const RowStatus& other) const;
     bool operator!=(const RowStatus& other) const { return !(*this == other); }

@@ -107,3 +107,9 @@ const std::vector<const OptionEntry*>& AllOptionEntries() {
     };
     return entries;
 }
+
+QString ListLabelKey(const OptionEntry& entry, int index) {
+    return QStringLiteral("FrmSettings.%1.Items[%2]")
+        .arg(QString::fromLatin1(entry.valueName))
+        .arg(index);
+}

@@ -139,5 +139,8 @@ inline constexpr OptionEntry FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, 
                                             [] { return Labels(FilesAtOnceList()); }}; // automatic
 } // namespace OptionEntries
 
+// The language-file key of a list label: "FrmSettings.ComboBox2.Items[5]".
+QString ListLabelKey(const OptionEntry& entry, int index);
+
 // Every option, in the order they are loaded and bound to their controls.
 const std::vector<const OptionEntry*>& AllOptionEntries();

@@ -31,7 +31,7 @@ inline constexpr Message Stopped{"sMex2", "Stopped"};
 inline constexpr Message Completed{"sMex3", "Completed!"};
 // %1: the boost applied, in whole percent.
 inline constexpr Message CompletedWithBoost{"sMex6", "Completed! (boost %1 %)"};
-inline constexpr Message CompletedSilent{"sMex8", "Completed! (left at its level: silent)"};
+inline constexpr Message CompletedSilent{"sMex8", "Completed! (silent file, level unchanged)"};
 // %1: the lossless gain in dB, one decimal.
 inline constexpr Message CompletedLossless{"sMex9", "Completed! (lossless boost +%1 dB)"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};
@@ -58,6 +58,34 @@ inline constexpr Message SkippedNoPermission{"sSkipNoPermission", "Skipped: perm
 inline constexpr Message SkippedUnreadable{"sSkipUnreadable", "Skipped: cannot be read"};
 // After the first ones listed; %1: how many more were left out.
 inline constexpr Message SkippedMore{"sSkipMore", "Skipped: %1 more, not listed"};
+// A file's size in the list; %1: the number, written in the interface
+// language's way.
+inline constexpr Message SizeBytes{"sSizeBytes", "%1 bytes"};
+inline constexpr Message SizeKB{"sSizeKB", "%1 KB"};
+inline constexpr Message SizeMB{"sSizeMB", "%1 MB"};
+inline constexpr Message SizeGB{"sSizeGB", "%1 GB"};
+
+// A failed row: "Error: <reason> (<the encoder's phrase>)"; %1 the reason,
+// %2 the phrase as the encoder wrote it.
+inline constexpr Message ErrorWithReason{"sErrorReason", "Error: %1 (%2)"};
+// The reasons (see ErrorReasons), in lower case after "Error:".
+inline constexpr Message ReasonNoAudio{"sReasonNoAudio", "no audio found in this file"};
+inline constexpr Message ReasonNoLength{"sReasonNoLength", "the length of the audio cannot be read"};
+inline constexpr Message ReasonMissing{"sReasonMissing", "the file or its folder is missing"};
+inline constexpr Message ReasonUnknownFormat{"sReasonUnknownFormat",
+                                             "the audio format is not recognised"};
+inline constexpr Message ReasonDamaged{"sReasonDamaged",
+                                       "the file is damaged or is not an audio file"};
+inline constexpr Message ReasonSettingsRefused{
+    "sReasonSettingsRefused", "the output format does not accept these settings"};
+inline constexpr Message ReasonCannotWrite{"sReasonCannotWrite", "the output file cannot be written"};
+inline constexpr Message ReasonNotPermitted{"sReasonNotPermitted",
+                                            "no permission to read or write the file"};
+inline constexpr Message ReasonEncoderMissing{"sReasonEncoderMissing",
+                                              "FFmpeg lacks the encoder for this format"};
+inline constexpr Message ReasonEncoderFault{"sReasonEncoderFault",
+                                            "FFmpeg stopped on an internal fault"};
+inline constexpr Message ReasonCannotStart{"sReasonCannotStart", "FFmpeg cannot be started"};
 } // namespace Msg
 
 // The message in the selected language, looked up now.

@@ -107,7 +107,8 @@ private slots:
         FileListModel* model = m_form->model();
         for (int r = 0; r < model->rowCount(); ++r) {
             QCOMPARE(model->folder(r), m_dir + "/");
-            QCOMPARE(model->row(r).size, QString("2 KB"));
+            QCOMPARE(model->row(r).bytes, qint64(2048));
+            QCOMPARE(model->data(model->index(r, 2), Qt::DisplayRole).toString(), QString("2 KB"));
             QCOMPARE(model->status(r), RowStatus::ready());
             QCOMPARE(model->row(r).imageIndex, r);
             QVERIFY(!model->data(model->index(r, 0), Qt::DecorationRole).value<QIcon>().isNull());
@@ -192,24 +193,28 @@ private slots:
         QCOMPARE(captions(), QStringList{"c1.wav"});
     }
 
-    // A size is written once, in the language of the moment it is added; a
-    // status is a value, shown in the language of the moment it is shown.
-    void sizesKeepTheLanguageOfAddingStatusesFollowTheLanguage() {
+    // Sizes and statuses are values, shown in the language of the moment:
+    // its words and its decimal mark.
+    void sizesAndStatusesFollowTheLanguage() {
         add({MakeFile(m_dir + "/small.mp3", 1024)});
+        add({MakeFile(m_dir + "/mid.flac", 1536)});
+        const auto shownSize = [this](int row) {
+            FileListModel* model = m_form->model();
+            return model->data(model->index(row, 2), Qt::DisplayRole).toString();
+        };
         const QString lang = m_dir + "/Deutsch.ini";
         QFile f(lang);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Language]\nsMex5=Bereit...\n");
+        f.write("[Language]\nsMex5=Bereit...\nsSizeBytes=%1 Bytes\n");
         f.close();
         LanguageFile = lang;
-        add({MakeFile(m_dir + "/big.flac", 3LL * 1024 * 1024 * 1024)});
-        QCOMPARE(m_form->model()->row(0).size, QString("1024 bytes"));
-        QCOMPARE(m_form->model()->row(1).size, QString("3 GB"));
+        QCOMPARE(shownSize(0), QString("1024 Bytes"));
+        QCOMPARE(shownSize(1), QString("1,5 KB"));
         QCOMPARE(shownStatus(0), QString("Bereit..."));
-        QCOMPARE(shownStatus(1), QString("Bereit..."));
         LanguageFile.clear();
         QCOMPARE(shownStatus(0), QString("Ready..."));
-        QCOMPARE(m_form->model()->row(1).size, QString("3 GB"));
+        QCOMPARE(shownSize(0), QString("1024 bytes"));
+        QCOMPARE(shownSize(1), QString("1.5 KB"));
     }
 };
 

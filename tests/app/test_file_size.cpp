@@ -1,23 +1,34 @@
 #include "app/FileSize.h"
+#include "texts/LanguageText.h"
+#include "util/Folders.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 
 // ---- FormatFileSize ----------------------------------------------------------
 
+// Sizes follow the interface language (the shipped language files), never
+// the system's locale, which is set to German here to tell the two apart.
 class FormatFileSizeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        LanguageFile.clear();
     }
-    void TearDown() override { QLocale::setDefault(saved); }
+    void TearDown() override {
+        QLocale::setDefault(saved);
+        LanguageFile.clear();
+    }
+    static void useLanguage(const char* name) {
+        LanguageFile = GetAppFolder() + "Langs/" + QString::fromUtf8(name) + ".ini";
+    }
     QLocale saved;
 };
 
 TEST_F(FormatFileSizeTest, ThresholdsAndRounding) {
     const std::pair<qint64, QString> cases[] = {
-        {0, " bytes"},           {1, "1 bytes"},
+        {0, "0 bytes"},          {1, "1 bytes"},
         {-1, "-1 bytes"},        {1024, "1024 bytes"},
         {1025, "1 KB"},          {1536, "1.5 KB"},
         {1152, "1.13 KB"}, // 1.125: half rounds away from zero
@@ -31,10 +42,26 @@ TEST_F(FormatFileSizeTest, ThresholdsAndRounding) {
         EXPECT_EQ(FormatFileSize(size), text) << size;
 }
 
-TEST_F(FormatFileSizeTest, UsesTheLocaleDecimalSeparator) {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    ASSERT_EQ(QLocale().decimalPoint(), ",");
-    EXPECT_EQ(FormatFileSize(1536), "1,5 KB");
-    EXPECT_EQ(FormatFileSize(1234567890), "1,15 GB");
-    EXPECT_EQ(FormatFileSize(1024 * 1024 * 1000), "1000 MB"); // no group separator
+TEST_F(FormatFileSizeTest, WrittenInTheInterfaceLanguage) {
+    struct Case {
+        const char* language;
+        qint64 size;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Deutsch", 90112000, "85,94 MB"},
+        {"Deutsch", 0, "0 Bytes"},
+        {"Deutsch", 1234567890, "1,15 GB"},
+        {"Deutsch", 1024 * 1024 * 1000, "1000 MB"}, // no group separator
+        {"Français", 1536, "1,5\u00a0Ko"},
+        {"Русский", 1000, "1000 байт"},
+        {"Русский", 5347737, "5,1 МБ"},
+        {"简体中文", 5347737, "5.1 MB"},
+        {"Português", 0, "0 bytes"},
+        {"English", 5347737, "5.1 MB"},
+    };
+    for (const Case& c : cases) {
+        useLanguage(c.language);
+        EXPECT_EQ(FormatFileSize(c.size), QString::fromUtf8(c.text)) << c.language << " " << c.size;
+    }
 }

@@ -13,6 +13,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -200,6 +203,49 @@ private slots:
         QCOMPARE(StoredLanguage(), QString("Bbb"));
         QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/Bbb.ini");
         verifyDefaultsShown(); // no such file beside the program
+    }
+
+    // Choosing a language in the list loads Qt's own texts for it, so the
+    // standard buttons and the (non-native) file dialog speak it too; English
+    // takes them back. The lists' labels follow the same choice.
+    void qtDialogsAndListLabelsSpeakTheChosenLanguage() {
+        SettingsWindow* w = start();
+        const auto choose = [w](const QString& name) {
+            const int index = w->languageList->findText(name);
+            QVERIFY2(index >= 0, qPrintable(name));
+            w->languageList->setCurrentIndex(index);
+            w->applyChosenLanguage();
+        };
+        const auto boxCancel = [] {
+            QMessageBox box(QMessageBox::Question, "t", "t", QMessageBox::Ok | QMessageBox::Cancel);
+            return box.button(QMessageBox::Cancel)->text().remove('&');
+        };
+        const auto dialogButtons = [] {
+            QFileDialog dialog;
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            return buttons ? buttons->button(QDialogButtonBox::Cancel)->text().remove('&') +
+                                 "|" + buttons->button(QDialogButtonBox::Open)->text().remove('&')
+                           : QString();
+        };
+
+        choose(QString::fromUtf8("Русский"));
+        QCOMPARE(boxCancel(), QString::fromUtf8("Отмена"));
+        QCOMPARE(dialogButtons(), QString::fromUtf8("Отмена|Открыть"));
+        QCOMPARE(w->bitrateList->itemText(5), QString::fromUtf8("128 кбит/с (стандартное качество)"));
+        QCOMPARE(w->rateList->itemText(1), QString::fromUtf8("44,1 кГц (стандартное качество)"));
+        QCOMPARE(w->volumeList->itemText(3), QString::fromUtf8("250 %"));
+        QCOMPARE(w->formatList->itemText(7), QString("M4A (AAC)"));
+
+        choose("Deutsch");
+        QCOMPARE(boxCancel(), QString("Abbrechen"));
+        QCOMPARE(w->bitrateList->itemText(10), QString::fromUtf8("320 kbit/s (höchste Qualität)"));
+
+        choose("English");
+        QCOMPARE(boxCancel(), QString("Cancel"));
+        QCOMPARE(dialogButtons(), QString("Cancel|Open"));
+        QCOMPARE(w->bitrateList->itemText(10), QString("320 Kbit/s (Insane Quality)"));
     }
 
     void languageFileRecaptionsBothWindows() {

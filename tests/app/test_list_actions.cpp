@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "app/DesktopShell.h"
 #include "app/FileDetailsWindow.h"
+#include <QLabel>
 #include "app/MainWindow.h"
 #include "texts/LanguageText.h"
 
@@ -199,7 +200,8 @@ private slots:
         QCOMPARE(model->log(0), log);
         const QModelIndex status = model->index(0, FileListModel::ColStatus);
         QCOMPARE(model->data(status, Qt::ToolTipRole).toString(),
-                 QString("Error: Invalid data found when processing input"));
+                 QString("Error: the file is damaged or is not an audio file (Invalid data "
+                         "found when processing input)"));
 
         const QRect cell = m_form->Lv->visualRect(model->index(0, 0));
         // A double click as the view sees it: a press on the row first.
@@ -218,11 +220,17 @@ private slots:
         QCOMPARE(details->memLog->font().family(), fixed.family());
         QCOMPARE(details->memLog->font().fixedPitch(), fixed.fixedPitch());
         QCOMPARE(details->memLog->font().styleHint(), fixed.styleHint());
+        // The reason in plain words, above the log.
+        QVERIFY(details->lblReason->isVisible());
+        QCOMPARE(details->lblReason->text(),
+                 QString("The file is damaged or is not an audio file"));
+        QVERIFY(details->lblReason->geometry().bottom() < details->memLog->geometry().top());
 
         // A row never converted says so instead of an empty box.
         model->addFiles({MakeFile(m_dir + "/new.mp3")});
         m_form->showDetails(1);
         QCOMPARE(details->memLog->toPlainText(), QString());
+        QVERIFY(!details->lblReason->isVisible());
         QCOMPARE(details->memLog->placeholderText(),
                  QString("This file has not been converted in this session."));
     }

@@ -6,6 +6,7 @@
 #include "app/DesktopNotification.h"
 #include "app/MainWindow.h"
 #include "texts/LanguageText.h"
+#include "util/Folders.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -67,11 +68,22 @@ private slots:
         QCOMPARE(sent, QStringList({"Conversion finished|Completed: 3\nFailed: 1",
                                     "Conversion finished|Completed: 5"}));
 
+        // A full-width colon carries its own space; the others take a blank.
+        sent.clear();
+        LanguageFile = GetAppFolder() + QString::fromUtf8("Langs/简体中文.ini");
+        form.notifyRunEnded(2, 1);
+        LanguageFile = GetAppFolder() + QString::fromUtf8("Langs/Русский.ini");
+        form.notifyRunEnded(4, 0);
+        LanguageFile.clear();
+        QCOMPARE(sent, QStringList({QString::fromUtf8("转换完成|已完成：2\n失败：1"),
+                                    QString::fromUtf8("Конвертация завершена|Успешно: 4")}));
+        sent.clear();
+
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.notifyRunEnded(1, 0);
-        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent.isEmpty());
     }
 
     void reachesAServiceOnlyWhenOneRuns() {

@@ -93,7 +93,7 @@ private slots:
         for (const char* name :
              {"lblFolder", "edFolder", "btnBrowse", "lblMask", "edMask", "cbxRecursive", "btnScan"})
             QVERIFY2(window.findChild<QWidget*>(name), name);
-        QCOMPARE(window.cbxRecursive->text(), QString("Scan also subfolders recursively"));
+        QCOMPARE(window.cbxRecursive->text(), QString("Also scan subfolders"));
         QVERIFY(window.pbScanning->isHidden());
         QVERIFY(window.btnCancel->isHidden());
     }

@@ -204,7 +204,9 @@ private slots:
         QCOMPARE(status(0), RowStatus::completed()); // the value itself is untouched
         QVERIFY(!changed.isEmpty());                 // the view is told to ask again
         const auto cells = changed.takeLast();
-        QCOMPARE(cells.at(0).toModelIndex().column(), int(FileListModel::ColStatus));
+        // Sizes and statuses: both carry the language's words and numbers.
+        QCOMPARE(cells.at(0).toModelIndex().column(), int(FileListModel::ColSize));
+        QCOMPARE(cells.at(1).toModelIndex().column(), int(FileListModel::ColStatus));
         QCOMPARE(cells.at(1).toModelIndex().row(), 0);
         m_main->showDetails(0);
         QCOMPARE(m_main->detailsWindow()->edStatus->text(), QString("Fertig!"));

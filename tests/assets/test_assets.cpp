@@ -4,6 +4,7 @@
 // plain WAV.
 
 #include "QStringPrinter.h"
+#include "options/OptionTable.h"
 #include "platform/IniFile.h"
 
 #include <QByteArray>
@@ -99,13 +100,13 @@ const TextKey kTextKeys[] = {
     {"sMex5", "Ready..."},
     {"sMex6", "Completed! (boost %1 %)"},
     {"sMex7", "Analysing..."},
-    {"sMex8", "Completed! (left at its level: silent)"},
+    {"sMex8", "Completed! (silent file, level unchanged)"},
     {"sMex9", "Completed! (lossless boost +%1 dB)"},
     {"FrmScanFolder.Caption", "Scan folders..."},
     {"FrmScanFolder.lblFolder.Caption", "Select folder to scan:"},
     {"FrmScanFolder.btnBrowse.Caption", "Browse"},
     {"FrmScanFolder.lblMask.Caption", "Select file mask:"},
-    {"FrmScanFolder.cbxRecursive.Caption", "Scan also subfolders recursively"},
+    {"FrmScanFolder.cbxRecursive.Caption", "Also scan subfolders"},
     {"FrmScanFolder.btnScan.Caption", "Scan"},
     {"FrmScanFolder.btnCancel.Caption", "Cancel"},
     {"FrmScanFolder.lblProgress.Caption", "Files found:"},
@@ -137,7 +138,41 @@ const TextKey kTextKeys[] = {
     {"sSkipMore", "Skipped: %1 more, not listed"},
     {"FrmScanFolder.sUnreadable", "%1 files or folders could not be read"},
     {"FrmScanFolder.btnDetails.Caption", "Details..."},
+    {"sSizeBytes", "%1 bytes"},
+    {"sSizeKB", "%1 KB"},
+    {"sSizeMB", "%1 MB"},
+    {"sSizeGB", "%1 GB"},
+    {"sErrorReason", "Error: %1 (%2)"},
+    {"sReasonNoAudio", "no audio found in this file"},
+    {"sReasonNoLength", "the length of the audio cannot be read"},
+    {"sReasonMissing", "the file or its folder is missing"},
+    {"sReasonUnknownFormat", "the audio format is not recognised"},
+    {"sReasonDamaged", "the file is damaged or is not an audio file"},
+    {"sReasonSettingsRefused", "the output format does not accept these settings"},
+    {"sReasonCannotWrite", "the output file cannot be written"},
+    {"sReasonNotPermitted", "no permission to read or write the file"},
+    {"sReasonEncoderMissing", "FFmpeg lacks the encoder for this format"},
+    {"sReasonEncoderFault", "FFmpeg stopped on an internal fault"},
+    {"sReasonCannotStart", "FFmpeg cannot be started"},
 };
+
+// Every label of every list in the settings window, by its key, with the
+// table's English text. Plain numbers ("1" files at once) read the same in
+// every language and have no key.
+QMap<QString, QString> ListLabels() {
+    QMap<QString, QString> labels;
+    static const QRegularExpression plainNumber(QStringLiteral("^[0-9]+$"));
+    for (const OptionEntry* entry : AllOptionEntries()) {
+        if (entry->kind != OptionKind::Index || !entry->items)
+            continue;
+        const QStringList items = entry->items();
+        for (int i = 0; i < items.size(); ++i) {
+            if (!plainNumber.match(items[i]).hasMatch())
+                labels.insert(ListLabelKey(*entry, i), items[i]);
+        }
+    }
+    return labels;
+}
 
 // The placeholders of a text: "%1" for what the program fills in, and names
 // such as "%FILENAME%" that the user types. A lone "%" is a percent sign.
@@ -233,6 +268,13 @@ TEST(LanguageSet, EnglishHoldsTheBuiltInTexts) {
                   k.english)
             << k.key;
     }
+    const QMap<QString, QString> labels = ListLabels();
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
+        EXPECT_EQ(platform::ReadProfileString(path, QStringLiteral("Language"), it.key(),
+                                              QStringLiteral("<none>")),
+                  it.value())
+            << it.key().toStdString();
+    }
 }
 
 class LanguageFileTest : public testing::TestWithParam<QString> {
@@ -270,9 +312,14 @@ TEST_P(LanguageFileTest, HoldsEveryKeyExactlyOnceAndNoOther) {
     QMap<QString, int> count;
     for (const Entry& e : parsed_.entries)
         ++count[e.key];
-    for (const TextKey& k : kTextKeys) {
-        const QString key = QString::fromLatin1(k.key);
-        EXPECT_EQ(count.value(key), 1) << k.key;
+    // The texts the program looks up and every list label, in every language.
+    QStringList expected;
+    for (const TextKey& k : kTextKeys)
+        expected << QString::fromLatin1(k.key);
+    expected << ListLabels().keys();
+    expected.removeDuplicates();
+    for (const QString& key : expected) {
+        EXPECT_EQ(count.value(key), 1) << key.toStdString();
         count.remove(key);
     }
     for (auto it = count.cbegin(); it != count.cend(); ++it)
@@ -340,9 +387,11 @@ TEST_P(LanguageFileTest, IsATranslationUnlessEnglish) {
     if (GetParam() == QStringLiteral("English.ini"))
         GTEST_SKIP() << "the reference";
     // Short words such as "OK", "Start" or "Status" may stay English; most
-    // texts may not.
+    // texts may not. The unit symbols are international.
     int sameAsEnglish = 0;
     for (const TextKey& k : kTextKeys) {
+        if (QByteArray(k.key).startsWith("sSize") && QByteArray(k.key) != "sSizeBytes")
+            continue;
         if (platform::ReadProfileString(path_, QStringLiteral("Language"),
                                         QString::fromLatin1(k.key),
                                         QString()) == QString::fromUtf8(k.english))
@@ -351,19 +400,17 @@ TEST_P(LanguageFileTest, IsATranslationUnlessEnglish) {
     EXPECT_LE(sameAsEnglish, 6);
 }
 
-// French keeps its high signs on the word's line: a no-break space before
-// ":", a narrow one before "!", "?" and ";". A plain space lets a label wrap
-// so that the sign starts a line of its own.
+// French keeps its high signs and units on the word's line: a no-break space
+// before ":", "%" and "dB", a narrow one before "!", "?" and ";". A plain
+// space lets a label wrap so that the sign starts a line of its own.
 struct FrenchSign {
-    char16_t sign;
+    const char* sign;
     char16_t space;
 };
 
 const FrenchSign kFrenchSigns[] = {
-    {u':', u'\u00A0'},
-    {u'!', u'\u202F'},
-    {u'?', u'\u202F'},
-    {u';', u'\u202F'},
+    {":", u'\u00A0'}, {"%", u'\u00A0'}, {"dB", u'\u00A0'},
+    {"!", u'\u202F'}, {"?", u'\u202F'}, {";", u'\u202F'},
 };
 
 TEST(FrenchTypography, HighSignsFollowANoBreakSpace) {
@@ -371,14 +418,17 @@ TEST(FrenchTypography, HighSignsFollowANoBreakSpace) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const ParsedFile parsed = Parse(QString::fromUtf8(f.readAll()));
     for (const Entry& e : parsed.entries) {
+        // "%1" and "%FILENAME%" are placeholders, not percent signs.
+        QString value = e.value;
+        value.replace(QRegularExpression(QStringLiteral("%(\\d+|[A-Z]+%)")), QStringLiteral("#"));
         for (const FrenchSign& s : kFrenchSigns) {
-            for (qsizetype i = e.value.indexOf(QChar(s.sign)); i >= 0;
-                 i = e.value.indexOf(QChar(s.sign), i + 1)) {
-                const QChar before = i > 0 ? e.value.at(i - 1) : QChar();
+            const QString sign = QString::fromLatin1(s.sign);
+            for (qsizetype i = value.indexOf(sign); i >= 0; i = value.indexOf(sign, i + 1)) {
+                const QChar before = i > 0 ? value.at(i - 1) : QChar();
                 if (before.isSpace()) {
                     EXPECT_EQ(before.unicode(), s.space)
-                        << e.key.toStdString() << " (line " << e.line << ") before '"
-                        << char(s.sign) << "': U+" << std::hex << before.unicode();
+                        << e.key.toStdString() << " (line " << e.line << ") before '" << s.sign
+                        << "': U+" << std::hex << before.unicode();
                 }
             }
         }

@@ -1,0 +1,48 @@
+#include "texts/LanguageLocale.h"
+
+#include "texts/LanguageList.h"
+#include "texts/LanguageText.h"
+
+namespace {
+
+struct LanguageLocaleName {
+    const char* languageName; // the language file's name, UTF-8
+    QLocale::Language language;
+    QLocale::Territory territory;
+};
+
+// The shipped files. Português is written for Brazil ("arquivo", "tela").
+const LanguageLocaleName kLocales[] = {
+    {"English", QLocale::English, QLocale::UnitedStates},
+    {"Deutsch", QLocale::German, QLocale::Germany},
+    {"Español", QLocale::Spanish, QLocale::Spain},
+    {"Français", QLocale::French, QLocale::France},
+    {"Italiano", QLocale::Italian, QLocale::Italy},
+    {"Nederlands", QLocale::Dutch, QLocale::Netherlands},
+    {"Polski", QLocale::Polish, QLocale::Poland},
+    {"Português", QLocale::Portuguese, QLocale::Brazil},
+    {"Русский", QLocale::Russian, QLocale::Russia},
+    {"简体中文", QLocale::Chinese, QLocale::China},
+};
+
+} // namespace
+
+QLocale LocaleOfLanguage(const QString& languageName) {
+    for (const LanguageLocaleName& entry : kLocales) {
+        if (languageName == QString::fromUtf8(entry.languageName))
+            return QLocale(entry.language, entry.territory);
+    }
+    return QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+QLocale InterfaceLocale() {
+    // The names compare as the language list shows them; the path's letter
+    // case of ".ini" does not matter.
+    return LocaleOfLanguage(LanguageFile.isEmpty() ? QString() : FileTitle(LanguageFile));
+}
+
+QString AfterLabel(const QString& label, const QString& value) {
+    if (label.endsWith(QChar(0xFF1A)))
+        return label + value;
+    return label + QLatin1Char(' ') + value;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+// Numbers (the decimal mark of "+7,5 dB", "85,94 MB") follow the interface
+// language, not the system's settings: a German interface on an English
+// system writes German numbers, as its words are German.
+
+// The locale of a language file by its name ("Deutsch" -> de_DE). A name the
+// program does not ship (a user's own file) gets English, whose texts it
+// falls back to for every key the file lacks.
+QLocale LocaleOfLanguage(const QString& languageName);
+
+// The locale of the language file chosen now (LanguageFile).
+QLocale InterfaceLocale();
+
+// A label and its value: "Failed: 2", "Erreur : ...", but "失败：2" — the
+// full-width colon of Chinese carries its own space.
+QString AfterLabel(const QString& label, const QString& value);
