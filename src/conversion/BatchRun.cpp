@@ -80,13 +80,17 @@ QString BatchRun::PartialOutputPath(const QString& outputPath) {
 QString BatchRun::refusal(const Options& options) const {
     if (m_rows.rowCount() == 0)
         return Text(Msg::NoFilesListed);
-    const QString folder = options.outputFolder;
-    // The encoder runs in its own folder: a relative folder would name
-    // another place there than the one the user sees.
-    if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
-        return Text(Msg::OutputFolderNotAbsolute);
-    if (!QFileInfo(folder).isDir())
-        return Text(Msg::DestinationMissing);
+    // Only the folder the outputs will go to is checked: with outputs beside
+    // their sources the output folder plays no part.
+    if (!options.sameFolderAsSource) {
+        const QString folder = options.outputFolder;
+        // The encoder runs in its own folder: a relative folder would name
+        // another place there than the one the user sees.
+        if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
+            return Text(Msg::OutputFolderNotAbsolute);
+        if (!QFileInfo(folder).isDir())
+            return Text(Msg::DestinationMissing);
+    }
     if (!IsUsableNameTemplate(options.nameTemplate))
         return Text(Msg::UnusableNameTemplate);
     if (WorkFolder().isEmpty())
@@ -201,10 +205,13 @@ void BatchRun::startRow(int row) {
     // The source is read from a private copy when the output goes into its
     // own folder. A source that already lies in the private folder is its
     // own copy and is never deleted here.
-    const QString outputFolderText = WithDelimiter(m_options.outputFolder);
+    const QString outputFolder =
+        m_options.sameFolderAsSource
+            ? folder
+            : WithDelimiter(m_options.outputFolder) + m_rows.outputSubfolder(row);
     const bool stage = m_options.sameFolderAsSource ||
-                       folder.compare(outputFolderText, Qt::CaseInsensitive) == 0 ||
-                       SameFile(folder, outputFolderText);
+                       folder.compare(outputFolder, Qt::CaseInsensitive) == 0 ||
+                       SameFile(folder, outputFolder);
     QString inputPath = sourcePath;
     if (stage) {
         const QString stagingFolder = WorkFolder() + QStringLiteral("copy%1/").arg(slot + 1);
@@ -237,8 +244,10 @@ void BatchRun::startRow(int row) {
         return;
     }
 
-    const QString outputFolder =
-        WithDelimiter(m_options.sameFolderAsSource ? folder : m_options.outputFolder);
+    // A mirrored tree's folders are made as their first file needs them; one
+    // that cannot be made fails that file's encoder, not the run.
+    if (!QFileInfo(outputFolder).isDir())
+        QDir().mkpath(outputFolder);
     task->outputPath = m_outputs.claim(outputFolder + outputNameFor(inputPath), sourcePath);
     // The encoder writes under a hidden name; only a complete output replaces
     // what is at the output path, which may be the source itself.
