@@ -183,7 +183,7 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
             if (seen.contains(file.path))
                 continue;
             seen.insert(file.path);
-            files.push_back(file);
+            files.push_back({file.path, arguments.keepTree ? file.subfolder : QString()});
         }
     }
     // Only the folder the outputs go to is checked, and before any file starts.
