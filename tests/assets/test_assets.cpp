@@ -131,6 +131,7 @@ const TextKey kTextKeys[] = {
     {"sRunCompleted", "Completed:"},
     {"sRunFailed", "Failed:"},
     {"sAppliesNextRun", "Changes apply to the next run."},
+    {"sMex10", "Not started"},
 };
 
 // The placeholders of a text: "%1" for what the program fills in, and names
