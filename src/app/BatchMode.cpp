@@ -217,6 +217,13 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
         return kFailed;
     }
 
+    // The run refuses a missing output folder even when the outputs go beside
+    // their sources, as the window always has; a script that asked for
+    // --same-folder must not fail on a stored folder it does not use, so the
+    // run is handed one that exists.
+    if (options.sameFolderAsSource)
+        options.outputFolder = WithDelimiter(QFileInfo(printable.first().path).path());
+
     BatchRows rows(printable);
     BatchProgress progress;
     RunEnd runEnd;

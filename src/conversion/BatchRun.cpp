@@ -80,17 +80,13 @@ QString BatchRun::PartialOutputPath(const QString& outputPath) {
 QString BatchRun::refusal(const Options& options) const {
     if (m_rows.rowCount() == 0)
         return Text(Msg::NoFilesListed);
-    // Only the folder the outputs will go to is checked: with outputs beside
-    // their sources the output folder plays no part.
-    if (!options.sameFolderAsSource) {
-        const QString folder = options.outputFolder;
-        // The encoder runs in its own folder: a relative folder would name
-        // another place there than the one the user sees.
-        if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
-            return Text(Msg::OutputFolderNotAbsolute);
-        if (!QFileInfo(folder).isDir())
-            return Text(Msg::DestinationMissing);
-    }
+    const QString folder = options.outputFolder;
+    // The encoder runs in its own folder: a relative folder would name
+    // another place there than the one the user sees.
+    if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
+        return Text(Msg::OutputFolderNotAbsolute);
+    if (!QFileInfo(folder).isDir())
+        return Text(Msg::DestinationMissing);
     if (!IsUsableNameTemplate(options.nameTemplate))
         return Text(Msg::UnusableNameTemplate);
     if (WorkFolder().isEmpty())
@@ -205,10 +201,9 @@ void BatchRun::startRow(int row) {
     // The source is read from a private copy when the output goes into its
     // own folder. A source that already lies in the private folder is its
     // own copy and is never deleted here.
+    const QString subfolder = m_options.sameFolderAsSource ? QString() : m_rows.outputSubfolder(row);
     const QString outputFolder =
-        m_options.sameFolderAsSource
-            ? folder
-            : WithDelimiter(m_options.outputFolder) + m_rows.outputSubfolder(row);
+        m_options.sameFolderAsSource ? folder : WithDelimiter(m_options.outputFolder) + subfolder;
     const bool stage = m_options.sameFolderAsSource ||
                        folder.compare(outputFolder, Qt::CaseInsensitive) == 0 ||
                        SameFile(folder, outputFolder);
@@ -244,10 +239,12 @@ void BatchRun::startRow(int row) {
         return;
     }
 
-    // A mirrored tree's folders are made as their first file needs them; one
-    // that cannot be made fails that file's encoder, not the run.
-    if (!QFileInfo(outputFolder).isDir())
-        QDir().mkpath(outputFolder);
+    // A mirrored tree's folders are made as their first file needs them, and
+    // only inside an output folder that is still there: one that vanished
+    // fails its rows rather than being made again. A folder that cannot be
+    // made fails that file's encoder, not the run.
+    if (!subfolder.isEmpty() && QFileInfo(m_options.outputFolder).isDir())
+        QDir(m_options.outputFolder).mkpath(subfolder);
     task->outputPath = m_outputs.claim(outputFolder + outputNameFor(inputPath), sourcePath);
     // The encoder writes under a hidden name; only a complete output replaces
     // what is at the output path, which may be the source itself.

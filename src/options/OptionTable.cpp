@@ -110,7 +110,6 @@ const std::vector<const OptionEntry*>& AllOptionEntries() {
         &ChangeBitrate,    &Bitrate,            &ChangeSampleRate, &SampleRate,
         &ChangeVolume,     &Volume,             &ShutdownWhenDone, &PlaySoundWhenDone,
         &Language,         &ClipHandling,       &LosslessMp3Boost, &FilesAtOnce,
-        &IfOutputExists,
     };
     return entries;
 }

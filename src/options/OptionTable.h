@@ -146,6 +146,8 @@ inline constexpr OptionEntry ClipHandling{"cbClipMode", OptionKind::Index, 0, ""
 inline constexpr OptionEntry LosslessMp3Boost{"cbxLosslessMp3Boost", OptionKind::Flag, 0, ""};
 inline constexpr OptionEntry FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, "",
                                             [] { return Labels(FilesAtOnceList()); }}; // automatic
+// Not yet among AllOptionEntries(): it joins them with its settings control,
+// and until then is neither loaded nor stored (the batch mode sets it).
 inline constexpr OptionEntry IfOutputExists{"cbIfOutputExists", OptionKind::Index, 0, "",
                                             [] { return Labels(IfOutputExistsList()); }}; // number
 } // namespace OptionEntries
