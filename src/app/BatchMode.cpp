@@ -1,5 +1,8 @@
 #include "app/BatchMode.h"
 
+#include "app/BatchModeArguments.h"
+#include "app/BatchModeReport.h"
+#include "app/BatchModeSignals.h"
 #include "app/ProductInfo.h"
 #include "app/SkippedPathLines.h"
 #include "conversion/AudioFiles.h"
@@ -10,77 +13,48 @@
 #include "util/FolderScan.h"
 #include "util/Folders.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
+constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 
-const char* const kHelp =
-    "Usage: loudmill                  start the window\n"
-    "       loudmill --batch [options] PATH...\n"
-    "\n"
-    "Raises the volume of audio files. With --batch, converts the files and\n"
-    "folders given (folders are searched with their subfolders for audio files)\n"
-    "without a window, and prints one line per file: its status, a tab, its path.\n"
-    "Options not given are taken from the settings; none is changed.\n"
-    "\n"
-    "  --format FORMAT      mp3, wav, wma, ogg, flac, ac3, aac, m4a or opus\n"
-    "  --volume PERCENT     100 to 650 in steps of 50\n"
-    "  --bitrate KBPS       32 48 80 96 112 128 160 192 240 256 320\n"
-    "  --rate HZ            32000, 44100 or 48000\n"
-    "  --output DIR         the output folder\n"
-    "  --same-folder        outputs beside their sources\n"
-    "  --name TEMPLATE      the output name without extension (%FILENAME%, %DATE%)\n"
-    "  --jobs N             files at once, 1 to 8\n"
-    "  --help, --version\n"
-    "\n"
-    "Exit status: 0 every file completed, 1 any file not, 2 a usage error.\n"
-    "Ctrl+C stops like the Stop button: running files end \"Stopped\".\n";
-
-struct UsageError {
-    QString text;
-};
-
-void Print(FILE* to, const QString& text) {
+void PrintTo(FILE* to, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), to);
     std::fflush(to);
 }
 
-template <typename Item, typename Match> int IndexIn(const std::vector<Item>& items, Match match) {
-    for (size_t i = 0; i < items.size(); ++i)
-        if (match(items[i]))
-            return int(i);
-    return -1;
-}
-
-int NumberFor(const QString& option, const QString& value) {
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    if (!ok)
-        throw UsageError{QStringLiteral("--%1: '%2' is not a number").arg(option, value)};
-    return number;
-}
+// One file to convert: its path, and the folder under the output folder
+// that mirrors where it lies under its PATH argument (--keep-tree).
+struct BatchFile {
+    QString path;
+    QString subfolder; // relative, ends with "/"; empty for the output folder itself
+};
 
 // The files a PATH stands for: a file itself, a folder's audio files with
-// its subfolders'. What exists but cannot be used goes to `skipped`.
-QStringList FilesOf(const QString& path, const QByteArray& bytes, SkippedPaths& skipped) {
+// its subfolders'. What exists but cannot be used goes to `skipped`; empty
+// with `error` set when the PATH is not there at all.
+QList<BatchFile> FilesOf(const QString& path, const QByteArray& bytes, SkippedPaths& skipped,
+                         QString* error) {
     switch (CheckNamedPath(bytes, skipped)) {
     case NamedPathKind::Missing:
-        throw UsageError{QStringLiteral("'%1': no such file or folder").arg(path)};
+        *error = QStringLiteral("%1: no such file or folder").arg(EscapedName(path));
+        return {};
     case NamedPathKind::Skipped:
         return {};
     case NamedPathKind::File:
-        return {QFileInfo(path).absoluteFilePath()};
+        return {{QFileInfo(path).absoluteFilePath(), QString()}};
     case NamedPathKind::Folder:
         break;
     }
@@ -88,70 +62,56 @@ QStringList FilesOf(const QString& path, const QByteArray& bytes, SkippedPaths& 
     request.root = QFileInfo(path).absoluteFilePath();
     request.patterns = PatternsForExtensions(InputExtensions());
     request.recursive = true;
+    const QDir root(request.root);
     const FolderScanResult result = ScanFolder(request);
     skipped.append(result.skipped);
-    return result.files;
+    QList<BatchFile> files;
+    for (const QString& file : result.files) {
+        const QString relative = root.relativeFilePath(QFileInfo(file).path());
+        files.push_back({file, relative == QLatin1String(".") ? QString() : relative + '/'});
+    }
+    return files;
 }
 
-void ApplyArguments(const QCommandLineParser& parser, Options& options) {
-    if (parser.isSet("format")) {
-        const QString value = parser.value("format").toLower();
-        const int index = IndexIn(
-            FormatList(), [&](const FormatItem& f) { return value == QLatin1String(f.extension); });
-        if (index < 0)
-            throw UsageError{QStringLiteral("--format: '%1' is not a format").arg(value)};
-        options.formatIndex = index;
-    }
-    const auto listed = [&](const char* option, const std::vector<NumberItem>& list, int& index,
-                            bool& asked) {
-        if (!parser.isSet(option))
-            return;
-        const int number = NumberFor(option, parser.value(option));
-        index = IndexIn(list, [&](const NumberItem& item) { return item.value == number; });
-        if (index < 0)
-            throw UsageError{
-                QStringLiteral("--%1: %2 is not offered").arg(QLatin1String(option)).arg(number)};
-        asked = true;
-    };
-    listed("bitrate", BitrateList(), options.bitrateIndex, options.changeBitrate);
-    listed("rate", RateList(), options.sampleRateIndex, options.changeSampleRate);
-    if (parser.isSet("volume")) {
-        const int percent = NumberFor("volume", parser.value("volume"));
-        const int index =
-            IndexIn(VolumeList(), [&](const VolumeItem& item) { return item.percent == percent; });
-        if (index < 0)
-            throw UsageError{QStringLiteral("--volume: %1 is not offered").arg(percent)};
-        options.volumeIndex = index;
-        options.changeVolume = true;
-    }
-    if (parser.isSet("output") && parser.isSet("same-folder"))
-        throw UsageError{QStringLiteral("--output and --same-folder: choose one")};
-    if (parser.isSet("output")) {
-        options.outputFolder = QDir(parser.value("output")).absolutePath() + '/';
-        options.sameFolderAsSource = false;
-    }
-    if (parser.isSet("same-folder"))
-        options.sameFolderAsSource = true;
-    if (parser.isSet("name"))
-        options.nameTemplate = parser.value("name");
-    if (parser.isSet("jobs")) {
-        const int jobs = NumberFor("jobs", parser.value("jobs"));
-        if (jobs < 1 || jobs > 8)
-            throw UsageError{QStringLiteral("--jobs: %1 is not from 1 to 8").arg(jobs)};
-        options.filesAtOnceIndex = jobs;
-    }
-    // A script never powers the machine off and plays no sound.
-    options.shutdownWhenDone = false;
-    options.playSoundWhenDone = false;
+// The options a script gets without --defaults' reproducibility: the
+// stored ones. With it, the built-in ones, writing into the music folder
+// (the home folder on an account without one).
+Options StartingOptions(bool defaults) {
+    if (!defaults)
+        return LoadStoredOptions();
+    Options options;
+    const QString music = GetMusicFolder();
+    options.outputFolder = !music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath() + '/';
+    return options;
 }
 
-// The rows of a batch: the files, their statuses, one printed line each.
-class PrintedRows : public FileRows {
+// Makes the output folder when asked to and proves it takes a file. Empty
+// when it is usable, else the reason naming the folder.
+QString UsableOutputFolder(const QString& folder, bool make) {
+    const QString named = EscapedName(QDir::cleanPath(folder));
+    if (!QFileInfo(folder).isDir()) {
+        if (!make)
+            return QStringLiteral("the output folder %1 does not exist; give --output DIR or "
+                                  "--same-folder")
+                .arg(named);
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+            return QStringLiteral("cannot create the output folder %1").arg(named);
+    }
+    QTemporaryFile probe(WithDelimiter(folder) + ".loudmill-probe-XXXXXX");
+    if (!probe.open())
+        return QStringLiteral("cannot write to the output folder %1: %2")
+            .arg(named, probe.errorString());
+    return QString();
+}
+
+// The rows of a batch: the files, their statuses and where each went.
+class BatchRows : public FileRows {
 public:
-    explicit PrintedRows(const QStringList& paths) {
-        for (const QString& path : paths) {
-            const QFileInfo info(path);
-            m_rows.push_back({info.fileName(), WithDelimiter(info.path()), RowStatus::ready()});
+    explicit BatchRows(const QList<BatchFile>& files) {
+        for (const BatchFile& file : files) {
+            const QFileInfo info(file.path);
+            m_rows.push_back({info.fileName(), WithDelimiter(info.path()), file.path,
+                              file.subfolder, RowStatus::ready(), QString()});
         }
     }
     int rowCount() const override { return int(m_rows.size()); }
@@ -159,141 +119,202 @@ public:
     QString folder(int r) const override { return m_rows[size_t(r)].folder; }
     RowStatus status(int r) const override { return m_rows[size_t(r)].status; }
     void setStatus(int r, const RowStatus& s) override { m_rows[size_t(r)].status = s; }
+    void setOutput(int r, const QString& path) override { m_rows[size_t(r)].output = path; }
+    QString outputSubfolder(int r) const override { return m_rows[size_t(r)].subfolder; }
+
+    QString source(int r) const { return m_rows[size_t(r)].source; }
+    QString output(int r) const { return m_rows[size_t(r)].output; }
 
 private:
     struct Row {
-        QString caption, folder;
+        QString caption, folder, source, subfolder;
         RowStatus status;
+        QString output;
     };
     std::vector<Row> m_rows;
 };
 
-class SilentView : public RunView {
+// The run's progress bar as a fraction of the batch; the refusals kept.
+class BatchProgress : public RunView {
 public:
-    void setMaximum(int) override {}
-    void setPosition(int) override {}
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    void setPosition(int position) override { m_position = position; }
     void showRunState(RunState) override {}
     void showWarning(const QString& text) override { warnings << text; }
+
+    // The run's bar covers the whole batch when it converts several files
+    // at once, else the file going on.
+    double batchFraction(bool wholeBatchBar, int done, int total) const {
+        const double bar = m_maximum > 0 ? std::clamp(double(m_position) / m_maximum, 0.0, 1.0) : 0;
+        if (total <= 0)
+            return 1.0;
+        return wholeBatchBar ? bar : std::min(1.0, (done + bar) / total);
+    }
+
     QStringList warnings;
+
+private:
+    int m_maximum = 0;
+    int m_position = 0;
 };
 
-// Ctrl+C (and a polite kill) as the Stop button: the handler only writes a
-// byte that the event loop reads.
-int g_signalPipe[2] = {-1, -1};
+int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(ProductInfo::ApplicationTitle);
 
-void OnStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    // Statuses in English for scripts, whatever the window shows.
+    LanguageFile.clear();
+    if (!arguments.language.isEmpty()) {
+        LanguageFile = GetAppFolder() + "Langs/" + arguments.language + ".ini";
+        if (!QFileInfo(LanguageFile).isFile()) {
+            const QStringList names = QDir(GetAppFolder() + "Langs")
+                                          .entryList({"*.ini"}, QDir::Files, QDir::Name)
+                                          .replaceInStrings(".ini", "");
+            PrintTo(stderr, QStringLiteral("loudmill: --lang: no language %1 (there are: %2)\n")
+                                .arg(EscapedName(arguments.language), names.join(", ")));
+            return kUsageError;
+        }
+    }
+
+    Options options = StartingOptions(arguments.defaults);
+    arguments.applyTo(options);
+
+    QList<BatchFile> files;
+    QSet<QString> seen;
+    SkippedPaths skipped;
+    int nextArgument = 1;
+    for (const QString& path : arguments.paths) {
+        QString error;
+        const QList<BatchFile> found =
+            FilesOf(path, ArgumentBytes(path, argc, argv, nextArgument), skipped, &error);
+        if (!error.isEmpty()) {
+            PrintTo(stderr, "loudmill: " + error + "\nTry 'loudmill --help'.\n");
+            return kUsageError;
+        }
+        for (const BatchFile& file : found) {
+            if (seen.contains(file.path))
+                continue;
+            seen.insert(file.path);
+            files.push_back({file.path, arguments.keepTree ? file.subfolder : QString()});
+        }
+    }
+    // Only the folder the outputs go to is checked, and before any file starts.
+    if (!options.sameFolderAsSource) {
+        const QString problem =
+            UsableOutputFolder(options.outputFolder, arguments.outputFolder.has_value());
+        if (!problem.isEmpty()) {
+            PrintTo(stderr, "loudmill: " + problem + '\n');
+            return kUsageError;
+        }
+    }
+
+    BatchReport report(arguments.nullSeparated, !arguments.quiet);
+    BatchCounts counts;
+    // Nothing the user pointed at is left out without a word, and a run that
+    // left something out did not do all it was asked.
+    for (const QString& line : SkippedPathLines(skipped))
+        PrintTo(stderr, line + '\n');
+    // Without --null a name holding the separators would forge records.
+    QList<BatchFile> printable;
+    for (const BatchFile& file : files) {
+        if (arguments.nullSeparated || FitsOneLine(file.path)) {
+            printable.push_back(file);
+            continue;
+        }
+        report.printError(QStringLiteral("not converted, its name holds a tab or a line break "
+                                         "(use --null): %1")
+                              .arg(EscapedName(file.path)));
+        ++counts.failed;
+    }
+    if (printable.isEmpty()) {
+        if (files.isEmpty() && skipped.isEmpty())
+            report.printError(QStringLiteral("no audio files found"));
+        report.printSummary(counts);
+        return kFailed;
+    }
+
+    // The run refuses a missing output folder even when the outputs go beside
+    // their sources, as the window always has; a script that asked for
+    // --same-folder must not fail on a stored folder it does not use, so the
+    // run is handed one that exists.
+    if (options.sameFolderAsSource)
+        options.outputFolder = WithDelimiter(QFileInfo(printable.first().path).path());
+
+    BatchRows rows(printable);
+    BatchProgress progress;
+    RunEnd runEnd;
+    BatchRun run(rows, progress, runEnd);
+    StopSignals stopSignals([&run] { run.stop(); });
+
+    const bool wholeBatchBar = options.filesAtOnce() > 1;
+    int done = 0;
+    const auto redraw = [&] {
+        report.showProgress(done, rows.rowCount(),
+                            progress.batchFraction(wholeBatchBar, done, rows.rowCount()));
+    };
+    const auto print = [&](int row) {
+        const RowStatus status = rows.status(row);
+        counts.add(status);
+        if (arguments.quiet && !IsFailure(status))
+            return;
+        if (!report.printRow(status.text(), rows.source(row), rows.output(row)))
+            stopSignals.take(SIGPIPE);
+    };
+    QObject::connect(&run, &BatchRun::rowFinished, &run, [&](int row, bool) {
+        ++done;
+        print(row);
+        redraw();
+    });
+    QObject::connect(&run, &BatchRun::finished, &app, &QCoreApplication::quit);
+    QTimer ticker;
+    if (report.showsProgress()) {
+        QObject::connect(&ticker, &QTimer::timeout, &run, redraw);
+        ticker.start(500);
+    }
+
+    run.start(options);
+    if (!progress.warnings.isEmpty()) {
+        PrintTo(stderr, "loudmill: " + progress.warnings.join('\n') + '\n');
+        return kUsageError;
+    }
+    redraw();
+    if (run.isRunning())
+        app.exec();
+    ticker.stop();
+    // Rows a stop left unstarted are said to be so.
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (rows.status(row).isReady()) {
+            rows.setStatus(row, RowStatus::notStarted());
+            print(row);
+        }
+    }
+    report.printSummary(counts);
+    if (stopSignals.received() != 0)
+        return stopSignals.exitStatus();
+    return counts.allDone() && skipped.isEmpty() ? 0 : kFailed;
 }
 
 } // namespace
 
-bool IsCommandLineRun(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray argument(argv[i]);
-        if (argument == "--batch" || argument == "--help" || argument == "-h" ||
-            argument == "--version")
-            return true;
-    }
-    return false;
-}
-
-int RunCommandLine(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(ProductInfo::ApplicationTitle);
-
-    QCommandLineParser parser;
-    parser.addOptions({
-        {"batch", "Convert without a window."},
-        {{"h", "help"}, "Show the help."},
-        {"version", "Show the version."},
-        {"format", "Output format.", "FORMAT"},
-        {"volume", "Volume in percent.", "PERCENT"},
-        {"bitrate", "Bitrate in kbit/s.", "KBPS"},
-        {"rate", "Sampling frequency in Hz.", "HZ"},
-        {"output", "Output folder.", "DIR"},
-        {"same-folder", "Outputs beside their sources."},
-        {"name", "Output name template.", "TEMPLATE"},
-        {"jobs", "Files at once.", "N"},
-    });
-    if (!parser.parse(app.arguments())) {
-        Print(stderr, "loudmill: " + parser.errorText() + "\nTry 'loudmill --help'.\n");
-        return kUsageError;
-    }
-    if (parser.isSet("help")) {
-        Print(stdout, QString::fromUtf8(kHelp));
+std::optional<int> RunCommandLine(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    const BatchArguments arguments = ReadBatchArguments(list);
+    switch (arguments.action) {
+    case BatchArguments::Action::Window:
+        return std::nullopt;
+    case BatchArguments::Action::Help:
+        PrintTo(stdout, BatchHelpText());
         return 0;
-    }
-    if (parser.isSet("version")) {
-        Print(stdout,
-              QStringLiteral("%1 %2\n").arg(ProductInfo::ProductName, ProductInfo::Version));
+    case BatchArguments::Action::Version:
+        PrintTo(stdout, QStringLiteral("%1 %2\n").arg(ProductInfo::ProductName, ProductInfo::Version));
         return 0;
-    }
-    if (!parser.isSet("batch")) {
-        Print(stderr, "loudmill: these options need --batch\nTry 'loudmill --help'.\n");
+    case BatchArguments::Action::UsageError:
+        PrintTo(stderr, "loudmill: " + arguments.usageError + "\nTry 'loudmill --help'.\n");
         return kUsageError;
+    case BatchArguments::Action::Batch:
+        break;
     }
-
-    Options options = LoadStoredOptions();
-    LanguageFile = GetAppFolder() + "Langs/" + options.language + ".ini";
-    QStringList files;
-    SkippedPaths skipped;
-    try {
-        ApplyArguments(parser, options);
-        if (parser.positionalArguments().isEmpty())
-            throw UsageError{QStringLiteral("no PATH given")};
-        int nextArgument = 1;
-        for (const QString& path : parser.positionalArguments())
-            files << FilesOf(path, ArgumentBytes(path, argc, argv, nextArgument), skipped);
-    } catch (const UsageError& error) {
-        Print(stderr, "loudmill: " + error.text + "\nTry 'loudmill --help'.\n");
-        return kUsageError;
-    }
-    files.removeDuplicates();
-    // Nothing the user pointed at is left out without a word, and a run that
-    // left something out did not do all it was asked.
-    for (const QString& line : SkippedPathLines(skipped))
-        Print(stderr, line + '\n');
-    if (files.isEmpty()) {
-        Print(stderr, "loudmill: no audio files found\n");
-        return 1;
-    }
-
-    PrintedRows rows(files);
-    SilentView view;
-    RunEnd runEnd;
-    BatchRun run(rows, view, runEnd);
-
-    ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe);
-    QSocketNotifier stopSignal(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stopSignal, &QSocketNotifier::activated, &run, [&run] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-        run.stop();
-    });
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-
-    int notCompleted = 0;
-    QObject::connect(&run, &BatchRun::rowFinished, &run, [&](int row, bool completed) {
-        if (!completed)
-            ++notCompleted;
-        Print(stdout, rows.status(row).text() + '\t' + files[row] + '\n');
-    });
-    QObject::connect(&run, &BatchRun::finished, &app, &QCoreApplication::quit);
-    run.start(options);
-    if (!view.warnings.isEmpty()) {
-        Print(stderr, "loudmill: " + view.warnings.join('\n') + '\n');
-        return kUsageError;
-    }
-    if (run.isRunning())
-        app.exec();
-    // Rows a Stop left unstarted are not completed either.
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.status(row).isReady()) {
-            ++notCompleted;
-            Print(stdout, rows.status(row).text() + '\t' + files[row] + '\n');
-        }
-    }
-    return notCompleted == 0 && skipped.isEmpty() ? 0 : 1;
+    return RunBatch(arguments, argc, argv);
 }

@@ -2,13 +2,15 @@
 
 // Loudmill for scripts: "loudmill --batch [options] PATH..." converts without
 // a window or a display, through the same run and the same outcome rules as
-// the window. Defaults are the stored options; nothing is stored. One line
-// per file, "<status>\t<source path>"; exit code 0 when every file is
-// completed, 1 when any is not, 2 for a usage error.
+// the window. One record per file on standard output,
+// "STATUS<TAB>SOURCE<TAB>OUTPUT" (or NUL-separated with --null), a summary on
+// standard error. Exit status 0 when every file completed or was skipped, 1
+// when any was not, 2 for a usage error or an output folder that cannot be
+// used, 128 + the signal's number when a signal stopped it.
 
-// Whether the arguments ask for the batch mode or for the text-only answers
-// (--help, --version), which need no display either.
-bool IsCommandLineRun(int argc, char** argv);
+#include <optional>
 
-// Runs it and returns the exit code.
-int RunCommandLine(int argc, char** argv);
+// Answers the command line when it holds an option of ours (the batch mode,
+// --help, --version, or a usage error), before any application object
+// exists, and returns the exit status; nothing when the window should start.
+std::optional<int> RunCommandLine(int argc, char** argv);

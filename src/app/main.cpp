@@ -5,9 +5,9 @@
 #include "options/Settings.h"
 
 int main(int argc, char** argv) {
-    // Scripts: no window, no display needed.
-    if (IsCommandLineRun(argc, argv))
-        return RunCommandLine(argc, argv);
+    // Scripts and usage errors: no window, no display needed.
+    if (const std::optional<int> status = RunCommandLine(argc, argv))
+        return *status;
 
     LoudmillApplication app(argc, argv);
     // The main window's close ends the program, also while a conversion is

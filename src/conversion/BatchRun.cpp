@@ -201,10 +201,12 @@ void BatchRun::startRow(int row) {
     // The source is read from a private copy when the output goes into its
     // own folder. A source that already lies in the private folder is its
     // own copy and is never deleted here.
-    const QString outputFolderText = WithDelimiter(m_options.outputFolder);
+    const QString subfolder = m_options.sameFolderAsSource ? QString() : m_rows.outputSubfolder(row);
+    const QString outputFolder =
+        m_options.sameFolderAsSource ? folder : WithDelimiter(m_options.outputFolder) + subfolder;
     const bool stage = m_options.sameFolderAsSource ||
-                       folder.compare(outputFolderText, Qt::CaseInsensitive) == 0 ||
-                       SameFile(folder, outputFolderText);
+                       folder.compare(outputFolder, Qt::CaseInsensitive) == 0 ||
+                       SameFile(folder, outputFolder);
     QString inputPath = sourcePath;
     if (stage) {
         const QString stagingFolder = WorkFolder() + QStringLiteral("copy%1/").arg(slot + 1);
@@ -237,8 +239,12 @@ void BatchRun::startRow(int row) {
         return;
     }
 
-    const QString outputFolder =
-        WithDelimiter(m_options.sameFolderAsSource ? folder : m_options.outputFolder);
+    // A mirrored tree's folders are made as their first file needs them, and
+    // only inside an output folder that is still there: one that vanished
+    // fails its rows rather than being made again. A folder that cannot be
+    // made fails that file's encoder, not the run.
+    if (!subfolder.isEmpty() && QFileInfo(m_options.outputFolder).isDir())
+        QDir(m_options.outputFolder).mkpath(subfolder);
     task->outputPath = m_outputs.claim(outputFolder + outputNameFor(inputPath), sourcePath);
     // The encoder writes under a hidden name; only a complete output replaces
     // what is at the output path, which may be the source itself.

@@ -38,6 +38,19 @@ public:
         Q_UNUSED(row);
         Q_UNUSED(log);
     }
+    // Where the row's output was written; told only when the row completed,
+    // so a front end can say which source became which file.
+    virtual void setOutput(int row, const QString& path) {
+        Q_UNUSED(row);
+        Q_UNUSED(path);
+    }
+    // A folder under the output folder for this row's output (relative,
+    // ending with "/"), so that a front end can mirror a folder tree; empty
+    // for the output folder itself. Not used for outputs beside their source.
+    virtual QString outputSubfolder(int row) const {
+        Q_UNUSED(row);
+        return QString();
+    }
 };
 
 enum class RunState {

@@ -174,6 +174,8 @@ void BatchRun::finishTask(Task* task, const RowStatus& status) {
         ForceDeleteFile(task->partialPath);
     m_rows.setStatus(task->row, status);
     m_rows.setLog(task->row, task->analysisLog);
+    if (status.isCompleted())
+        m_rows.setOutput(task->row, task->outputPath);
     emit rowFinished(task->row, status.isCompleted());
     if (!m_wholeBatchBar)
         m_view.setPosition(0);

@@ -65,6 +65,8 @@ QString RowStatus::text() const {
         return Text(Msg::Converting);
     case State::Stopped:
         return Text(Msg::Stopped);
+    case State::NotStarted:
+        return Text(Msg::NotStarted);
     case State::Completed:
         switch (m_completion) {
         case Completion::Plain:

@@ -18,6 +18,7 @@ public:
         Completed,  // the output is written; see Completion
         Stopped,    // Stop or the window's close ended it
         Failed,     // see Failure
+        NotStarted, // the run ended (Stop, a signal) before this file's turn
     };
     // How a completed file came out.
     enum class Completion {
@@ -42,6 +43,7 @@ public:
     static RowStatus analysing() { return RowStatus(State::Analysing); }
     static RowStatus converting() { return RowStatus(State::Converting); }
     static RowStatus stopped() { return RowStatus(State::Stopped); }
+    static RowStatus notStarted() { return RowStatus(State::NotStarted); }
     static RowStatus completed(Completion how = Completion::Plain);
     static RowStatus completedWithBoost(int percent);
     static RowStatus completedLossless(double db);

@@ -69,6 +69,7 @@ struct ChoiceItem {
 const std::vector<VolumeItem>& VolumeList();
 const std::vector<ChoiceItem>& ClipModeList();    // in ClipMode order
 const std::vector<ChoiceItem>& FilesAtOnceList(); // "Automatic", then 1..8
+const std::vector<ChoiceItem>& IfOutputExistsList(); // in ExistingOutput order
 
 // The most files converted at the same time, and what "Automatic" means on
 // this machine: one per processor core up to that limit.
@@ -96,6 +97,14 @@ template <typename Item> const Item* ItemAt(const std::vector<Item>& items, int 
     return index >= 0 && static_cast<size_t>(index) < items.size() ? &items[size_t(index)]
                                                                    : nullptr;
 }
+
+// What happens when a file already has the output's name. The order is the
+// order of the settings list and of its stored index.
+enum class ExistingOutput {
+    AddNumber, // "name (2).ext", the next free name: nothing is ever lost
+    Replace,   // replaced once the new output is complete
+    Skip,      // the file is not converted
+};
 
 enum class OptionKind { Flag, Index, Text };
 
@@ -137,6 +146,10 @@ inline constexpr OptionEntry ClipHandling{"cbClipMode", OptionKind::Index, 0, ""
 inline constexpr OptionEntry LosslessMp3Boost{"cbxLosslessMp3Boost", OptionKind::Flag, 0, ""};
 inline constexpr OptionEntry FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, "",
                                             [] { return Labels(FilesAtOnceList()); }}; // automatic
+// Not yet among AllOptionEntries(): it joins them with its settings control,
+// and until then is neither loaded nor stored (the batch mode sets it).
+inline constexpr OptionEntry IfOutputExists{"cbIfOutputExists", OptionKind::Index, 0, "",
+                                            [] { return Labels(IfOutputExistsList()); }}; // number
 } // namespace OptionEntries
 
 // The language-file key of a list label: "FrmSettings.ComboBox2.Items[5]".

@@ -28,6 +28,8 @@ inline constexpr Message Ready{"sMex5", "Ready..."};
 inline constexpr Message Analysing{"sMex7", "Analysing..."};
 inline constexpr Message Converting{"sMex1", "Converting..."};
 inline constexpr Message Stopped{"sMex2", "Stopped"};
+// A file the run never reached because it was stopped first.
+inline constexpr Message NotStarted{"sNotStarted", "Not started"};
 inline constexpr Message Completed{"sMex3", "Completed!"};
 // %1: the boost applied, in whole percent.
 inline constexpr Message CompletedWithBoost{"sMex6", "Completed! (boost %1 %)"};

@@ -154,6 +154,7 @@ const TextKey kTextKeys[] = {
     {"sReasonEncoderMissing", "FFmpeg lacks the encoder for this format"},
     {"sReasonEncoderFault", "FFmpeg stopped on an internal fault"},
     {"sReasonCannotStart", "FFmpeg cannot be started"},
+    {"sNotStarted", "Not started"},
 };
 
 // Every label of every list in the settings window, by its key, with the

@@ -62,9 +62,13 @@ TEST(ManPage, DocumentsTheBatchModeAndItsExitCodes) {
     QFile page(PackagingFile("loudmill.1"));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(page.readAll());
-    for (const char* option : {"batch", "format", "volume", "bitrate", "rate", "output",
-                               "same\\-folder", "name", "jobs"})
+    for (const char* option :
+         {"batch", "format", "volume", "loudness", "clip", "lossless\\-mp3", "no\\-lossless\\-mp3",
+          "bitrate", "rate", "output", "same\\-folder", "keep\\-tree", "name", "if\\-exists",
+          "jobs", "defaults", "lang", "quiet", "null", "help", "version"})
         EXPECT_TRUE(text.contains(QStringLiteral("\\-\\-") + QString::fromLatin1(option)))
             << option;
     EXPECT_TRUE(text.contains(".SH EXIT STATUS"));
+    for (const char* status : {"0", "1", "2", "129, 130, 141, 143"})
+        EXPECT_TRUE(text.contains(QStringLiteral(".B ") + QString::fromLatin1(status))) << status;
 }

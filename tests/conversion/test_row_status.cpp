@@ -28,6 +28,7 @@ const Shown kShown[] = {
     {"analysing", RowStatus::analysing(), "Analysing..."},
     {"converting", RowStatus::converting(), "Converting..."},
     {"stopped", RowStatus::stopped(), "Stopped"},
+    {"not started", RowStatus::notStarted(), "Not started"},
     {"completed", RowStatus::completed(), "Completed!"},
     {"boosted", RowStatus::completedWithBoost(250), "Completed! (boost 250 %)"},
     {"lossless", RowStatus::completedLossless(7.5), "Completed! (lossless boost +7.5 dB)"},
