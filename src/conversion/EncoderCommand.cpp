@@ -265,7 +265,8 @@ LoudnessStep PlanLoudnessStep(const Options& options, const FileAnalysis& analys
     const std::optional<int> target = options.loudnessTargetLufs();
     if (!target || !analysis.loudnessLufs)
         return step;
-    if (!(*analysis.loudnessLufs >= kSilenceBelowLufs)) {
+    // ebur128 reports digital silence as -70 LUFS, its gate.
+    if (!(*analysis.loudnessLufs > kSilenceBelowLufs)) {
         step.verdict = LoudnessVerdict::LeaveAsIs;
         return step;
     }

@@ -46,10 +46,8 @@ int CodedBits(const uint8_t* data, qsizetype gainBit) {
     return int((word >> (24 - shift - 12)) & 0xfff);
 }
 
-// The gains of granules that carry coded audio. A granule with no coded
-// bits (part2_3_length 0) decodes to silence whatever its gain: encoders end
-// files with such granules at gain 255, which would otherwise cap every
-// other granule's steps at 0. They are left as they are.
+} // namespace
+
 QVector<qsizetype> CodedGainPositions(const Mp3Layout& layout, const QByteArray& bytes) {
     QVector<qsizetype> positions = GainBitPositions(layout);
     const uint8_t* data = Data(bytes);
@@ -58,6 +56,8 @@ QVector<qsizetype> CodedGainPositions(const Mp3Layout& layout, const QByteArray&
                     positions.end());
     return positions;
 }
+
+namespace {
 
 bool Refuse(QString* why, const QString& reason) {
     if (why)
