@@ -85,9 +85,9 @@ void BatchRun::startAnalysis(Task& task) {
     m_rows.setStatus(task.row, RowStatus::analysing());
     EncoderRequest request;
     request.program = GetEncoderPath();
-    request.arguments = AnalysisArguments(m_options, task.inputPath);
-    if (task.lossless && request.arguments.isEmpty()) // the peak, whatever the mode
-        request.arguments = PeakAnalysisArguments(task.inputPath);
+    // The lossless edit needs the decoded peak, whatever the mode.
+    request.arguments = task.lossless ? PeakAnalysisArguments(task.inputPath)
+                                      : AnalysisArguments(m_options, task.inputPath);
     request.workingFolder = GetEncoderFolder();
     request.logPath = task.logPath;
     request.quotedPaths = QStringList{task.inputPath};
