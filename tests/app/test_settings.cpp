@@ -223,7 +223,7 @@ private slots:
                 QCoreApplication::processEvents();
                 const QStringList problems =
                     window_fit::Problems(w) +
-                    window_fit::PageProblems(w->PageControl1->widget(page));
+                    window_fit::PageProblems(w->pages->widget(page));
                 QVERIFY2(problems.isEmpty(),
                          qPrintable(language + ", " + w->pages->tabText(page).trimmed() +
                                     ": " + problems.join("; ")));
