@@ -626,9 +626,9 @@ std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int 
     };
     const std::vector<Mode> modes{
         {"Let it clip", kVolume250, kClipLetClip, 0},
-        {"Limit the peaks", kVolume250, kClipLimit, 1.10},
-        {"Lower the boost (peak pass + encode)", kVolume250, kClipLower, 1.40},
-        {"-16 LUFS (two passes)", kVolumeLufs16, kClipLetClip, 1.80}};
+        {"Limit the peaks (probe, encode, decode check)", kVolume250, kClipLimit, 1.30},
+        {"Lower the boost (peak pass, encode, decode check)", kVolume250, kClipLower, 1.30},
+        {"-16 LUFS (ebur128 pass, encode, decode check)", kVolumeLufs16, kClipLetClip, 1.80}};
     const QStringList inputs =
         MakeInputs(root + "/in-loud", "loud", 4, 60, InputKind::LoudWav, root + "/make-inputs.log");
     const QString out = root + "/out-modes";
@@ -1083,12 +1083,13 @@ int main(int argc, char** argv) {
         row(label + ": lossless (Let it clip)",
             Seconds(r.lossless) + QString(" (encoders' CPU %1)").arg(Seconds(r.childCpuLossless)),
             "", "-");
-        row(label + ": re-encode / lossless", RatioText(r.speedup), ">= 50",
-            Verdict(r.speedup >= 50 && r.failures == 0));
+        row(label + ": re-encode / lossless", RatioText(r.speedup), ">= 100",
+            Verdict(r.speedup >= 100 && r.failures == 0));
         row(label + ": lossless (Limit the peaks, peak pass decides)",
             Seconds(r.losslessLimit) + QString(" (encoders' CPU %1)").arg(Seconds(r.childCpuLimit)),
             "", "-");
-        row(label + ": re-encode / lossless with Limit", RatioText(r.speedupLimit), "", "-");
+        row(label + ": re-encode / lossless with Limit", RatioText(r.speedupLimit), ">= 4",
+            Verdict(r.speedupLimit >= 4 && r.failures == 0));
         if (r.failures)
             row(label + ": failed conversions", QString::number(r.failures), "0", "NO");
     }

@@ -260,7 +260,8 @@ void BatchRun::startRow(int row) {
             task->lossless = true;
             const double db = 20.0 * std::log10(*m_options.volumePercent() / 100.0);
             // A granule never passes 255.
-            task->losslessSteps = std::min(GainStepsForDb(db), scan.stepsUp());
+            task->losslessAskedSteps = GainStepsForDb(db);
+            task->losslessSteps = std::min(task->losslessAskedSteps, scan.stepsUp());
             // Whether the steps would clip is known only from the decoded peak.
             task->analysisKind =
                 m_options.clipMode() == ClipMode::LetClip ? AnalysisKind::None : AnalysisKind::Peak;
@@ -294,11 +295,12 @@ void BatchRun::onJobFinished(Task* task) {
         const EncoderOutcome& outcome = task->job->outcome();
         // A failed or stopped analysis is the file's outcome; a good one
         // leads to the encode.
-        const bool analysisWentWell = task->step == Task::Step::Analysing && outcome.started &&
-                                      !outcome.stopped && outcome.errorText.isEmpty() &&
-                                      !StopRequested && !CloseRequested;
-        if (analysisWentWell)
+        const bool wentWell = outcome.started && !outcome.stopped &&
+                              outcome.errorText.isEmpty() && !StopRequested && !CloseRequested;
+        if (task->step == Task::Step::Analysing && wentWell)
             afterAnalysis(*task);
+        else if (task->step == Task::Step::Checking)
+            afterCheck(*task);
         else
             judge(*task);
     } catch (const std::exception& e) {
@@ -314,8 +316,8 @@ void BatchRun::showProgress() {
         if (!task->job)
             continue;
         const double fraction = task->job->fraction();
-        if (task->analysisKind == AnalysisKind::None)
-            done += fraction;
+        if (task->analysisKind == AnalysisKind::None || task->analysisKind == AnalysisKind::Probe)
+            done += task->step == Task::Step::Encoding ? fraction : 0.0;
         else // two passes, each half of the file's share
             done += (task->step == Task::Step::Analysing ? 0.0 : 0.5) + fraction / 2;
     }

@@ -117,6 +117,11 @@ private:
     void boostLosslessly(Task& task);
     void finishTask(Task* task, const RowStatus& status);
     void judge(Task& task);
+    void judgeEncode(Task& task, const EncoderOutcome& outcome);
+    bool needsDecodeCheck(const Task& task) const;
+    void startCheck(Task& task);
+    void afterCheck(Task& task);
+    RowStatus completedStatus(const Task& task) const;
     void onJobFinished(Task* task);
     void showProgress();
     void endRun();

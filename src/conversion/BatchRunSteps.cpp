@@ -23,6 +23,27 @@ namespace {
 // The encoder's own words for a result that holds no audio at all.
 const QString kOutputEmpty = QStringLiteral("Output file is empty, nothing was encoded");
 
+// A decode check may send a file back to the encoder this many times; the
+// third result is kept whatever it holds.
+constexpr int kMostReEncodes = 2;
+
+// The largest decoded sample that is not full scale in a 16-bit decode:
+// 32767.5 / 32768.
+constexpr double kFullScaleDb = -0.00013;
+
+// The true peak a loudness target promises after decoding.
+constexpr double kPromisedTruePeakDb = -1.0;
+
+// How close to its target a loudness result must land.
+constexpr double kLoudnessToleranceLu = 0.5;
+
+// The peak the lossless MP3 edit leaves at most, measured on the decode.
+constexpr double kLosslessCeilingDb = -1.0;
+
+QString Db(double value) {
+    return QString::number(value, 'f', 2);
+}
+
 } // namespace
 
 void BatchRun::startJob(Task& task, const EncoderRequest& request) {
@@ -30,15 +51,23 @@ void BatchRun::startJob(Task& task, const EncoderRequest& request) {
     EncoderJob* job = task.job.get();
     Task* raw = &task;
     const bool analysing = task.step == Task::Step::Analysing;
-    const bool twoPasses = task.analysisKind != AnalysisKind::None;
-    connect(job, &EncoderJob::durationKnown, this, [this, raw, analysing, twoPasses](int seconds) {
-        if (analysing)
+    const bool checking = task.step == Task::Step::Checking;
+    // A probe reads the header only: it gets no share of the bar.
+    const bool twoPasses =
+        task.analysisKind != AnalysisKind::None && task.analysisKind != AnalysisKind::Probe;
+    connect(job, &EncoderJob::durationKnown, this, [this, raw, analysing, twoPasses,
+                                                    checking](int seconds) {
+        if (checking)
+            return;
+        if (analysing && twoPasses)
             raw->analysisSeconds = seconds;
         // One file, both passes on one bar.
         if (!m_wholeBatchBar && (analysing || !twoPasses))
             m_view.setMaximum(twoPasses ? 2 * seconds : seconds);
     });
-    connect(job, &EncoderJob::progressed, this, [this, raw, analysing](int seconds) {
+    connect(job, &EncoderJob::progressed, this, [this, raw, analysing, checking](int seconds) {
+        if (checking)
+            return;
         if (m_wholeBatchBar)
             showProgress();
         else
@@ -56,9 +85,9 @@ void BatchRun::startAnalysis(Task& task) {
     m_rows.setStatus(task.row, RowStatus::analysing());
     EncoderRequest request;
     request.program = GetEncoderPath();
-    request.arguments = AnalysisArguments(m_options, task.inputPath);
-    if (task.lossless && request.arguments.isEmpty()) // the peak, whatever the mode
-        request.arguments = PeakAnalysisArguments(task.inputPath);
+    // The lossless edit needs the decoded peak, whatever the mode.
+    request.arguments = task.lossless ? PeakAnalysisArguments(task.inputPath)
+                                      : AnalysisArguments(m_options, task.inputPath);
     request.workingFolder = GetEncoderFolder();
     request.logPath = task.logPath;
     request.quotedPaths = QStringList{task.inputPath};
@@ -71,19 +100,23 @@ void BatchRun::afterAnalysis(Task& task) {
     task.analysisLog = outcome.log;
     task.analysis =
         ReadAnalysis(task.lossless ? AnalysisKind::Peak : task.analysisKind, outcome.log);
-    if (task.lossless) {
-        const int full = task.losslessSteps;
-        if (task.analysis.peakDb) {
-            // Steps that keep the decoded peak at or under -1 dBFS.
-            const int safe =
-                std::max(0, int(std::floor((-1.0 - *task.analysis.peakDb) / kMp3GainStepDb)));
-            if (m_options.clipMode() == ClipMode::LowerBoost)
-                task.losslessSteps = std::min(full, safe);
-            else if (full > safe) // Limit the peaks: the limiter needs a re-encode
-                task.lossless = false;
-        }
+    // The box was ticked so that the MP3 is not re-encoded: whatever the clip
+    // handling, it is not. "Limit" and "Lower" take the most whole steps that
+    // keep the decoded peak at or under -1 dBFS.
+    if (task.lossless && task.analysis.peakDb) {
+        const int safe = std::max(
+            0, int(std::floor((kLosslessCeilingDb - *task.analysis.peakDb) / kMp3GainStepDb)));
+        task.losslessSteps = std::min(task.losslessSteps, safe);
     }
     task.job.reset();
+    if (!task.lossless && NeedsTooMuchGain(m_options, task.analysis)) {
+        task.analysisLog += QStringLiteral("\nNot converted: the loudness target is more than "
+                                           "%1 dB above the file's %2 LUFS\n")
+                                .arg(kMostLoudnessGainDb)
+                                .arg(Db(*task.analysis.loudnessLufs));
+        finishTask(&task, RowStatus::failed(RowStatus::Failure::NeedsTooMuchGain));
+        return;
+    }
     m_rows.setStatus(task.row, RowStatus::converting());
     if (task.lossless)
         boostLosslessly(task);
@@ -115,11 +148,12 @@ void BatchRun::boostLosslessly(Task& task) {
     const RowStatus status =
         written && ::rename(QFile::encodeName(task.partialPath).constData(),
                             QFile::encodeName(task.outputPath).constData()) == 0
-            ? RowStatus::completedLossless(task.losslessSteps * kMp3GainStepDb)
+            ? completedStatus(task)
             : RowStatus::failed(RowStatus::Failure::CannotConvert);
     const QString log =
-        QStringLiteral("Lossless MP3 level change: %1 steps of 1.5 dB\n%2 -> %3\n%4")
+        QStringLiteral("Lossless MP3 level change: %1 of %2 steps of 1.5 dB\n%3 -> %4\n%5")
             .arg(task.losslessSteps)
+            .arg(task.losslessAskedSteps)
             .arg(task.inputPath, task.outputPath, why);
     // Finished from the event loop, as an encoder's end is.
     Task* raw = &task;
@@ -130,8 +164,140 @@ void BatchRun::boostLosslessly(Task& task) {
 }
 
 void BatchRun::judge(Task& task) {
-    const EncoderOutcome& outcome = task.job->outcome();
+    const EncoderOutcome outcome = task.job->outcome();
+    if (task.step == Task::Step::Encoding && outcome.started && !outcome.stopped &&
+        !StopRequested && !CloseRequested && outcome.errorText.isEmpty() &&
+        outcome.exitedNormally && outcome.exitCode == 0 && !outcome.log.contains(kOutputEmpty) &&
+        FileSize(task.partialPath) > 0 && needsDecodeCheck(task)) {
+        task.encodeOutcome = outcome;
+        startCheck(task);
+        return;
+    }
+    judgeEncode(task, outcome);
+}
 
+// Lossy outputs whose level was raised towards full scale are decoded once:
+// the encoder's own overshoot is chaotic, and only the decode tells whether a
+// sample reached full scale. Loudness targets are checked in every format.
+bool BatchRun::needsDecodeCheck(const Task& task) const {
+    if (m_options.loudnessTargetLufs())
+        return PlanLoudnessStep(m_options, task.analysis).verdict == LoudnessVerdict::Normalize;
+    const FormatItem* format = m_options.format();
+    const std::optional<int> percent = m_options.volumePercent();
+    if (!format || IsLosslessFormat(*format) || !percent || *percent <= 100)
+        return false;
+    if (m_options.clipMode() == ClipMode::LetClip)
+        return false;
+    if (const std::optional<int> applied = AppliedBoostPercent(m_options, task.analysis))
+        return *applied > 100;
+    return true;
+}
+
+void BatchRun::startCheck(Task& task) {
+    // The encode's log joins the row's before the check's replaces it.
+    try {
+        task.analysisLog += QString::fromLocal8Bit(ReadFileBytes(task.logPath));
+    } catch (const platform::Error&) {
+        task.analysisLog += task.encodeOutcome.log;
+    }
+    task.job.reset();
+    task.step = Task::Step::Checking;
+    EncoderRequest request;
+    request.program = GetEncoderPath();
+    request.arguments = DecodeCheckArguments(task.partialPath);
+    request.workingFolder = GetEncoderFolder();
+    request.logPath = task.logPath;
+    request.quotedPaths = QStringList{task.partialPath};
+    request.commandLine = QStringLiteral("ffmpeg ") + request.arguments.join(' ');
+    startJob(task, request);
+}
+
+void BatchRun::afterCheck(Task& task) {
+    const EncoderOutcome check = task.job->outcome();
+    task.analysisLog += check.log;
+    if (check.stopped || StopRequested || CloseRequested) {
+        task.job.reset();
+        finishTask(&task, RowStatus::stopped());
+        return;
+    }
+    const std::optional<double> peak = ParsePeakDb(check.log);
+    const std::optional<double> lufs = ParseIntegratedLoudness(check.log);
+    const std::optional<double> truePeak = ParseTruePeak(check.log);
+    FileAnalysis next = task.analysis;
+    QStringList why;
+    if (peak && *peak >= kFullScaleDb) {
+        // Lower by the overshoot past full scale and half a dB more.
+        next.ceilingShiftDb -= std::max(0.0, *peak) + 0.5;
+        why << QStringLiteral("decoded peak %1 dBFS reaches full scale").arg(Db(*peak));
+    }
+    if (const std::optional<int> target = m_options.loudnessTargetLufs()) {
+        const LoudnessStep step = PlanLoudnessStep(m_options, task.analysis);
+        if (truePeak && *truePeak > kPromisedTruePeakDb && why.isEmpty()) {
+            next.ceilingShiftDb -= *truePeak - kPromisedTruePeakDb + 0.5;
+            why << QStringLiteral("decoded true peak %1 dBTP").arg(Db(*truePeak));
+        }
+        if (lufs && std::abs(*lufs - *target) > kLoudnessToleranceLu) {
+            next.gainCorrectionDb += *target - *lufs;
+            why << QStringLiteral("decoded loudness %1 LUFS, target %2").arg(Db(*lufs)).arg(*target);
+        }
+        (void)step;
+    }
+    task.job.reset();
+    if (!why.isEmpty() && task.reEncodes < kMostReEncodes) {
+        ++task.reEncodes;
+        task.analysis = next;
+        task.analysisLog += QStringLiteral("\nDecode check: %1; encoding again (%2 of at most %3)"
+                                           " with the limiter at %4 dBFS\n")
+                                .arg(why.join(QStringLiteral(", ")))
+                                .arg(task.reEncodes)
+                                .arg(kMostReEncodes)
+                                .arg(Db(m_options.loudnessTargetLufs()
+                                            ? PlanLoudnessStep(m_options, next).ceilingDb
+                                            : EffectiveCeilingDb(m_options, next)));
+        ForceDeleteFile(task.partialPath);
+        m_rows.setStatus(task.row, RowStatus::converting());
+        startEncode(task);
+        return;
+    }
+    task.analysisLog += why.isEmpty()
+                            ? QStringLiteral("\nDecode check: peak %1 dBFS, kept\n")
+                                  .arg(peak ? Db(*peak) : QStringLiteral("?"))
+                            : QStringLiteral("\nDecode check: %1; kept after %2 re-encodes\n")
+                                  .arg(why.join(QStringLiteral(", ")))
+                                  .arg(task.reEncodes);
+    // The log file now holds the check: the row's log is complete already.
+    EncoderOutcome outcome = task.encodeOutcome;
+    judgeEncode(task, outcome);
+}
+
+RowStatus BatchRun::completedStatus(const Task& task) const {
+    if (task.lossless) {
+        const double applied = task.losslessSteps * kMp3GainStepDb;
+        const double asked = task.losslessAskedSteps * kMp3GainStepDb;
+        if (task.losslessSteps <= 0 && task.losslessAskedSteps > 0)
+            return RowStatus::completedAlreadyLoudest();
+        if (task.losslessSteps < task.losslessAskedSteps)
+            return RowStatus::completedLosslessPart(applied, asked);
+        return RowStatus::completedLossless(applied);
+    }
+    if (m_options.loudnessTargetLufs()) {
+        const LoudnessStep step = PlanLoudnessStep(m_options, task.analysis);
+        if (step.verdict == LoudnessVerdict::Normalize)
+            return RowStatus::completedToLoudness(step.gainDb, int(step.targetLufs));
+        if (LeftAtItsLevel(m_options, task.analysis))
+            return RowStatus::completedSilent();
+        return RowStatus::completed();
+    }
+    if (const std::optional<int> percent = AppliedBoostPercent(m_options, task.analysis)) {
+        if (*percent <= 100 && *m_options.volumePercent() > 100)
+            return RowStatus::completedAlreadyLoudest();
+        return RowStatus::completedWithBoost(*percent);
+    }
+    return RowStatus::completed();
+}
+
+void BatchRun::judgeEncode(Task& task, const EncoderOutcome& outcome) {
+    const bool checked = task.step == Task::Step::Checking;
     const RowStatus cannotConvert = RowStatus::failed(RowStatus::Failure::CannotConvert);
     RowStatus status;
     if (outcome.stopped || StopRequested || CloseRequested) {
@@ -140,6 +306,8 @@ void BatchRun::judge(Task& task) {
         status = RowStatus::failed(RowStatus::Failure::CannotStartEncoder);
     } else if (!outcome.errorText.isEmpty()) {
         status = RowStatus::error(outcome.errorText);
+    } else if (NeedsTooMuchGain(m_options, task.analysis)) {
+        status = RowStatus::failed(RowStatus::Failure::NeedsTooMuchGain);
     } else if (LoudnessNotMeasured(m_options, task.analysis)) {
         status = cannotConvert;
     } else if (!outcome.exitedNormally || outcome.exitCode != 0 ||
@@ -147,22 +315,31 @@ void BatchRun::judge(Task& task) {
         status = cannotConvert;
     } else if (::rename(QFile::encodeName(task.partialPath).constData(),
                         QFile::encodeName(task.outputPath).constData()) == 0) {
-        if (const std::optional<int> percent = AppliedBoostPercent(m_options, task.analysis))
-            status = RowStatus::completedWithBoost(*percent);
-        else if (LeftAtItsLevel(m_options, task.analysis))
-            status = RowStatus::completedSilent();
-        else
-            status = RowStatus::completed();
+        status = completedStatus(task);
     } else {
         status = cannotConvert;
     }
     QString log = task.analysisLog;
-    try {
-        log += QString::fromLocal8Bit(ReadFileBytes(task.logPath));
-    } catch (const platform::Error&) {
-        log += outcome.log;
+    if (!checked) {
+        try {
+            log += QString::fromLocal8Bit(ReadFileBytes(task.logPath));
+        } catch (const platform::Error&) {
+            log += outcome.log;
+        }
     }
+    const std::optional<int> kbps = EffectiveBitrateKbps(m_options, task.analysis);
+    if (kbps && status.isCompleted())
+        log += QStringLiteral("\nBitrate: %1 kbit/s%2\n")
+                   .arg(*kbps)
+                   .arg(m_options.bitrateKbps()
+                            ? (*kbps != *m_options.bitrateKbps()
+                                   ? QStringLiteral(" (the chosen %1 kbit/s is refused by the "
+                                                    "encoder for this source)")
+                                         .arg(*m_options.bitrateKbps())
+                                   : QString())
+                            : QStringLiteral(" (following the source)"));
     task.analysisLog = log;
+    task.job.reset();
     finishTask(&task, status);
 }
 

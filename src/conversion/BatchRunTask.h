@@ -13,7 +13,7 @@
 // One file on its way through the run: an analysis pass when the options
 // need the file's level first, then the encode (or the lossless MP3 edit).
 struct BatchRun::Task {
-    enum class Step { Analysing, Encoding };
+    enum class Step { Analysing, Encoding, Checking };
     int row = -1;
     int slot = -1;
     Step step = Step::Encoding;
@@ -29,6 +29,9 @@ struct BatchRun::Task {
     QString analysisLog;
     bool lossless = false; // the MP3's own frames get the gain
     int losslessSteps = 0;
+    int losslessAskedSteps = 0; // what the chosen boost comes to, before any cap
+    int reEncodes = 0;          // after a decode check: at most kMostReEncodes
+    EncoderOutcome encodeOutcome; // the last encode's, judged after its check
     int analysisSeconds = 0; // the first pass's share of the bar
     std::unique_ptr<EncoderJob> job;
 };

@@ -2,6 +2,7 @@
 
 #include "options/Options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QFileInfo>
 
@@ -17,26 +18,62 @@ struct CommandPieces {
     QStringList rate;
 };
 
+// The bitrate the encoder gets: a chosen one (moved to what the encoder
+// accepts for this source), else the source's own rounded up for a lossy
+// output; nothing for WAV and FLAC.
+std::optional<int> BitrateFor(const Options& options, const FileAnalysis& analysis) {
+    const FormatItem* format = options.format();
+    if (!format)
+        return options.bitrateKbps();
+    if (IsLosslessFormat(*format))
+        return options.bitrateKbps();
+    const int rate = options.sampleRateHz().value_or(analysis.source.rateHz);
+    const int channels = analysis.source.channels;
+    if (const std::optional<int> chosen = options.bitrateKbps())
+        return AcceptedBitrate(*format, *chosen, rate, channels);
+    if (analysis.source.rateHz <= 0 && analysis.source.channels <= 0)
+        return std::nullopt; // nothing known: the encoder's own default
+    return FollowedBitrate(*format, analysis.source.lossless ? 0 : analysis.source.bitrateKbps,
+                           rate, channels);
+}
+
+// The limiter's ceiling for this output, lowered by what a decode check found.
+double CeilingFor(const Options& options, const FileAnalysis& analysis) {
+    const FormatItem* format = options.format();
+    const double start =
+        format ? LimiterCeilingDb(*format, BitrateFor(options, analysis).value_or(0)) : kCeilingDb;
+    return start + analysis.ceilingShiftDb;
+}
+
+// WAV and FLAC limit with oversampled detection at the source's rate.
+int OversampleRate(const Options& options, const FileAnalysis& analysis) {
+    const FormatItem* format = options.format();
+    if (!format || !IsLosslessFormat(*format))
+        return 0;
+    return options.sampleRateHz().value_or(analysis.source.rateHz);
+}
+
 // The factor "Lower the boost" applies; nothing when it does not apply or
 // the peak is unknown.
 std::optional<double> LoweredFactor(const Options& options, const FileAnalysis& analysis) {
     const std::optional<int> percent = options.volumePercent();
     if (!percent || options.clipMode() != ClipMode::LowerBoost || !analysis.peakDb)
         return std::nullopt;
-    return LoweredGain(*percent / 100.0, *analysis.peakDb);
-}
-
-std::optional<LoudnessPlan> PlanFor(const Options& options, const FileAnalysis& analysis) {
-    const std::optional<int> lufs = options.loudnessTargetLufs();
-    if (!lufs)
-        return std::nullopt;
-    return PlanLoudness(analysis.loudness, *lufs, analysis.inputRateHz,
-                        options.sampleRateHz().value_or(0));
+    return LoweredGain(*percent / 100.0, *analysis.peakDb, CeilingFor(options, analysis));
 }
 
 QStringList VolumePiece(const Options& options, const FileAnalysis& analysis) {
-    if (const std::optional<LoudnessPlan> plan = PlanFor(options, analysis))
-        return plan->arguments; // empty unless the file is normalised
+    if (options.loudnessTargetLufs()) {
+        const LoudnessStep step = PlanLoudnessStep(options, analysis);
+        if (step.verdict != LoudnessVerdict::Normalize)
+            return {};
+        QString chain = QStringLiteral("volume=") + QString::number(step.gainDb, 'f', 2) +
+                        QStringLiteral("dB");
+        if (step.limited)
+            chain += QLatin1Char(',') +
+                     LimiterFilter(step.ceilingDb, OversampleRate(options, analysis));
+        return {QStringLiteral("-af"), chain};
+    }
     const std::optional<int> percent = options.volumePercent();
     if (!percent)
         return {};
@@ -50,10 +87,9 @@ QStringList VolumePiece(const Options& options, const FileAnalysis& analysis) {
     case ClipMode::LimitPeaks:
         break;
     }
-    const FormatItem* format = options.format();
-    return LimitArguments(*percent / 100.0, format ? format->limiterCeilingDb : kCeilingDb);
+    return LimitArguments(*percent / 100.0, CeilingFor(options, analysis),
+                          OversampleRate(options, analysis));
 }
-
 
 // The first audio stream and every cover picture, copied as it is; no other
 // picture stream. A phone's video is a video stream as much as a cover is,
@@ -93,12 +129,14 @@ CommandPieces MakePieces(const Options& options, const QString& inputPath,
             pieces.codec << QStringLiteral("-map_metadata") << QStringLiteral("0:s:a:0");
     }
     pieces.volume = VolumePiece(options, analysis);
-    if (std::optional<int> kbps = options.bitrateKbps()) {
-        if (format)
-            kbps = BitrateFor(*format, *kbps);
+    if (const std::optional<int> kbps = BitrateFor(options, analysis))
         pieces.bitrate =
             QStringList{QStringLiteral("-ab"), QString::number(*kbps) + QLatin1Char('k')};
-    }
+    // A filter chain hands FLAC float samples, which it would write as
+    // 24-bit: a 16-bit source stays 16-bit.
+    if (format && QLatin1String(format->codec) == QLatin1String("flac") &&
+        analysis.source.bitsPerSample == 16)
+        pieces.codec << QStringLiteral("-sample_fmt") << QStringLiteral("s16");
     if (std::optional<int> hz = options.sampleRateHz()) {
         if (format)
             hz = SampleRateFor(*format, *hz);
@@ -158,6 +196,10 @@ AnalysisKind AnalysisNeeded(const Options& options) {
         return AnalysisKind::Loudness;
     if (options.volumePercent() && options.clipMode() == ClipMode::LowerBoost)
         return AnalysisKind::Peak;
+    // The bitrate follows the source's, FLAC keeps its depth, and WAV/FLAC
+    // limit at the source's rate: all read from the header.
+    if (options.format())
+        return AnalysisKind::Probe;
     return AnalysisKind::None;
 }
 
@@ -166,7 +208,9 @@ QStringList AnalysisArguments(const Options& options, const QString& inputPath) 
     case AnalysisKind::Peak:
         return PeakAnalysisArguments(inputPath);
     case AnalysisKind::Loudness:
-        return LoudnessAnalysisArguments(inputPath, *options.loudnessTargetLufs());
+        return EbuAnalysisArguments(inputPath);
+    case AnalysisKind::Probe:
+        return ProbeArguments(inputPath);
     case AnalysisKind::None:
         break;
     }
@@ -180,12 +224,17 @@ FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log) {
         analysis.peakDb = ParsePeakDb(log);
         break;
     case AnalysisKind::Loudness:
-        analysis.loudness = ParseLoudnessLog(log);
-        analysis.inputRateHz = ParseInputSampleRate(log);
+        analysis.peakDb = ParsePeakDb(log);
+        analysis.loudnessLufs = ParseIntegratedLoudness(log);
+        analysis.truePeakDb = ParseTruePeak(log);
+        analysis.loudness = ParseLoudnessLog(log); // an older log's loudnorm block
         break;
+    case AnalysisKind::Probe:
     case AnalysisKind::None:
         break;
     }
+    analysis.inputRateHz = ParseInputSampleRate(log);
+    analysis.source = ParseSourceFacts(log);
     return analysis;
 }
 
@@ -197,11 +246,53 @@ std::optional<int> AppliedBoostPercent(const Options& options, const FileAnalysi
 }
 
 bool LeftAtItsLevel(const Options& options, const FileAnalysis& analysis) {
-    const std::optional<LoudnessPlan> plan = PlanFor(options, analysis);
-    return plan && plan->verdict == LoudnessVerdict::LeaveAsIs;
+    return options.loudnessTargetLufs() &&
+           PlanLoudnessStep(options, analysis).verdict == LoudnessVerdict::LeaveAsIs;
 }
 
 bool LoudnessNotMeasured(const Options& options, const FileAnalysis& analysis) {
-    const std::optional<LoudnessPlan> plan = PlanFor(options, analysis);
-    return plan && plan->verdict == LoudnessVerdict::NotMeasured;
+    return options.loudnessTargetLufs() &&
+           PlanLoudnessStep(options, analysis).verdict == LoudnessVerdict::NotMeasured;
+}
+
+bool NeedsTooMuchGain(const Options& options, const FileAnalysis& analysis) {
+    return options.loudnessTargetLufs() &&
+           PlanLoudnessStep(options, analysis).verdict == LoudnessVerdict::TooQuiet;
+}
+
+LoudnessStep PlanLoudnessStep(const Options& options, const FileAnalysis& analysis) {
+    LoudnessStep step;
+    const std::optional<int> target = options.loudnessTargetLufs();
+    if (!target || !analysis.loudnessLufs)
+        return step;
+    // ebur128 reports digital silence as -70 LUFS, its gate.
+    if (!(*analysis.loudnessLufs > kSilenceBelowLufs)) {
+        step.verdict = LoudnessVerdict::LeaveAsIs;
+        return step;
+    }
+    const double gain = *target - *analysis.loudnessLufs;
+    if (gain > kMostLoudnessGainDb) {
+        step.verdict = LoudnessVerdict::TooQuiet;
+        return step;
+    }
+    step.verdict = LoudnessVerdict::Normalize;
+    step.targetLufs = *target;
+    step.gainDb = gain + analysis.gainCorrectionDb;
+    // A target promises its true peak too, so the format's ceiling applies
+    // only when it is lower still.
+    step.ceilingDb = std::min(kLoudnessTruePeakDb + analysis.ceilingShiftDb,
+                              CeilingFor(options, analysis));
+    // The true peak (or, unmeasured, the sample peak) after the gain decides
+    // whether the limiter is needed at all: most files pass untouched.
+    const std::optional<double> peak = analysis.truePeakDb ? analysis.truePeakDb : analysis.peakDb;
+    step.limited = !peak || *peak + step.gainDb > step.ceilingDb;
+    return step;
+}
+
+std::optional<int> EffectiveBitrateKbps(const Options& options, const FileAnalysis& analysis) {
+    return BitrateFor(options, analysis);
+}
+
+double EffectiveCeilingDb(const Options& options, const FileAnalysis& analysis) {
+    return CeilingFor(options, analysis);
 }

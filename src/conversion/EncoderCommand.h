@@ -67,3 +67,30 @@ bool LeftAtItsLevel(const Options& options, const FileAnalysis& analysis);
 // A loudness entry and no usable measurement: the encode would not bring the
 // file to the target, so the run should report a failure instead.
 bool LoudnessNotMeasured(const Options& options, const FileAnalysis& analysis);
+
+// A loudness entry and a file that would need more than +30 dB: refused.
+bool NeedsTooMuchGain(const Options& options, const FileAnalysis& analysis);
+
+// ---- Loudness targets ----
+//
+// ebur128's measurement gives the gain to the target; the format's limiter
+// (at most -1.5 dBTP, lower when the format's ceiling is) is added only when
+// the true peak after the gain would pass it. The decode check after the
+// encode may correct the gain once (analysis.gainCorrectionDb).
+struct LoudnessStep {
+    LoudnessVerdict verdict = LoudnessVerdict::NotMeasured;
+    double targetLufs = 0;
+    double gainDb = 0;
+    bool limited = false;
+    double ceilingDb = 0;
+};
+LoudnessStep PlanLoudnessStep(const Options& options, const FileAnalysis& analysis);
+
+// ---- What the encode is given ----
+
+// The bitrate the encoder gets (chosen and moved to what it accepts, or
+// followed from the source); nothing when it gets none.
+std::optional<int> EffectiveBitrateKbps(const Options& options, const FileAnalysis& analysis);
+
+// The limiter's ceiling for this output, after what the decode check lowered.
+double EffectiveCeilingDb(const Options& options, const FileAnalysis& analysis);

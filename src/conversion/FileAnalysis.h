@@ -9,8 +9,18 @@
 
 enum class AnalysisKind {
     None,     // the encode needs nothing measured
+    Probe,    // only the source's stream facts (rate, channels, bitrate, depth)
     Peak,     // "Lower the boost": the file's sample peak
-    Loudness, // "Same loudness": loudnorm's first pass
+    Loudness, // "Same loudness": ebur128's integrated loudness and true peak
+};
+
+// What the input's own header says about its audio stream; 0 = not known.
+struct SourceFacts {
+    int rateHz = 0;
+    int channels = 0;
+    int bitrateKbps = 0;   // the stream's, else the file's; 0 for PCM
+    int bitsPerSample = 0; // 16 for s16 samples, 24 for "s32 (24 bit)", ...
+    bool lossless = false; // PCM, FLAC, ALAC, WavPack...: its bitrate means nothing
 };
 
 struct FileAnalysis {
@@ -20,4 +30,13 @@ struct FileAnalysis {
     std::optional<LoudnessMeasurement> loudness;
     // The input stream's rate, for keeping it after loudnorm; 0 unknown.
     int inputRateHz = 0;
+    // ebur128's integrated loudness (LUFS) and true peak (dBTP).
+    std::optional<double> loudnessLufs;
+    std::optional<double> truePeakDb;
+    SourceFacts source;
+
+    // What the check of a decoded output changed for the next encode: the
+    // limiter's ceiling lowered (dB, <= 0) and the loudness gain corrected.
+    double ceilingShiftDb = 0;
+    double gainCorrectionDb = 0;
 };

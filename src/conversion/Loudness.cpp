@@ -1,5 +1,7 @@
 #include "Loudness.h"
 
+#include "conversion/FileAnalysis.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -81,15 +83,69 @@ QStringList LetClipArguments(int percent) {
     return {QStringLiteral("-vol"), QString::number(percent * 256 / 100)};
 }
 
-QStringList LimitArguments(double factor, double ceilingDb) {
-    QString chain = QStringLiteral("volume=") + FormatFactor(factor);
+QString LimiterFilter(double ceilingDb, int oversampleRateHz) {
     // level=false: the limiter would otherwise raise the whole output back
     // towards full scale, changing quiet material too. latency=1: without it
     // the limiter's look-ahead delays the audio by its attack time.
+    const QString limiter = QStringLiteral("alimiter=limit=") + LimiterLimit(ceilingDb) +
+                            QStringLiteral(":attack=10:release=100:level=false:latency=1");
+    if (oversampleRateHz <= 0)
+        return limiter;
+    return QStringLiteral("aresample=%1,").arg(4 * oversampleRateHz) + limiter +
+           QStringLiteral(",aresample=%1").arg(oversampleRateHz);
+}
+
+QStringList LimitArguments(double factor, double ceilingDb, int oversampleRateHz) {
+    QString chain = QStringLiteral("volume=") + FormatFactor(factor);
     if (factor > 1.0)
-        chain += QStringLiteral(",alimiter=limit=") + LimiterLimit(ceilingDb) +
-                 QStringLiteral(":level=false:latency=1");
+        chain += QLatin1Char(',') + LimiterFilter(ceilingDb, oversampleRateHz);
     return {QStringLiteral("-af"), chain};
+}
+
+QStringList EbuAnalysisArguments(const QString& inputPath) {
+    // framelog=verbose keeps the per-frame lines out of the log (this FFmpeg
+    // refuses framelog=quiet); the summary is printed all the same.
+    return NullOutputAnalysis(
+        inputPath, QStringLiteral("astats=measure_perchannel=none:measure_overall=Peak_level,"
+                                  "ebur128=peak=true:framelog=verbose"));
+}
+
+QStringList DecodeCheckArguments(const QString& outputPath) {
+    return EbuAnalysisArguments(outputPath);
+}
+
+QStringList ProbeArguments(const QString& inputPath) {
+    // "-t 0": the header is read and printed, no sample is decoded.
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+            QStringLiteral("-i"),           inputPath,                  QStringLiteral("-vn"),
+            QStringLiteral("-t"),           QStringLiteral("0"),        QStringLiteral("-f"),
+            QStringLiteral("null"),         QStringLiteral("-")};
+}
+
+namespace {
+
+std::optional<double> SummaryValue(const QString& log, const QString& pattern) {
+    const int summary = log.lastIndexOf(QLatin1String("Summary:"));
+    if (summary < 0)
+        return std::nullopt;
+    const QRegularExpression re(pattern);
+    const QRegularExpressionMatch m = re.match(log, summary);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const std::optional<double> value = ReadNumber(m.captured(1));
+    if (!value || std::isinf(*value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<double> ParseIntegratedLoudness(const QString& log) {
+    return SummaryValue(log, QStringLiteral("\\bI:\\s*(\\S+)\\s*LUFS"));
+}
+
+std::optional<double> ParseTruePeak(const QString& log) {
+    return SummaryValue(log, QStringLiteral("True peak:\\s*Peak:\\s*(\\S+)\\s*dBFS"));
 }
 
 QStringList PeakAnalysisArguments(const QString& inputPath) {
@@ -112,11 +168,11 @@ std::optional<double> ParsePeakDb(const QString& log) {
     return peak;
 }
 
-double LoweredGain(double chosenFactor, double peakDb) {
+double LoweredGain(double chosenFactor, double peakDb, double ceilingDb) {
     if (std::isnan(peakDb) || std::isinf(peakDb))
         return chosenFactor;
-    const double toCeiling = std::pow(10.0, (kCeilingDb - peakDb) / 20.0);
-    return std::min(chosenFactor, toCeiling);
+    const double toCeiling = std::pow(10.0, (ceilingDb - peakDb) / 20.0);
+    return std::max(std::min(1.0, chosenFactor), std::min(chosenFactor, toCeiling));
 }
 
 QStringList LoweredArguments(double gain) {
@@ -187,6 +243,55 @@ int ParseInputSampleRate(const QString& log) {
             first = rate;
     }
     return first;
+}
+
+SourceFacts ParseSourceFacts(const QString& log) {
+    SourceFacts facts;
+    int end = log.indexOf(QLatin1String("Stream mapping:"));
+    if (end < 0)
+        end = log.indexOf(QLatin1String("Output #0"));
+    const QString inputPart = end < 0 ? log : log.left(end);
+    static const QRegularExpression stream(
+        QStringLiteral("Stream #0:\\d+(?:\\[[^\\]]*\\])?(?:\\([^)]*\\))?: Audio: ([^\\n]*)"));
+    const QRegularExpressionMatch m = stream.match(inputPart);
+    if (!m.hasMatch())
+        return facts;
+    const QString line = m.captured(1);
+    const QString codec = line.section(QLatin1Char(' '), 0, 0).remove(QLatin1Char(','));
+    static const QStringList losslessCodecs{
+        QStringLiteral("flac"), QStringLiteral("alac"), QStringLiteral("wavpack"),
+        QStringLiteral("ape"),  QStringLiteral("tta"),  QStringLiteral("mlp"),
+        QStringLiteral("truehd")};
+    facts.lossless = codec.startsWith(QLatin1String("pcm_")) || losslessCodecs.contains(codec);
+    static const QRegularExpression rate(QStringLiteral("(\\d+) Hz"));
+    if (const QRegularExpressionMatch r = rate.match(line); r.hasMatch())
+        facts.rateHz = r.captured(1).toInt();
+    static const QRegularExpression layout(
+        QStringLiteral("Hz, (mono|stereo|(\\d+) channels|(\\d+)\\.(\\d+)[^,]*)"));
+    if (const QRegularExpressionMatch c = layout.match(line); c.hasMatch()) {
+        if (c.captured(1) == QLatin1String("mono"))
+            facts.channels = 1;
+        else if (c.captured(1) == QLatin1String("stereo"))
+            facts.channels = 2;
+        else if (!c.captured(2).isEmpty())
+            facts.channels = c.captured(2).toInt();
+        else
+            facts.channels = c.captured(3).toInt() + c.captured(4).toInt();
+    }
+    static const QRegularExpression depth(QStringLiteral(", ([su](8|16|32|64))p?(?: \\((\\d+) bit\\))?"));
+    if (const QRegularExpressionMatch d = depth.match(line); d.hasMatch())
+        facts.bitsPerSample = d.captured(3).isEmpty() ? d.captured(2).toInt() : d.captured(3).toInt();
+    static const QRegularExpression kbps(QStringLiteral("(\\d+) kb/s"));
+    if (const QRegularExpressionMatch b = kbps.match(line); b.hasMatch()) {
+        facts.bitrateKbps = b.captured(1).toInt();
+    } else {
+        static const QRegularExpression fileRate(QStringLiteral("Duration: [^\\n]*bitrate: (\\d+) kb/s"));
+        if (const QRegularExpressionMatch f = fileRate.match(inputPart); f.hasMatch())
+            facts.bitrateKbps = f.captured(1).toInt();
+    }
+    if (facts.lossless)
+        facts.bitrateKbps = 0;
+    return facts;
 }
 
 LoudnessPlan PlanLoudness(const std::optional<LoudnessMeasurement>& measured, double targetLufs,

@@ -6,6 +6,8 @@
 
 #include "options/OptionTable.h" // ClipMode
 
+struct SourceFacts;
+
 #include <QString>
 #include <QStringList>
 
@@ -32,7 +34,16 @@ QStringList LetClipArguments(int percent);
 // ceiling as a linear factor to three decimals (0.891 for -1 dBFS). A factor
 // of 1 or less cannot make anything clip that was not clipping already, so it
 // gets the volume filter alone and such files come out as they always did.
-QStringList LimitArguments(double factor, double ceilingDb = kCeilingDb);
+// attack=10:release=100: the limiter's default 5 ms attack distorts bass
+// (2 % THD on a 50 Hz sine); 10 ms removes it for about 0.5 dB of level.
+// oversampleRateHz > 0: the limiter works at four times that rate and the
+// chain goes back to it, so that it sees the peaks between samples too (WAV
+// and FLAC, whose samples reach the listener as they are).
+QStringList LimitArguments(double factor, double ceilingDb = kCeilingDb, int oversampleRateHz = 0);
+
+// The limiter alone, for a chain that has its gain already ("alimiter=...",
+// with the oversampling as above).
+QString LimiterFilter(double ceilingDb, int oversampleRateHz);
 
 // ---- Lower the boost ----------------------------------------------------
 
@@ -48,7 +59,9 @@ std::optional<double> ParsePeakDb(const QString& log);
 // min(chosen, the factor that puts the peak at the ceiling). A file that
 // already peaks above the ceiling is turned down to it; a silent file
 // (peak -inf) or an unknown peak (NaN) keeps the chosen factor.
-double LoweredGain(double chosenFactor, double peakDb);
+// Never below 1: a file that already peaks above the ceiling keeps its level
+// rather than coming out quieter than it went in.
+double LoweredGain(double chosenFactor, double peakDb, double ceilingDb = kCeilingDb);
 
 // "-af volume=<gain>".
 QStringList LoweredArguments(double gain);
@@ -62,6 +75,28 @@ constexpr double kLoudnessTargetBroadcast = -23.0;
 // Files measured quieter than this are silence or hiss: normalising them
 // would only raise their noise, so they are left as they are.
 constexpr double kSilenceBelowLufs = -70.0;
+
+// Files more than this far below the target are a fade-out or room noise:
+// raising them would bring up mostly noise, so they are refused.
+constexpr double kMostLoudnessGainDb = 30.0;
+
+// The true peak a loudness target allows before the format's own ceiling.
+constexpr double kLoudnessTruePeakDb = -1.5;
+
+// The first pass at the source's own rate: integrated loudness and true peak
+// (ebur128), and the sample peak (astats), in one read of the file.
+QStringList EbuAnalysisArguments(const QString& inputPath);
+
+// What ebur128 printed in its summary: "I: -19.2 LUFS" and "Peak: -2.1 dBFS".
+std::optional<double> ParseIntegratedLoudness(const QString& log);
+std::optional<double> ParseTruePeak(const QString& log);
+
+// Reads the whole file without writing anything, to see its stream facts.
+QStringList ProbeArguments(const QString& inputPath);
+
+// The check of an encoded output: its decoded sample peak, loudness and
+// true peak, in one pass.
+QStringList DecodeCheckArguments(const QString& outputPath);
 
 // The first pass: loudnorm measures the file and prints its values as JSON.
 QStringList LoudnessAnalysisArguments(const QString& inputPath, double targetLufs);
@@ -84,10 +119,14 @@ std::optional<LoudnessMeasurement> ParseLoudnessLog(const QString& log);
 // of a log ("Stream #0:0: Audio: ..., 44100 Hz, ..."); 0 when not found.
 int ParseInputSampleRate(const QString& log);
 
+// The first input audio stream's facts from a log's input part.
+SourceFacts ParseSourceFacts(const QString& log);
+
 enum class LoudnessVerdict {
     Normalize,   // encode with the arguments given
     LeaveAsIs,   // silent or near-silent: not amplified
     NotMeasured, // the first pass gave no usable measurement
+    TooQuiet,    // more than kMostLoudnessGainDb below the target: refused
 };
 
 struct LoudnessPlan {

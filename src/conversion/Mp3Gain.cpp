@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,6 +37,28 @@ bool SameFrames(const Mp3Layout& a, const Mp3Layout& b) {
     return true;
 }
 
+// The 12-bit part2_3_length that stands 21 bits before a granule's gain.
+int CodedBits(const uint8_t* data, qsizetype gainBit) {
+    const qsizetype at = gainBit - 21;
+    const uint8_t* p = data + (at >> 3);
+    const int shift = int(at & 7);
+    const quint32 word = quint32(p[0]) << 16 | quint32(p[1]) << 8 | p[2];
+    return int((word >> (24 - shift - 12)) & 0xfff);
+}
+
+} // namespace
+
+QVector<qsizetype> CodedGainPositions(const Mp3Layout& layout, const QByteArray& bytes) {
+    QVector<qsizetype> positions = GainBitPositions(layout);
+    const uint8_t* data = Data(bytes);
+    positions.erase(std::remove_if(positions.begin(), positions.end(),
+                                   [data](qsizetype bit) { return CodedBits(data, bit) == 0; }),
+                    positions.end());
+    return positions;
+}
+
+namespace {
+
 bool Refuse(QString* why, const QString& reason) {
     if (why)
         *why = reason;
@@ -54,7 +77,7 @@ Mp3Scan ScanMp3(const QByteArray& bytes) {
     scan.frames = int(layout->frames.size());
     for (const Mp3Frame& frame : layout->frames)
         scan.audioFrames += (!frame.info && frame.sideInfoWhole()) ? 1 : 0;
-    const QVector<qsizetype> positions = GainBitPositions(*layout);
+    const QVector<qsizetype> positions = CodedGainPositions(*layout, bytes);
     scan.gainFields = int(positions.size());
     int lowest = 255;
     int highest = 0;
@@ -81,7 +104,7 @@ std::optional<QByteArray> ApplyGainSteps(const QByteArray& bytes, int steps, QSt
         Refuse(why, reason);
         return std::nullopt;
     }
-    const QVector<qsizetype> positions = GainBitPositions(*layout);
+    const QVector<qsizetype> positions = CodedGainPositions(*layout, bytes);
     if (positions.isEmpty()) {
         Refuse(why, QStringLiteral("no audio frames whose gain could be changed"));
         return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 #include <optional>
 
@@ -30,6 +31,14 @@ struct Mp3Scan {
 };
 
 Mp3Scan ScanMp3(const QByteArray& bytes);
+
+struct Mp3Layout;
+
+// The gain fields of the granules that carry coded audio (part2_3_length
+// above 0). The others decode to silence whatever their gain, and encoders
+// end files with such granules at gain 255: they are neither changed nor
+// counted, so they cannot cap a file's steps.
+QVector<qsizetype> CodedGainPositions(const Mp3Layout& layout, const QByteArray& bytes);
 
 // One gain step in dB: 20 * log10(2^(1/4)).
 inline constexpr double kMp3GainStepDb = 1.5051499783199060;

@@ -4,6 +4,8 @@
 #include "texts/LanguageLocale.h"
 #include "texts/Messages.h"
 
+#include <cmath>
+
 namespace {
 
 QString ReasonText(const Message& reason, const QString& phrase) {
@@ -13,6 +15,13 @@ QString ReasonText(const Message& reason, const QString& phrase) {
 
 // The encoder's name as the status has always shown it; not translated.
 const QString kCannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
+
+// A signed number in the interface language: "+12.3", "−4.5" (a real minus
+// sign, as the volume list writes "−16 LUFS").
+QString Signed(double value, int decimals) {
+    const QString digits = InterfaceLocale().toString(std::abs(value), 'f', decimals);
+    return (value < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + digits;
+}
 
 // A known phrase: its reason in the selected language, the phrase after it
 // for whoever searches the web for it. An unknown one (a system error's own
@@ -40,6 +49,20 @@ RowStatus RowStatus::completedWithBoost(int percent) {
 RowStatus RowStatus::completedLossless(double db) {
     RowStatus status = completed(Completion::Lossless);
     status.m_db = db;
+    return status;
+}
+
+RowStatus RowStatus::completedLosslessPart(double db, double askedDb) {
+    RowStatus status = completed(Completion::LosslessPart);
+    status.m_db = db;
+    status.m_askedDb = askedDb;
+    return status;
+}
+
+RowStatus RowStatus::completedToLoudness(double gainDb, int targetLufs) {
+    RowStatus status = completed(Completion::ToLoudness);
+    status.m_db = gainDb;
+    status.m_percent = targetLufs;
     return status;
 }
 
@@ -78,6 +101,17 @@ QString RowStatus::text() const {
             return Text(Msg::CompletedLossless).arg(InterfaceLocale().toString(m_db, 'f', 1));
         case Completion::LeftSilent:
             return Text(Msg::CompletedSilent);
+        case Completion::LosslessPart:
+            return Text(Msg::CompletedLosslessPart)
+                .arg(InterfaceLocale().toString(m_db, 'f', 1), InterfaceLocale().toString(m_askedDb, 'f', 1));
+        case Completion::AlreadyLoudest:
+            return Text(Msg::CompletedAlreadyLoudest);
+        case Completion::ToLoudness: {
+            const QString target = m_percent < 0 ? QString(QChar(0x2212)) +
+                                                       InterfaceLocale().toString(-m_percent)
+                                                 : InterfaceLocale().toString(m_percent);
+            return Text(Msg::CompletedToLoudness).arg(Signed(m_db, 1), target);
+        }
         }
         break;
     case State::Failed:
@@ -94,6 +128,8 @@ QString RowStatus::text() const {
             return ReasonText(Msg::ReasonCannotStart, kCannotStartEncoder);
         case Failure::Error:
             return ErrorText(m_phrase);
+        case Failure::NeedsTooMuchGain:
+            return Text(Msg::NeedsTooMuchGain);
         }
         break;
     }
@@ -117,6 +153,6 @@ QString RowStatus::reason() const {
 
 bool RowStatus::operator==(const RowStatus& other) const {
     return m_state == other.m_state && m_completion == other.m_completion &&
-           m_failure == other.m_failure && m_percent == other.m_percent && m_db == other.m_db &&
+           m_failure == other.m_failure && m_percent == other.m_percent && m_db == other.m_db && m_askedDb == other.m_askedDb &&
            m_phrase == other.m_phrase;
 }

@@ -26,6 +26,9 @@ public:
         Boosted,    // the level was raised by boostPercent()
         Lossless,   // the MP3's frames were raised by losslessDb() dB
         LeftSilent, // nothing to raise: left at its level
+        LosslessPart,   // losslessDb() of the asked askedDb(): more would clip
+        AlreadyLoudest, // a boost was asked, none could be applied without clipping
+        ToLoudness,     // gainDb() brought it to targetLufs()
     };
     // Why a file failed.
     enum class Failure {
@@ -35,6 +38,7 @@ public:
         CannotCopyToTemp,
         CannotStartEncoder,
         Error, // the encoder's or the system's own phrase, kept in errorPhrase()
+        NeedsTooMuchGain, // a loudness target more than +30 dB away: not converted
     };
 
     RowStatus() = default; // Ready
@@ -48,6 +52,9 @@ public:
     static RowStatus completedWithBoost(int percent);
     static RowStatus completedLossless(double db);
     static RowStatus completedSilent() { return completed(Completion::LeftSilent); }
+    static RowStatus completedLosslessPart(double db, double askedDb);
+    static RowStatus completedAlreadyLoudest() { return completed(Completion::AlreadyLoudest); }
+    static RowStatus completedToLoudness(double gainDb, int targetLufs);
     // Failure::Error takes its phrase through error().
     static RowStatus failed(Failure why);
     // A failure in the words of the encoder's log or of the system.
@@ -58,6 +65,9 @@ public:
     Failure failure() const { return m_failure; }
     int boostPercent() const { return m_percent; }
     double losslessDb() const { return m_db; }
+    double askedDb() const { return m_askedDb; }
+    double gainDb() const { return m_db; }
+    int targetLufs() const { return m_percent; }
     QString errorPhrase() const { return m_phrase; }
 
     bool isReady() const { return m_state == State::Ready; }
@@ -81,5 +91,6 @@ private:
     Failure m_failure = Failure::None;
     int m_percent = 0;
     double m_db = 0;
+    double m_askedDb = 0;
     QString m_phrase;
 };

@@ -37,6 +37,8 @@ struct FormatItem {
     const char* extension;
     const char* codec;
     bool audioOnly; // false: a cover picture is kept as an attached picture
+    // The starting ceiling for a format whose ceilings were never measured
+    // (see LimiterCeilingDb, which holds the measured ones).
     double limiterCeilingDb = -8.0;
     // The sample rates the encoder takes, ascending; empty when it takes any.
     std::vector<int> sampleRates = {};
@@ -83,6 +85,30 @@ int SampleRateFor(const FormatItem& format, int hz);
 
 // The bitrate the format's encoder is given when `kbps` is asked for.
 int BitrateFor(const FormatItem& format, int kbps);
+
+// True for the formats that keep every sample as it is given (WAV, FLAC):
+// no bitrate, no encoder overshoot, only the true peak between samples.
+bool IsLosslessFormat(const FormatItem& format);
+
+// The limiter's starting ceiling in dBFS for a format at a bitrate (kbit/s;
+// 0 = the encoder's own default). Measured on real speech and mastered
+// music (docs/limiter-ceilings.md): the loudest ceiling at which no decoded
+// sample reached full scale, with 0.5 dB spare. The output is still decoded
+// and checked, so these are starting points, not guarantees.
+double LimiterCeilingDb(const FormatItem& format, int kbps);
+
+// The bitrate an encoder accepts for this source (sample rate and channels
+// as the encoder gets them; 0 = unknown): libvorbis takes only a window that
+// depends on rate x channels, libopus no more than 256 kbit/s per mono
+// stream. A refused value moves to the nearest value of BitrateList() that
+// is accepted; the others come back as they are.
+int AcceptedBitrate(const FormatItem& format, int kbps, int rateHz, int channels);
+
+// The bitrate a lossy output gets when none is chosen: the source's own
+// audio bitrate rounded up to the bitrate list (capped at what the encoder
+// accepts); a source without one (0: PCM, FLAC, unknown) gets the list's
+// standard 128 kbit/s per stereo pair.
+int FollowedBitrate(const FormatItem& format, int sourceKbps, int rateHz, int channels);
 
 // The labels of a list, in order, as the settings window shows them.
 template <typename Item> QStringList Labels(const std::vector<Item>& items) {

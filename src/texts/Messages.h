@@ -36,6 +36,15 @@ inline constexpr Message CompletedWithBoost{"sMex6", "Completed! (boost %1 %)"};
 inline constexpr Message CompletedSilent{"sMex8", "Completed! (silent file, level unchanged)"};
 // %1: the lossless gain in dB, one decimal.
 inline constexpr Message CompletedLossless{"sMex9", "Completed! (lossless boost +%1 dB)"};
+// %1: the lossless gain applied, %2: the gain asked, in dB, one decimal.
+inline constexpr Message CompletedLosslessPart{"sMex10",
+                                               "Completed! (lossless boost +%1 dB of +%2)"};
+inline constexpr Message CompletedAlreadyLoudest{
+    "sMex11", "Completed! (already as loud as it can be without clipping)"};
+// %1: the gain with its sign and one decimal, %2: the target in LUFS.
+inline constexpr Message CompletedToLoudness{"sMex12", "Completed! (%1 dB to %2 LUFS)"};
+inline constexpr Message NeedsTooMuchGain{
+    "sError10", "Not converted: it would need more than +30 dB to reach the loudness target"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};
 inline constexpr Message CannotConvert{"sError4", "Error: cannot convert this file"};
 inline constexpr Message CannotCopyToTemp{"sError6", "Error: cannot copy file to temp folder"};

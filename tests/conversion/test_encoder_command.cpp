@@ -246,14 +246,15 @@ TEST(EncoderArguments, SameAsTheShownString) {
 // at its level, and a measurement that is missing.
 TEST(EncoderArguments, VolumePiecePerMode) {
     FileAnalysis loudPeak;
-    loudPeak.peakDb = -6.0; // lowered to +5 dB: 1.778279
+    loudPeak.peakDb = -6.0; // lowered to MP3's -2.5 dBFS: +3.5 dB
     FileAnalysis quietPeak;
     quietPeak.peakDb = -30.0;
     FileAnalysis measured;
-    measured.loudness = LoudnessMeasurement{-30.5, -12.25, 6.5, -41, 0.75};
+    measured.loudnessLufs = -30.5;
+    measured.truePeakDb = -12.25;
     measured.inputRateHz = 22050;
     FileAnalysis silent;
-    silent.loudness = LoudnessMeasurement{-kInfinity, -kInfinity, 0, -70, kInfinity};
+    silent.loudnessLufs = -kInfinity;
     silent.inputRateHz = 44100;
 
     const auto with = [](int format, int volume, ClipMode clip, bool changeRate = false) {
@@ -265,9 +266,12 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         o.sampleRateIndex = 0; // 32 kHz
         return o;
     };
-    const QString loudnorm16 = "loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-30.50:measured_TP=-12.25:"
-                               "measured_LRA=6.50:measured_thresh=-41.00:offset=0.75:linear=true";
-    const QString loudnorm23 = QString(loudnorm16).replace("I=-16", "I=-23");
+    // -16 LUFS: +14.5 dB puts the true peak at +2.25 dBTP, past MP3's -2.5
+    // dBFS ceiling (no bitrate: the encoder's own, the 64 kbit/s band): limited.
+    const QString loudness16 =
+        "volume=14.50dB,alimiter=limit=0.750:attack=10:release=100:level=false:latency=1";
+    // -23 LUFS: +7.5 dB leaves the true peak at -4.75 dBTP: no limiter.
+    const QString loudness23 = "volume=7.50dB";
 
     const struct {
         const char* name;
@@ -285,34 +289,34 @@ TEST(EncoderArguments, VolumePiecePerMode) {
          {},
          {"-vol", "640"},
          {"-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map", "-0:V", "-c:v", "copy"},
-         AnalysisKind::None,
+         AnalysisKind::Probe,
          {},
          false,
          false},
-        {"limit, MP3 ceiling -5 dB",
+        {"limit, MP3 at the encoder's default bitrate: -2.5 dB",
          with(0, 3, ClipMode::LimitPeaks),
          {},
-         {"-af", "volume=2.5,alimiter=limit=0.562:level=false:latency=1"},
+         {"-af", "volume=2.5,alimiter=limit=0.750:attack=10:release=100:level=false:latency=1"},
          {"-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map", "-0:V", "-c:v", "copy"},
-         AnalysisKind::None,
+         AnalysisKind::Probe,
          {},
          false,
          false},
-        {"limit, WAV ceiling -1 dB",
+        {"limit, WAV: -1.2 dB (no rate known: not oversampled)",
          with(1, 11, ClipMode::LimitPeaks),
          {},
-         {"-af", "volume=6.5,alimiter=limit=0.891:level=false:latency=1"},
+         {"-af", "volume=6.5,alimiter=limit=0.871:attack=10:release=100:level=false:latency=1"},
          {"-acodec", "pcm_s16le", "-vn"},
-         AnalysisKind::None,
+         AnalysisKind::Probe,
          {},
          false,
          false},
-        {"limit, AAC ceiling -7 dB",
+        {"limit, AAC at the encoder's default bitrate: -4.5 dB",
          with(6, 1, ClipMode::LimitPeaks),
          {},
-         {"-af", "volume=1.5,alimiter=limit=0.447:level=false:latency=1"},
+         {"-af", "volume=1.5,alimiter=limit=0.596:attack=10:release=100:level=false:latency=1"},
          {"-acodec", "aac", "-vn"},
-         AnalysisKind::None,
+         AnalysisKind::Probe,
          {},
          false,
          false},
@@ -321,17 +325,17 @@ TEST(EncoderArguments, VolumePiecePerMode) {
          {},
          {"-af", "volume=1"},
          {"-acodec", "libvorbis", "-vn"},
-         AnalysisKind::None,
+         AnalysisKind::Probe,
          {},
          false,
          false},
         {"lower, loud file",
          with(0, 3, ClipMode::LowerBoost),
          loudPeak,
-         {"-af", "volume=1.778279"},
+         {"-af", "volume=1.496236"},
          {"-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map", "-0:V", "-c:v", "copy"},
          AnalysisKind::Peak,
-         178,
+         150,
          false,
          false},
         {"lower, quiet file keeps the boost",
@@ -346,25 +350,25 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         {"lower, unknown or silent peak: the limiter",
          with(0, 3, ClipMode::LowerBoost),
          {},
-         {"-af", "volume=2.5,alimiter=limit=0.562:level=false:latency=1"},
+         {"-af", "volume=2.5,alimiter=limit=0.750:attack=10:release=100:level=false:latency=1"},
          {"-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map", "-0:V", "-c:v", "copy"},
          AnalysisKind::Peak,
          {},
          false,
          false},
-        {"-16 LUFS keeps the input's rate",
+        {"-16 LUFS: the gain and the limiter",
          with(0, 12, ClipMode::LimitPeaks),
          measured,
-         {"-af", loudnorm16 + ",aformat=sample_rates=22050"},
+         {"-af", loudness16},
          {"-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map", "-0:V", "-c:v", "copy"},
          AnalysisKind::Loudness,
          {},
          false,
          false},
-        {"-23 LUFS with a chosen rate: the encoder's -ar",
+        {"-23 LUFS: the gain alone",
          with(1, 13, ClipMode::LetClip, true),
          measured,
-         {"-af", loudnorm23},
+         {"-af", loudness23},
          {"-acodec", "pcm_s16le", "-vn", "-ar", "32000"},
          AnalysisKind::Loudness,
          {},
@@ -405,8 +409,8 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         EXPECT_EQ(BuildEncoderArguments(off, kIn, kOut, c.analysis),
                   QStringList({"-y", "-strict", "experimental", "-i", kIn}) + c.rest +
                       QStringList{kOut});
-        EXPECT_EQ(AnalysisNeeded(off), AnalysisKind::None);
-        EXPECT_TRUE(AnalysisArguments(off, kIn).isEmpty());
+        EXPECT_EQ(AnalysisNeeded(off), AnalysisKind::Probe); // the source's facts
+        EXPECT_EQ(AnalysisArguments(off, kIn), ProbeArguments(kIn));
     }
 }
 
@@ -416,12 +420,12 @@ TEST(EncoderArguments, AnalysisPassFromTheOptions) {
     o.clipModeIndex = int(ClipMode::LowerBoost);
     EXPECT_EQ(AnalysisArguments(o, kIn), PeakAnalysisArguments(kIn));
     o.volumeIndex = 13;
-    EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn, -23));
+    EXPECT_EQ(AnalysisArguments(o, kIn), EbuAnalysisArguments(kIn));
     o.volumeIndex = 12;
-    EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn, -16));
+    EXPECT_EQ(AnalysisArguments(o, kIn), EbuAnalysisArguments(kIn));
     o.volumeIndex = 3;
     o.clipModeIndex = int(ClipMode::LimitPeaks);
-    EXPECT_TRUE(AnalysisArguments(o, kIn).isEmpty());
+    EXPECT_EQ(AnalysisArguments(o, kIn), ProbeArguments(kIn));
 
     const QString peakLog = "[Parsed_astats_0 @ 0x1] Overall\n[Parsed_astats_0 @ 0x1] Peak "
                             "level dB: -4.500000\n";

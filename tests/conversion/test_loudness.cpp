@@ -49,10 +49,10 @@ TEST(LoudnessArguments, PerMode) {
         {"let clip 650 %", LetClipArguments(650), {"-vol", "1664"}},
         {"limit 250 %",
          LimitArguments(2.5),
-         {"-af", "volume=2.5,alimiter=limit=0.891:level=false:latency=1"}},
+         {"-af", "volume=2.5,alimiter=limit=0.891:attack=10:release=100:level=false:latency=1"}},
         {"limit 650 %",
          LimitArguments(6.5),
-         {"-af", "volume=6.5,alimiter=limit=0.891:level=false:latency=1"}},
+         {"-af", "volume=6.5,alimiter=limit=0.891:attack=10:release=100:level=false:latency=1"}},
         {"limit without a boost", LimitArguments(1.0), {"-af", "volume=1"}},
         {"lowered", LoweredArguments(std::pow(10.0, -1.0 / 20)), {"-af", "volume=0.891251"}},
         {"peak analysis",
@@ -77,7 +77,7 @@ TEST(LoudnessArguments, NumbersIgnoreTheLocale) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    EXPECT_EQ(LimitArguments(2.5).at(1), "volume=2.5,alimiter=limit=0.891:level=false:latency=1");
+    EXPECT_EQ(LimitArguments(2.5).at(1), "volume=2.5,alimiter=limit=0.891:attack=10:release=100:level=false:latency=1");
     EXPECT_EQ(LoweredArguments(0.5).at(1), "volume=0.5");
     EXPECT_EQ(PlanLoudness(LoudnessMeasurement{-37.75, -20.5, 7.25, -48.1, 0.25},
                            kLoudnessTargetBroadcast, 44100, 0)
@@ -110,8 +110,10 @@ TEST(LoweredGain, ChosenUnlessThePeakWouldPassTheCeiling) {
         {"quiet keeps the boost", 2.5, -30.0, 2.5},
         {"exactly at the ceiling", 2.5, -1.0 - Db(2.5), 2.5},
         {"loud is lowered to the ceiling", 2.5, -6.0, std::pow(10.0, 5.0 / 20)},
-        {"already above the ceiling is turned down", 2.5, -0.1, std::pow(10.0, -0.9 / 20)},
-        {"float over full scale", 6.5, 6.02, std::pow(10.0, -7.02 / 20)},
+        // Never quieter than the source: a file already past the ceiling keeps its level.
+        {"already above the ceiling keeps its level", 2.5, -0.1, 1.0},
+        {"float over full scale keeps its level", 6.5, 6.02, 1.0},
+        {"no boost asked stays as asked", 1.0, -0.1, 1.0},
         {"silence", 2.5, -kInf, 2.5},
         {"unknown", 2.5, kNaN, 2.5},
     };
@@ -545,17 +547,24 @@ TEST_F(LoudnessWithEncoder, LowerPutsThePeakAtTheCeiling) {
                    // The MP3 encoder's low-pass and quantisation move the
                    // peaks of broadband noise by up to about 0.6 dB.
                    {"lower.mp3", "libmp3lame", 0.8}};
-    for (const char* source : {"loud.wav", "over.wav"}) {
-        const auto peak = MeasurePeak(In(source));
-        ASSERT_TRUE(peak.has_value()) << source;
+    // A file already past the ceiling is never made quieter than it was.
+    const auto over = MeasurePeak(In("over.wav"));
+    ASSERT_TRUE(over.has_value());
+    EXPECT_EQ(LoweredGain(2.5, *over), 1.0);
+    // Loud material 6 dB under full scale: 250 % would clip it, its peak can go up.
+    const QString mid = Encode(In("loud.wav"), {"-af", "volume=0.5"}, "mid.wav",
+                               {"-acodec", "pcm_s16le"});
+    for (const QString& source : {mid}) {
+        const auto peak = MeasurePeak(source);
+        ASSERT_TRUE(peak.has_value()) << source.toStdString();
         const double gain = LoweredGain(2.5, *peak);
-        EXPECT_LT(gain, 2.5) << source;
+        EXPECT_LT(gain, 2.5) << source.toStdString();
         for (const auto& o : outputs) {
             const DecodedLevels out =
-                Decode(Encode(In(source), LoweredArguments(gain), o.name, {"-acodec", o.codec}));
-            ASSERT_TRUE(out.ok) << source << " " << o.name;
-            EXPECT_NEAR(out.peakDb, kCeilingDb, o.tolerance) << source << " " << o.name;
-            EXPECT_EQ(out.fullScale, 0) << source << " " << o.name;
+                Decode(Encode(source, LoweredArguments(gain), o.name, {"-acodec", o.codec}));
+            ASSERT_TRUE(out.ok) << source.toStdString() << " " << o.name;
+            EXPECT_NEAR(out.peakDb, kCeilingDb, o.tolerance) << source.toStdString() << " " << o.name;
+            EXPECT_EQ(out.fullScale, 0) << source.toStdString() << " " << o.name;
         }
     }
 
@@ -612,9 +621,12 @@ TEST_F(LoudnessWithEncoder, SameLoudnessKeepsTheRateAPlainBoostGives) {
     EXPECT_EQ(ParseInputSampleRate(log), 32000);
 }
 
-// Every format's limiter ceiling, through the options as a run uses them:
-// the hardest burst at the top of the volume list decodes without a single
-// full-scale sample, and the lossless formats sit at -1 dBFS.
+// Every format's limiter ceiling, through the options and the decode check as
+// a run uses them: the hardest burst at the top of the volume list (noise,
+// far harder than the real recordings the ceilings were measured on) decodes
+// without a single full-scale sample after at most two re-encodes, each with
+// the ceiling lowered by the overshoot plus 0.5 dB; the lossless formats sit
+// at their -1.2 dBFS ceiling at once.
 TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
     const DecodedLevels clipped =
         Decode(Encode(In("burst.wav"), LimitArguments(6.5, kCeilingDb), "burst-1db.mp3"));
@@ -628,14 +640,27 @@ TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
         o.clipModeIndex = int(ClipMode::LimitPeaks);
         const QString out = s_dir + "/burst-out." + GetOutputExtension(o);
         SCOPED_TRACE(out.toStdString());
-        int code = -1;
-        const QString log = RunEncoder(BuildEncoderArguments(o, In("burst.wav"), out), &code);
-        ASSERT_EQ(code, 0) << log.toStdString();
-        const DecodedLevels levels = Decode(out);
+        FileAnalysis analysis = ReadAnalysis(AnalysisKind::Probe,
+                                             RunEncoder(AnalysisArguments(o, In("burst.wav"))));
+        DecodedLevels levels;
+        for (int encodes = 0; encodes < 3; ++encodes) {
+            int code = -1;
+            const QString log =
+                RunEncoder(BuildEncoderArguments(o, In("burst.wav"), out, analysis), &code);
+            ASSERT_EQ(code, 0) << log.toStdString();
+            const std::optional<double> peak = ParsePeakDb(RunEncoder(DecodeCheckArguments(out)));
+            ASSERT_TRUE(peak.has_value());
+            if (*peak < -0.00013)
+                break;
+            analysis.ceilingShiftDb -= std::max(0.0, *peak) + 0.5;
+        }
+        levels = Decode(out);
         ASSERT_TRUE(levels.ok);
         EXPECT_EQ(levels.fullScale, 0);
-        if (FormatList()[size_t(format)].limiterCeilingDb == kCeilingDb) {
-            EXPECT_NEAR(levels.peakDb, kCeilingDb, 0.05);
+        if (IsLosslessFormat(FormatList()[size_t(format)])) {
+            // Oversampled: the samples stay under the true-peak ceiling.
+            EXPECT_LE(levels.peakDb, -1.15);
+            EXPECT_GE(levels.peakDb, -2.5);
         }
     }
 }
@@ -659,13 +684,14 @@ TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
     lower.clipModeIndex = int(ClipMode::LowerBoost);
     ASSERT_EQ(AnalysisNeeded(lower), AnalysisKind::Peak);
     FileAnalysis analysis;
-    const DecodedLevels lowered =
-        Decode(encodeWith(lower, In("loud.wav"), "opt-lower.wav", &analysis));
+    const QString mid = Encode(In("loud.wav"), {"-af", "volume=0.5"}, "opt-mid.wav",
+                               {"-acodec", "pcm_s16le"});
+    const DecodedLevels lowered = Decode(encodeWith(lower, mid, "opt-lower.wav", &analysis));
     ASSERT_TRUE(analysis.peakDb.has_value());
     const std::optional<int> applied = AppliedBoostPercent(lower, analysis);
     ASSERT_TRUE(applied.has_value());
     EXPECT_LT(*applied, 250);
-    EXPECT_NEAR(lowered.peakDb, kCeilingDb, 0.05);
+    EXPECT_NEAR(lowered.peakDb, EffectiveCeilingDb(lower, analysis), 0.05);
     encodeWith(lower, In("quiet.wav"), "opt-lower-quiet.wav", &analysis);
     EXPECT_EQ(AppliedBoostPercent(lower, analysis), 250);
 

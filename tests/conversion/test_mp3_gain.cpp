@@ -132,8 +132,11 @@ void ExpectOnlyGainsChanged(const QByteArray& source, const QByteArray& gained, 
         EXPECT_EQ(after->frames[i].info, before->frames[i].info);
     }
     QByteArray mask(source.size(), '\0');
+    const QVector<qsizetype> coded = CodedGainPositions(*before, source);
     for (qsizetype bit : GainBitPositions(*before)) {
-        EXPECT_EQ(ReadGain(Bytes(gained), bit), ReadGain(Bytes(source), bit) + steps);
+        // Granules without coded audio keep their gain.
+        const int change = coded.contains(bit) ? steps : 0;
+        EXPECT_EQ(ReadGain(Bytes(gained), bit), ReadGain(Bytes(source), bit) + change);
         WriteGain(reinterpret_cast<uint8_t*>(mask.data()), bit, 0xff);
     }
     for (const Mp3Frame& frame : before->frames) {
@@ -277,7 +280,10 @@ TEST_P(Mp3GainKinds, ScalesTheDecodedSoundAndNothingElse) {
     }
     const int channels = kind.channelMode == 3 ? 1 : 2;
     const int granules = kind.version == MpegVersion::Mpeg1 ? 2 : 1;
-    EXPECT_EQ(scan.gainFields, scan.audioFrames * channels * granules);
+    // Every granule that carries coded audio; lame's silent padding does not.
+    EXPECT_EQ(scan.gainFields, CodedGainPositions(*layout, source).size());
+    EXPECT_LE(scan.gainFields, scan.audioFrames * channels * granules);
+    EXPECT_GT(scan.gainFields, scan.audioFrames * channels * granules * 9 / 10);
     EXPECT_GT(scan.minGain, 0);
     EXPECT_LE(scan.minGain, scan.maxGain);
 

@@ -1,0 +1,403 @@
+// The boost people choose, measured on what comes out: FFmpeg decodes every
+// output and is the referee. Sources: a real speech recording (16 kHz mono,
+// peak -2.6 dBFS) and dense music-like material the test makes.
+
+#include "BatchFixture.h"
+#include "conversion/BatchRun.h"
+#include "conversion/Mp3Frames.h"
+#include "conversion/Mp3Gain.h"
+#include "options/OptionTable.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+QString Ffmpeg() {
+    return GetEncoderPath();
+}
+
+struct Measured {
+    double samplePeakDb = NAN; // float decode: overs kept
+    double meanDb = NAN;
+    int fullScale = -1;        // 16-bit decode: samples at full scale
+    double lufs = NAN;
+    double truePeakDb = NAN;
+};
+
+double Number(const QString& log, const QString& pattern) {
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(log);
+    QString last;
+    while (it.hasNext())
+        last = it.next().captured(1);
+    bool ok = false;
+    const double value = last.toDouble(&ok);
+    return ok ? value : NAN;
+}
+
+Measured Measure(const QString& path) {
+    Measured m;
+    QString log;
+    RunTool(Ffmpeg(),
+            {"-hide_banner", "-nostdin", "-nostats", "-i", path, "-af",
+             "astats=measure_perchannel=none:measure_overall=Peak_level,ebur128=peak=true:"
+             "framelog=verbose",
+             "-f", "null", "-"},
+            &log);
+    m.samplePeakDb = Number(log, "Peak level dB:\\s*(\\S+)");
+    m.lufs = Number(log.mid(log.lastIndexOf("Summary:")), "I:\\s*(\\S+) LUFS");
+    m.truePeakDb = Number(log.mid(log.lastIndexOf("Summary:")), "Peak:\\s*(\\S+) dBFS");
+    RunTool(Ffmpeg(),
+            {"-hide_banner", "-nostdin", "-nostats", "-i", path, "-af", "aformat=sample_fmts=s16,volumedetect",
+             "-f", "null", "-"},
+            &log);
+    m.meanDb = Number(log, "mean_volume:\\s*(\\S+) dB");
+    const double zero = Number(log, "histogram_0db:\\s*(\\d+)");
+    (void)zero;
+    // Full scale in a 16-bit decode: the float decode's peak at or past
+    // 32767.5/32768 (volumedetect's 0 dB bin also holds samples just under it).
+    m.fullScale = m.samplePeakDb >= -0.00013 ? 1 : 0;
+    return m;
+}
+
+// Runs FFmpeg to make a file; the test fails when it cannot.
+void Make(const QStringList& arguments) {
+    QString log;
+    ASSERT_EQ(RunTool(Ffmpeg(), QStringList{"-hide_banner", "-nostdin", "-y"} + arguments, &log),
+              0)
+        << log.toStdString();
+}
+
+// A copy of `source` whose sample peak is `peakDb`, as 16-bit WAV.
+QString WithPeak(const QString& source, double peakDb, const QString& path) {
+    const double now = Measure(source).samplePeakDb;
+    Make({"-i", source, "-af", QString("volume=%1dB").arg(peakDb - now, 0, 'f', 3), "-c:a",
+          "pcm_s16le", path});
+    return path;
+}
+
+// A copy of `source` at `lufs` integrated loudness (the peak follows).
+QString WithLoudness(const QString& source, double lufs, const QString& path) {
+    const double now = Measure(source).lufs;
+    Make({"-i", source, "-af", QString("volume=%1dB").arg(lufs - now, 0, 'f', 3), "-c:a",
+          "pcm_f32le", path});
+    return path;
+}
+
+int StreamBitrateKbps(const QString& path) {
+    QString out;
+    RunTool("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                        "stream=bit_rate:format=bit_rate", "-of", "default=nw=1", path},
+            &out);
+    // The stream's own when the container says it, else the file's.
+    const double stream = Number(out, "(?:^|\\n)bit_rate=(\\d+)");
+    return std::isnan(stream) ? 0 : int(std::lround(stream / 1000));
+}
+
+int FormatIndex(const char* extension) {
+    for (size_t i = 0; i < FormatList().size(); ++i)
+        if (QLatin1String(FormatList()[i].extension) == QLatin1String(extension))
+            return int(i);
+    return -1;
+}
+
+int VolumeIndex(int percent) {
+    for (size_t i = 0; i < VolumeList().size(); ++i)
+        if (VolumeList()[i].percent == percent)
+            return int(i);
+    return -1;
+}
+
+class Louder : public BatchTest<> {
+protected:
+    static void SetUpTestSuite() {
+        s_src = MakeTestFolder("louder-sources");
+        s_speech = WithPeak(LOUDMILL_SPEECH_FILE, -2.0, s_src + "/speech.wav");
+        // Dense music-like material: chords over pink noise, stereo, 4 s.
+        Make({"-f", "lavfi", "-i",
+              "aevalsrc=0.3*sin(2*PI*110*t)+0.2*sin(2*PI*220.5*t)+0.2*sin(2*PI*331*t)+0.15*sin(2*PI*"
+              "1760*t)*sin(2*PI*2*t):s=44100:d=4:c=stereo",
+              "-f", "lavfi", "-i", "anoisesrc=color=pink:amplitude=0.4:d=4:r=44100", "-filter_complex",
+              "[1]aformat=channel_layouts=stereo[n];[0][n]amix=inputs=2:normalize=0,alimiter=limit="
+              "0.9:level=false",
+              "-c:a", "pcm_s16le", s_src + "/music-raw.wav"});
+        s_music = WithPeak(s_src + "/music-raw.wav", -0.5, s_src + "/music.wav");
+    }
+
+    void boost(const char* extension, int percent) {
+        options.formatIndex = FormatIndex(extension);
+        options.changeVolume = true;
+        options.volumeIndex = VolumeIndex(percent);
+        options.clipModeIndex = int(ClipMode::LimitPeaks);
+        options.changeBitrate = false;
+        options.changeSampleRate = false;
+        options.losslessMp3Boost = false;
+    }
+
+    QString only(const QString& extension) const {
+        const QStringList files = QDir(out).entryList({"*." + extension}, QDir::Files);
+        return files.size() == 1 ? out + "/" + files.first() : QString();
+    }
+
+    static QString s_src, s_speech, s_music;
+};
+QString Louder::s_src, Louder::s_speech, Louder::s_music;
+
+// Every format x (speech at -2 dBFS, dense music at -0.5 dBFS) x 250/400 %:
+// no decoded sample at full scale, and the mean level close to what a
+// -1 dBFS limiter gives. The lossy formats start lower (their measured
+// ceilings, -2.5 dBFS for MP3 down to -5 for AAC at the bitrates these
+// sources get), so the bound is that reference minus the ceiling's distance
+// from -1 dBFS, minus 1 dB.
+TEST_F(Louder, EveryFormatComesOutLoudWithoutFullScaleSamples) {
+    for (const char* source : {"speech", "music"}) {
+        const QString path = QString(source) == "speech" ? s_speech : s_music;
+        for (int percent : {250, 400}) {
+            const QString reference = s_src + QString("/ref-%1-%2.wav").arg(source).arg(percent);
+            Make({"-i", path, "-af",
+                  QString("volume=%1,alimiter=limit=0.891:attack=10:release=100:level=false:"
+                          "latency=1")
+                      .arg(percent / 100.0),
+                  "-c:a", "pcm_s16le", reference});
+            const double referenceMean = Measure(reference).meanDb;
+            const double sourceMean = Measure(path).meanDb;
+            for (const FormatItem& format : FormatList()) {
+                SCOPED_TRACE(QString("%1 %2 % %3").arg(source).arg(percent).arg(format.extension)
+                                 .toStdString());
+                QDir(out).removeRecursively();
+                QDir().mkpath(out);
+                rows = VectorRows();
+                rows.add(copyIn(path, QString(source) + ".wav"));
+                boost(format.extension, percent);
+                run();
+                ASSERT_TRUE(rows.rows[0].status.isCompleted()) << rows.rows[0].status.text().toStdString();
+                const QString output = only(format.extension);
+                ASSERT_FALSE(output.isEmpty());
+                const Measured m = Measure(output);
+                // The table for the record: gain over the source and the decoded peak.
+                std::printf("%-6s %3d %% %-4s gain %+5.2f dB (-1 dBFS limiter: %+5.2f), "
+                            "decoded peak %6.2f dBFS\n",
+                            source, percent, format.extension, m.meanDb - sourceMean,
+                            referenceMean - sourceMean, m.samplePeakDb);
+                EXPECT_EQ(m.fullScale, 0);
+                EXPECT_LT(m.samplePeakDb, 0.0);
+                const double ceiling = LimiterCeilingDb(format, 128);
+                EXPECT_GT(m.meanDb, referenceMean - (-1.0 - ceiling) - 1.0)
+                    << "mean " << m.meanDb << " reference " << referenceMean;
+                EXPECT_EQ(rows.rows[0].status, RowStatus::completed());
+            }
+        }
+    }
+}
+
+// Loudness targets: quiet speech, loud music and speech with a high crest
+// (sharp clicks over quiet talk) all land within 0.5 LU of the target with
+// the true peak at or under -1 dBTP after decoding.
+TEST_F(Louder, LoudnessTargetsAreReached) {
+    const QString quiet = WithLoudness(s_speech, -38.0, s_src + "/quiet-speech.wav");
+    const QString loud = WithLoudness(s_music, -9.0, s_src + "/loud-music.wav");
+    // Clicks at -0.5 dBFS every second over speech at -30 LUFS.
+    const QString talk = WithLoudness(s_speech, -30.0, s_src + "/talk.wav");
+    Make({"-i", talk, "-f", "lavfi", "-i",
+          "aevalsrc=if(lt(mod(t\\,1)\\,0.002)\\,0.94*sin(2*PI*3000*t)\\,0):s=16000:d=5",
+          "-filter_complex", "[0][1]amix=inputs=2:normalize=0:duration=first", "-c:a",
+          "pcm_f32le", s_src + "/crest.wav"});
+    const QString crest = s_src + "/crest.wav";
+
+    for (const char* extension : {"mp3", "m4a", "wav"}) {
+        for (int volumeIndex : {12, 13}) { // -16 and -23 LUFS
+            const double target = VolumeList()[size_t(volumeIndex)].lufs;
+            for (const QString& source : {quiet, loud, crest}) {
+                SCOPED_TRACE(QString("%1 -> %2 at %3").arg(source, extension).arg(target)
+                                 .toStdString());
+                QDir(out).removeRecursively();
+                QDir().mkpath(out);
+                rows = VectorRows();
+                rows.add(source);
+                boost(extension, 250);
+                options.volumeIndex = volumeIndex;
+                run();
+                const RowStatus status = rows.rows[0].status;
+                ASSERT_EQ(status.completion(), RowStatus::Completion::ToLoudness)
+                    << status.text().toStdString();
+                EXPECT_EQ(status.targetLufs(), int(target));
+                const Measured m = Measure(only(extension));
+                std::printf("%-18s %-4s %5.1f LUFS -> %6.2f LUFS, TP %5.1f dBTP, %s\n",
+                            qPrintable(QFileInfo(source).fileName()), extension, target, m.lufs,
+                            m.truePeakDb, qPrintable(status.text()));
+                EXPECT_NEAR(m.lufs, target, 0.5);
+                EXPECT_LE(m.truePeakDb, -1.0);
+                EXPECT_EQ(m.fullScale, 0);
+            }
+        }
+    }
+}
+
+// A fade-out tail far under the target is not raised by more than 30 dB:
+// its row says why, and nothing is written.
+TEST_F(Louder, MoreThanThirtyDecibelsIsRefused) {
+    rows.add(WithLoudness(s_speech, -50.0, in + "/tail.wav"));
+    boost("mp3", 250);
+    options.volumeIndex = 12; // -16 LUFS
+    run();
+    EXPECT_EQ(rows.rows[0].status, RowStatus::failed(RowStatus::Failure::NeedsTooMuchGain));
+    EXPECT_TRUE(only("mp3").isEmpty());
+}
+
+// "Lower the boost" never turns a file down, and stops at the format's ceiling.
+TEST_F(Louder, LowerNeverGoesBelowTheSourceLevel) {
+    rows.add(copyIn(s_music, "music.wav"));
+    rows.add(WithPeak(s_speech, -8.0, in + "/speech.wav"));
+    boost("mp3", 250);
+    options.clipModeIndex = int(ClipMode::LowerBoost);
+    run();
+    // Music peaks at -0.5 dBFS, above MP3's ceiling: kept at its level; the
+    // speech at -8 dBFS gets about +6 dB, up to the -2 dBFS ceiling.
+    EXPECT_EQ(rows.rows[0].status, RowStatus::completedAlreadyLoudest());
+    EXPECT_EQ(rows.rows[1].status.completion(), RowStatus::Completion::Boosted);
+    EXPECT_GT(rows.rows[1].status.boostPercent(), 100);
+    for (const QString& name : {QString("music.mp3"), QString("speech.mp3")}) {
+        const Measured m = Measure(out + "/" + name);
+        EXPECT_EQ(m.fullScale, 0) << name.toStdString();
+    }
+}
+
+// ---- Lossless MP3 ----
+
+QString LameV2(const QString& wav, const QString& mp3) {
+    QString log;
+    EXPECT_EQ(RunTool("lame", {"--quiet", "-V", "2", wav, mp3}, &log), 0) << log.toStdString();
+    return mp3;
+}
+
+// Whether the file ends with a granule that carries no audio at gain 255.
+bool HasSilentGranuleAt255(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    const std::optional<Mp3Layout> layout = ReadMp3Layout(bytes);
+    if (!layout)
+        return false;
+    const QVector<qsizetype> all = GainBitPositions(*layout);
+    const QVector<qsizetype> coded = CodedGainPositions(*layout, bytes);
+    for (qsizetype bit : all)
+        if (!coded.contains(bit) &&
+            ReadGain(reinterpret_cast<const uint8_t*>(bytes.constData()), bit) == 255)
+            return true;
+    return false;
+}
+
+void EndWithSilentGranule(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const std::optional<Mp3Layout> layout = ReadMp3Layout(bytes);
+    ASSERT_TRUE(layout.has_value());
+    const qsizetype gain = GainBitPositions(*layout).last();
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    for (qsizetype bit = gain - 21; bit < gain; ++bit)
+        data[bit >> 3] &= uint8_t(~(0x80 >> (bit & 7)));
+    WriteGain(data, gain, 255);
+    f.seek(0);
+    f.write(bytes);
+}
+
+TEST_F(Louder, LosslessTakesItsFullStepsPastASilentLastGranule) {
+    const QString quietWav = s_src + "/lossless-quiet.wav";
+    Make({"-i", s_speech, "-af", "volume=-14dB", "-ar", "44100", "-c:a", "pcm_s16le", quietWav});
+    const QString quiet = LameV2(quietWav, in + "/quiet.mp3");
+    const QString loud = LameV2(s_speech, in + "/loud.mp3");
+    // Long lame -V 2 files end with a granule that holds no coded audio at
+    // gain 255; a short one may not, so the test's file is given one the
+    // same way: no coded bits (part2_3_length and big_values 0), gain 255.
+    if (!HasSilentGranuleAt255(quiet))
+        EndWithSilentGranule(quiet);
+    ASSERT_TRUE(HasSilentGranuleAt255(quiet));
+
+    for (ClipMode mode : {ClipMode::LetClip, ClipMode::LimitPeaks, ClipMode::LowerBoost}) {
+        SCOPED_TRACE(int(mode));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        rows = VectorRows();
+        rows.add(quiet);
+        rows.add(loud);
+        boost("mp3", 250);
+        options.clipModeIndex = int(mode);
+        options.losslessMp3Boost = true;
+        run();
+        // 250 % is 5 steps (+7.5 dB); the quiet file takes them all.
+        EXPECT_EQ(rows.rows[0].status, RowStatus::completedLossless(5 * kMp3GainStepDb));
+        const RowStatus loudStatus = rows.rows[1].status;
+        if (mode == ClipMode::LetClip) {
+            EXPECT_EQ(loudStatus, RowStatus::completedLossless(5 * kMp3GainStepDb));
+        } else {
+            // Peaks at about -2 dBFS: no whole step keeps it under -1 dBFS.
+            EXPECT_TRUE(loudStatus == RowStatus::completedAlreadyLoudest() ||
+                        loudStatus.completion() == RowStatus::Completion::LosslessPart)
+                << loudStatus.text().toStdString();
+            EXPECT_LE(Measure(out + "/loud.mp3").samplePeakDb, -1.0);
+        }
+        // Never re-encoded: the same bytes count, the same frames.
+        for (const char* name : {"quiet.mp3", "loud.mp3"})
+            EXPECT_EQ(QFileInfo(out + "/" + name).size(), QFileInfo(in + "/" + name).size()) << name;
+        const double gained = Measure(out + "/quiet.mp3").meanDb - Measure(quiet).meanDb;
+        EXPECT_NEAR(gained, 5 * kMp3GainStepDb, 0.3);
+    }
+}
+
+// ---- The bitrate follows the source ----
+
+TEST_F(Louder, BitrateFollowsTheSourceUnlessChosen) {
+    const QString stereo = s_src + "/stereo.wav";
+    Make({"-i", s_music, "-t", "3", "-c:a", "pcm_s16le", stereo});
+    const QString mp3At320 = s_src + "/320.mp3";
+    Make({"-i", stereo, "-c:a", "libmp3lame", "-b:a", "320k", mp3At320});
+    const QString aacAt96 = s_src + "/96.m4a";
+    Make({"-i", stereo, "-c:a", "aac", "-b:a", "96k", aacAt96});
+    const QString voiceAt64 = s_src + "/voice-64.mp3";
+    Make({"-i", s_speech, "-ar", "22050", "-ac", "1", "-c:a", "libmp3lame", "-b:a", "64k",
+          voiceAt64});
+
+    const struct {
+        QString source;
+        const char* format;
+        int atLeast;
+        int atMost;
+    } cases[] = {
+        // ffprobe's figure for an MP3 counts the frame headers too: +1 %.
+        {mp3At320, "mp3", 320, 324},
+        {aacAt96, "m4a", 96, 130},
+        {voiceAt64, "mp3", 64, 82},
+        {stereo, "mp3", 128, 130},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        rows = VectorRows();
+        rows.add(c.source);
+        boost(c.format, 100);
+        options.changeVolume = false;
+        run();
+        ASSERT_TRUE(rows.rows[0].status.isCompleted());
+        const int kbps = StreamBitrateKbps(only(c.format));
+        EXPECT_GE(kbps, c.atLeast);
+        EXPECT_LE(kbps, c.atMost);
+    }
+
+    // A ticked box forces its value.
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    rows = VectorRows();
+    rows.add(mp3At320);
+    boost("mp3", 100);
+    options.changeVolume = false;
+    options.changeBitrate = true;
+    options.bitrateIndex = 3; // 96 kbit/s
+    run();
+    EXPECT_NEAR(StreamBitrateKbps(only("mp3")), 96, 2);
+}
+
+} // namespace
