@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -37,6 +38,12 @@ public:
     virtual void setLog(int row, const QString& log) {
         Q_UNUSED(row);
         Q_UNUSED(log);
+    }
+    // Where a completed row's output was written: the path asked for, or the
+    // next numbered name when another file took that path meanwhile.
+    virtual void setOutputPath(int row, const QString& path) {
+        Q_UNUSED(row);
+        Q_UNUSED(path);
     }
 };
 
@@ -78,10 +85,6 @@ public:
     bool StopRequested = false;
     bool CloseRequested = false;
 
-    // The hidden name under which an output is written until it is complete:
-    // in the output's folder, with the output's extension.
-    static QString PartialOutputPath(const QString& outputPath);
-
 signals:
     // A row has its outcome; `completed` is its status's isCompleted().
     void rowFinished(int row, bool completed);
@@ -104,6 +107,8 @@ private:
     void boostLosslessly(Task& task);
     void finishTask(Task* task, const RowStatus& status);
     void judge(Task& task);
+    // Gives the complete partial its name; the row's status when that fails.
+    std::optional<RowStatus> placeOutput(Task& task);
     void onJobFinished(Task* task);
     void showProgress();
     void endRun();

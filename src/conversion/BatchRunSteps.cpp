@@ -8,6 +8,7 @@
 #include "conversion/EncoderPaths.h"
 #include "conversion/Loudness.h"
 #include "conversion/Mp3Gain.h"
+#include "conversion/OutputFiles.h"
 #include "options/Options.h"
 #include "platform/Error.h"
 #include "util/FileOperations.h"
@@ -112,11 +113,11 @@ void BatchRun::startEncode(Task& task) {
 void BatchRun::boostLosslessly(Task& task) {
     QString why;
     const bool written = WriteGainedMp3(task.inputPath, task.partialPath, task.losslessSteps, &why);
-    const RowStatus status =
-        written && ::rename(QFile::encodeName(task.partialPath).constData(),
-                            QFile::encodeName(task.outputPath).constData()) == 0
-            ? RowStatus::completedLossless(task.losslessSteps * kMp3GainStepDb)
-            : RowStatus::failed(RowStatus::Failure::CannotConvert);
+    RowStatus status = RowStatus::failed(RowStatus::Failure::CannotConvert);
+    if (written) {
+        const std::optional<RowStatus> refused = placeOutput(task);
+        status = refused ? *refused : RowStatus::completedLossless(task.losslessSteps * kMp3GainStepDb);
+    }
     const QString log =
         QStringLiteral("Lossless MP3 level change: %1 steps of 1.5 dB\n%2 -> %3\n%4")
             .arg(task.losslessSteps)
@@ -145,16 +146,15 @@ void BatchRun::judge(Task& task) {
     } else if (!outcome.exitedNormally || outcome.exitCode != 0 ||
                outcome.log.contains(kOutputEmpty) || FileSize(task.partialPath) <= 0) {
         status = cannotConvert;
-    } else if (::rename(QFile::encodeName(task.partialPath).constData(),
-                        QFile::encodeName(task.outputPath).constData()) == 0) {
+    } else if (const std::optional<RowStatus> refused = placeOutput(task)) {
+        status = *refused;
+    } else {
         if (const std::optional<int> percent = AppliedBoostPercent(m_options, task.analysis))
             status = RowStatus::completedWithBoost(*percent);
         else if (LeftAtItsLevel(m_options, task.analysis))
             status = RowStatus::completedSilent();
         else
             status = RowStatus::completed();
-    } else {
-        status = cannotConvert;
     }
     QString log = task.analysisLog;
     try {
@@ -164,6 +164,22 @@ void BatchRun::judge(Task& task) {
     }
     task.analysisLog = log;
     finishTask(&task, status);
+}
+
+std::optional<RowStatus> BatchRun::placeOutput(Task& task) {
+    const QString wanted = task.outputPath;
+    const QString source = task.sourcePath;
+    const PlacedOutput placed = PlaceOutput(task.partialPath, wanted, task.replaces, [&] {
+        return m_outputs.claimNextFree(wanted, source);
+    });
+    if (!placed.ok()) {
+        if (IsFolderRefusal(placed.error))
+            return RowStatus::failed(RowStatus::Failure::CannotWriteOutputFolder);
+        return RowStatus::failed(RowStatus::Failure::CannotConvert);
+    }
+    task.outputPath = placed.path;
+    m_rows.setOutputPath(task.row, placed.path);
+    return std::nullopt;
 }
 
 // Writes the row's outcome and log, cleans up, and frees the file's place.

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // One file on its way through the run: an analysis pass when the options
 // need the file's level first, then the encode (or the lossless MP3 edit).
@@ -21,8 +22,10 @@ struct BatchRun::Task {
     QString inputPath;
     QString stagingPath; // empty when the source is read in place
     bool sourceIsStagingPath = false;
-    QString outputPath;
-    QString partialPath;
+    QString outputPath;  // as claimed at the start; the final step may number it
+    // The file at outputPath the user chose to replace, as it was at the start.
+    std::optional<QPair<quint64, quint64>> replaces;
+    QString partialPath; // ours once set: claimed, so ours to delete
     QString logPath;
     AnalysisKind analysisKind = AnalysisKind::None;
     FileAnalysis analysis;

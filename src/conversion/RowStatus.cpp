@@ -56,6 +56,8 @@ QString RowStatus::text() const {
         return Text(Msg::Converting);
     case State::Stopped:
         return Text(Msg::Stopped);
+    case State::Skipped:
+        return Text(Msg::SkippedOutputExists);
     case State::Completed:
         switch (m_completion) {
         case Completion::Plain:
@@ -81,6 +83,8 @@ QString RowStatus::text() const {
             return Text(Msg::CannotCopyToTemp);
         case Failure::CannotStartEncoder:
             return ErrorText(kCannotStartEncoder);
+        case Failure::CannotWriteOutputFolder:
+            return Text(Msg::CannotWriteOutputFolder);
         case Failure::Error:
             return ErrorText(m_phrase);
         }

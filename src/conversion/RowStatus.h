@@ -18,6 +18,7 @@ public:
         Completed,  // the output is written; see Completion
         Stopped,    // Stop or the window's close ended it
         Failed,     // see Failure
+        Skipped,    // a file was already at the output's path and the user keeps it
     };
     // How a completed file came out.
     enum class Completion {
@@ -33,6 +34,7 @@ public:
         CannotConvert,
         CannotCopyToTemp,
         CannotStartEncoder,
+        CannotWriteOutputFolder, // the folder refused the output (rights, read-only)
         Error, // the encoder's or the system's own phrase, kept in errorPhrase()
     };
 
@@ -42,6 +44,7 @@ public:
     static RowStatus analysing() { return RowStatus(State::Analysing); }
     static RowStatus converting() { return RowStatus(State::Converting); }
     static RowStatus stopped() { return RowStatus(State::Stopped); }
+    static RowStatus skipped() { return RowStatus(State::Skipped); }
     static RowStatus completed(Completion how = Completion::Plain);
     static RowStatus completedWithBoost(int percent);
     static RowStatus completedLossless(double db);

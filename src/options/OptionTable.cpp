@@ -77,6 +77,12 @@ const std::vector<ChoiceItem>& FilesAtOnceList() {
     return items;
 }
 
+const std::vector<ChoiceItem>& IfOutputExistsList() {
+    static const std::vector<ChoiceItem> items{
+        {"Add a number"}, {"Replace it"}, {"Skip the file"}};
+    return items;
+}
+
 int AutomaticFilesAtOnce() {
     // idealThreadCount() is 1 when the count is unknown.
     return std::clamp(QThread::idealThreadCount(), 1, kMostFilesAtOnce);
@@ -104,6 +110,7 @@ const std::vector<const OptionEntry*>& AllOptionEntries() {
         &ChangeBitrate,    &Bitrate,            &ChangeSampleRate, &SampleRate,
         &ChangeVolume,     &Volume,             &ShutdownWhenDone, &PlaySoundWhenDone,
         &Language,         &ClipHandling,       &LosslessMp3Boost, &FilesAtOnce,
+        &IfOutputExists,
     };
     return entries;
 }

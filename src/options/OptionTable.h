@@ -18,6 +18,14 @@ enum class ClipMode {
     LetClip,    // boost fully, as the program always did
 };
 
+// What happens when a file already lies at an output's path. The order is the
+// order of the settings list and of its stored index.
+enum class ExistingOutput {
+    AddNumber, // write "<name> (2).<ext>", the next free name
+    Replace,   // replace it once the new output is complete
+    Skip,      // leave it and skip the file
+};
+
 
 // An output format: the list label, the output's extension and the encoder's
 // codec. Containers that cannot hold a cover picture would otherwise turn an
@@ -69,6 +77,7 @@ struct ChoiceItem {
 const std::vector<VolumeItem>& VolumeList();
 const std::vector<ChoiceItem>& ClipModeList();    // in ClipMode order
 const std::vector<ChoiceItem>& FilesAtOnceList(); // "Automatic", then 1..8
+const std::vector<ChoiceItem>& IfOutputExistsList(); // in ExistingOutput order
 
 // The most files converted at the same time, and what "Automatic" means on
 // this machine: one per processor core up to that limit.
@@ -137,6 +146,10 @@ inline constexpr OptionEntry ClipHandling{"cbClipMode", OptionKind::Index, 0, ""
 inline constexpr OptionEntry LosslessMp3Boost{"cbxLosslessMp3Boost", OptionKind::Flag, 0, ""};
 inline constexpr OptionEntry FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, "",
                                             [] { return Labels(FilesAtOnceList()); }}; // automatic
+// A store from before it existed replaced existing outputs; the default now
+// keeps them and numbers the new one.
+inline constexpr OptionEntry IfOutputExists{"cbIfOutputExists", OptionKind::Index, 0, "",
+                                               [] { return Labels(IfOutputExistsList()); }};
 } // namespace OptionEntries
 
 // Every option, in the order they are loaded and bound to their controls.

@@ -32,6 +32,7 @@ const std::vector<Field>& Fields() {
         {&ClipHandling, nullptr, &Options::clipModeIndex},
         {&LosslessMp3Boost, &Options::losslessMp3Boost},
         {&FilesAtOnce, nullptr, &Options::filesAtOnceIndex},
+        {&IfOutputExists, nullptr, &Options::ifOutputExistsIndex},
     };
     return fields;
 }
@@ -122,6 +123,12 @@ ClipMode Options::clipMode() const {
     return static_cast<ClipMode>(IndexOrDefault(OptionEntries::ClipHandling, clipModeIndex));
 }
 
+ExistingOutput Options::existingOutput() const {
+    // The list is in ExistingOutput order.
+    return static_cast<ExistingOutput>(
+        IndexOrDefault(OptionEntries::IfOutputExists, ifOutputExistsIndex));
+}
+
 int Options::filesAtOnce() const {
     const int index = IndexOrDefault(OptionEntries::FilesAtOnce, filesAtOnceIndex);
     return index >= 1 && index <= kMostFilesAtOnce ? index : AutomaticFilesAtOnce();
@@ -132,7 +139,8 @@ bool Options::operator==(const Options& other) const {
         return std::tie(o.outputFolder, o.sameFolderAsSource, o.nameTemplate, o.formatIndex,
                         o.changeBitrate, o.bitrateIndex, o.changeSampleRate, o.sampleRateIndex,
                         o.changeVolume, o.volumeIndex, o.shutdownWhenDone, o.playSoundWhenDone,
-                        o.language, o.clipModeIndex, o.losslessMp3Boost, o.filesAtOnceIndex);
+                        o.language, o.clipModeIndex, o.losslessMp3Boost, o.filesAtOnceIndex,
+                        o.ifOutputExistsIndex);
     };
     return fields(*this) == fields(other);
 }

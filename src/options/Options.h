@@ -28,6 +28,7 @@ struct Options {
     int clipModeIndex = OptionEntries::ClipHandling.defaultNumber;
     bool losslessMp3Boost = OptionEntries::LosslessMp3Boost.defaultNumber != 0;
     int filesAtOnceIndex = OptionEntries::FilesAtOnce.defaultNumber;
+    int ifOutputExistsIndex = OptionEntries::IfOutputExists.defaultNumber;
 
     // The same fields reached through their table entry, for the code that
     // handles every option alike (loading, storing, binding controls). An
@@ -52,6 +53,8 @@ struct Options {
     std::optional<int> loudnessTargetLufs() const;
 
     ClipMode clipMode() const;
+
+    ExistingOutput existingOutput() const;
 
     // 1..8; "Automatic" is one per processor core.
     int filesAtOnce() const;
