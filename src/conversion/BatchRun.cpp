@@ -72,7 +72,8 @@ QString BatchRun::refusal(const Options& options) const {
     // another place there than the one the user sees.
     if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
         return Text(Msg::OutputFolderNotAbsolute);
-    const QFileInfo folderInfo(folder);
+    // Without its trailing "/", a file standing there is seen as a file.
+    const QFileInfo folderInfo(QDir::cleanPath(folder));
     if (!folderInfo.isDir() && !options.sameFolderAsSource) {
         // Something that is not a folder stands where the folder should be.
         if (folderInfo.exists() || folderInfo.isSymLink())

@@ -5,6 +5,7 @@
 
 #include "conversion/BatchRun.h"
 #include "conversion/FileAnalysis.h"
+#include "conversion/OutputFiles.h"
 
 #include <QString>
 
@@ -24,7 +25,7 @@ struct BatchRun::Task {
     bool sourceIsStagingPath = false;
     QString outputPath;  // as claimed at the start; the final step may number it
     // The file at outputPath the user chose to replace, as it was at the start.
-    std::optional<QPair<quint64, quint64>> replaces;
+    std::optional<EntryIdentity> replaces;
     QString partialPath; // ours once set: claimed, so ours to delete
     QString logPath;
     AnalysisKind analysisKind = AnalysisKind::None;

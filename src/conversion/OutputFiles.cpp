@@ -30,14 +30,6 @@ QByteArray Encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
-// The entry itself, a link not followed: what rename() would replace.
-std::optional<QPair<quint64, quint64>> EntryId(const QString& path) {
-    struct stat st {};
-    if (::lstat(Encoded(path).constData(), &st) != 0)
-        return std::nullopt;
-    return QPair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino));
-}
-
 // Written down before the encoder starts, so that the path is known even if
 // this program is killed the moment after. NUL-separated: a path may hold a
 // line break.
@@ -82,6 +74,14 @@ int RenameNoReplace(const QByteArray& from, const QByteArray& to) {
 }
 
 } // namespace
+
+std::optional<EntryIdentity> IdentityOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(Encoded(path).constData(), &st) != 0)
+        return std::nullopt;
+    return EntryIdentity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_ctim.tv_sec),
+                         qint64(st.st_ctim.tv_nsec)};
+}
 
 PartialClaim ClaimPartialOutput(const QString& outputPath) {
     static std::atomic<quint64> jobs{0};
@@ -151,13 +151,13 @@ int FolderWriteError(const QString& folder) {
 }
 
 PlacedOutput PlaceOutput(const QString& partial, const QString& wanted,
-                         const std::optional<QPair<quint64, quint64>>& replaced,
+                         const std::optional<EntryIdentity>& replaced,
                          const std::function<QString()>& nextName) {
     PlacedOutput placed;
     const QByteArray from = Encoded(partial);
     // The file the user chose to replace, if it is still the one there:
     // rename() swaps it for the output in one step.
-    if (replaced && EntryId(wanted) == replaced) {
+    if (replaced && IdentityOf(wanted) == replaced) {
         if (::rename(from.constData(), Encoded(wanted).constData()) == 0)
             placed.path = wanted;
         else

@@ -8,11 +8,28 @@
 // program can choose, and the final step never replaces a file it did not
 // decide to replace.
 
-#include <QPair>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+// A directory entry as it was seen: device, inode and the time its inode
+// last changed. The time tells a file apart from a new one that was given the
+// inode a removed file freed.
+struct EntryIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 changedSeconds = 0;
+    qint64 changedNanoseconds = 0;
+    bool operator==(const EntryIdentity& o) const {
+        return device == o.device && inode == o.inode && changedSeconds == o.changedSeconds &&
+               changedNanoseconds == o.changedNanoseconds;
+    }
+    bool operator!=(const EntryIdentity& o) const { return !(*this == o); }
+};
+// The entry itself, a link not followed (what a rename onto it replaces);
+// nothing when there is none.
+std::optional<EntryIdentity> IdentityOf(const QString& path);
 
 // A partial claimed for one job: the path, or the system's error number.
 struct PartialClaim {
@@ -58,5 +75,5 @@ struct PlacedOutput {
     bool ok() const { return !path.isEmpty(); }
 };
 PlacedOutput PlaceOutput(const QString& partial, const QString& wanted,
-                         const std::optional<QPair<quint64, quint64>>& replaced,
+                         const std::optional<EntryIdentity>& replaced,
                          const std::function<QString()>& nextName);

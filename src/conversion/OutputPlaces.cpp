@@ -8,20 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 namespace {
 
 QString Cleaned(const QString& path) {
     return QDir::cleanPath(path);
-}
-
-// The entry itself, a link not followed: what a rename onto it replaces.
-std::optional<QPair<quint64, quint64>> EntryId(const QString& path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return QPair<quint64, quint64>(quint64(st.st_dev), quint64(st.st_ino));
 }
 
 QString Numbered(const QString& wanted, int n) {
@@ -47,7 +38,7 @@ void OutputPlaces::start(const FileRows& rows) {
 }
 
 void OutputPlaces::noteBeforeRun(const QString& wanted) {
-    if (const auto id = EntryId(wanted))
+    if (const auto id = IdentityOf(wanted))
         m_before.insert(Cleaned(wanted), *id);
 }
 
@@ -62,7 +53,7 @@ OutputPlaces::Holder OutputPlaces::holderOf(const QString& candidate,
     if (m_listedSources.contains(cleaned) || (id && m_listedFiles.contains(*id)))
         return Holder::ListedFile;
     // A dangling link counts: a rename would replace it.
-    if (EntryId(candidate))
+    if (IdentityOf(candidate))
         return Holder::Existing;
     return Holder::Nothing;
 }
@@ -77,7 +68,7 @@ OutputPlace OutputPlaces::claim(const QString& wanted, const QString& sourcePath
     case Holder::OwnSource:
         if (rule == ExistingOutput::Replace) {
             place.path = wanted;
-            place.replaces = EntryId(wanted);
+            place.replaces = IdentityOf(wanted);
         }
         break;
     case Holder::ListedFile:
@@ -88,7 +79,7 @@ OutputPlace OutputPlaces::claim(const QString& wanted, const QString& sourcePath
             return place;
         }
         if (rule == ExistingOutput::Replace && !m_claimed.contains(Cleaned(wanted))) {
-            const auto now = EntryId(wanted);
+            const auto now = IdentityOf(wanted);
             const auto before = m_before.find(Cleaned(wanted));
             if (now && before != m_before.end() && *before == *now) {
                 place.path = wanted;

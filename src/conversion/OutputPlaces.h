@@ -11,6 +11,7 @@
 // The row's own source is replaced only when the user chose "replace";
 // otherwise the output is numbered beside it.
 
+#include "conversion/OutputFiles.h"
 #include "options/OptionTable.h"
 
 #include <QHash>
@@ -28,7 +29,7 @@ struct OutputPlace {
     bool skip = false;
     // The file at `path` the user chose to replace (device and inode of the
     // entry), when one was there.
-    std::optional<QPair<quint64, quint64>> replaces;
+    std::optional<EntryIdentity> replaces;
 };
 
 class OutputPlaces {
@@ -52,5 +53,5 @@ private:
     QSet<QString> m_claimed;                     // outputs this run has written or is writing
     QSet<QString> m_listedSources;               // every listed file, cleaned
     QSet<QPair<quint64, quint64>> m_listedFiles; // and as device and inode
-    QHash<QString, QPair<quint64, quint64>> m_before; // output paths' entries at the start
+    QHash<QString, EntryIdentity> m_before; // output paths' entries at the start
 };

@@ -8,6 +8,7 @@
 #include "conversion/OutputFiles.h"
 #include "conversion/WorkFolder.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 namespace {
@@ -30,6 +31,11 @@ struct ExistingCase {
     Holder holder;
     ExistingOutput rule;
 };
+
+std::string CaseName(const ExistingCase& c) {
+    const char* const holders[] = {"OwnSource", "Unrelated", "EarlierRun"};
+    return std::string(holders[int(c.holder)]) + kRuleNames[int(c.rule)];
+}
 
 class ExistingOutputTest : public FaultsTest, public ::testing::WithParamInterface<ExistingCase> {};
 
@@ -81,8 +87,9 @@ TEST_P(ExistingOutputTest, EachPathHoldsWhatTheRuleSays) {
     const bool skipped = c.rule == ExistingOutput::Skip && !ownSource;
     SCOPED_TRACE(Listing(ownSource ? in : out).toStdString());
     ASSERT_EQ(rows.rows[0].status.isCompleted(), !skipped) << rows.rows[0].status.text().toStdString();
-    if (skipped)
+    if (skipped) {
         EXPECT_EQ(rows.rows[0].status, kSkipped);
+    }
     if (replaced) {
         EXPECT_NE(Sha1Of(existing), before);
         EXPECT_NEAR(DurationSeconds(existing), newSeconds, 0.2);
@@ -96,8 +103,9 @@ TEST_P(ExistingOutputTest, EachPathHoldsWhatTheRuleSays) {
             EXPECT_EQ(rows.rows[0].outputPath, numbered);
         }
     }
-    if (!ownSource)
+    if (!ownSource) {
         EXPECT_EQ(Sha1Of(source), sourceBefore);
+    }
     EXPECT_TRUE(Partials(in).isEmpty());
     EXPECT_TRUE(Partials(out).isEmpty());
 }
@@ -113,10 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExistingCase{Holder::EarlierRun, ExistingOutput::AddNumber},
                       ExistingCase{Holder::EarlierRun, ExistingOutput::Replace},
                       ExistingCase{Holder::EarlierRun, ExistingOutput::Skip}),
-    [](const auto& info) {
-        const char* holders[] = {"OwnSource", "Unrelated", "EarlierRun"};
-        return std::string(holders[int(info.param.holder)]) + kRuleNames[int(info.param.rule)];
-    });
+    [](const auto& info) { return CaseName(info.param); });
 
 // Two listed files with one output name: the rule decides for the second,
 // but a row's completed output is never taken by another row of the run.
@@ -342,7 +347,7 @@ TEST_F(FaultsTest, TheFinalStepNeverReplacesAFileThatAppeared) {
     EXPECT_EQ(ReadFileBytes(wanted), QByteArray("appeared meanwhile"));
 
     // Chosen for replacing, but another file took its place since.
-    const auto seen = FileId(wanted);
+    const auto seen = IdentityOf(wanted);
     ASSERT_TRUE(QFile::remove(wanted));
     ASSERT_TRUE(WriteTestFile(wanted, "another one"));
     placed = PlaceOutput(partial(), wanted, seen, next);
@@ -350,7 +355,7 @@ TEST_F(FaultsTest, TheFinalStepNeverReplacesAFileThatAppeared) {
     EXPECT_EQ(ReadFileBytes(wanted), QByteArray("another one"));
 
     // Still the one seen: replaced.
-    placed = PlaceOutput(partial(), wanted, FileId(wanted), next);
+    placed = PlaceOutput(partial(), wanted, IdentityOf(wanted), next);
     EXPECT_EQ(placed.path, wanted);
     EXPECT_EQ(ReadFileBytes(wanted), QByteArray("new output"));
     EXPECT_TRUE(Partials(out).isEmpty());
