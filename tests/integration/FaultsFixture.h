@@ -158,7 +158,9 @@ protected:
         while (it.hasNext()) {
             it.next();
             const QString name = it.fileName();
-            if (name == ".lock" || (name.startsWith("conversion_output") && name.endsWith(".txt")))
+            // The lock, the logs and the list of partials the program claimed.
+            if (name == ".lock" || name == "partials" ||
+                (name.startsWith("conversion_output") && name.endsWith(".txt")))
                 continue;
             result << name;
         }

@@ -251,8 +251,8 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
         const QByteArray bigHash = Sha1Of(big);
         const QByteArray smallHash = Sha1Of(small);
         QStringList arguments{"--file-size-limit", c.limit};
-        if (c.sameFolder)
-            arguments << "--same-folder";
+        if (c.sameFolder) // the output replaces the source, as the user chose
+            arguments << "--same-folder" << "--if-exists" << "1";
         // WAV output: as big as the source, and written in a blink.
         arguments << out << "1"
                   << "0" << big << small;
@@ -394,6 +394,7 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     for (const QString& p : {first, middle, last})
         rows.add(p);
     options.outputFolder = in;
+    options.ifOutputExistsIndex = int(ExistingOutput::Replace);
     options.shutdownWhenDone = true;
     int converting = 0;
     int convertingRow = -1;
