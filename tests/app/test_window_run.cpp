@@ -191,9 +191,12 @@ private slots:
                 QVERIFY(box && box->objectName() == "quitDuringRun");
                 auto* message = qobject_cast<QMessageBox*>(box);
                 QVERIFY(message);
-                asked << message->text();
+                // The buttons' order is the platform style's.
+                QStringList buttons;
                 for (QAbstractButton* b : message->buttons())
-                    asked << b->text();
+                    buttons << b->text();
+                buttons.sort();
+                asked << message->text() << buttons;
                 auto* pressed = box->findChild<QPushButton*>(button);
                 QVERIFY(pressed);
                 pressed->click();
@@ -201,8 +204,8 @@ private slots:
         };
         answer("keepConverting");
         QVERIFY(!m_main->close());
-        QCOMPARE(asked, QStringList({"Stop converting and quit?", "Stop and quit",
-                                     "Keep converting"}));
+        QCOMPARE(asked, QStringList({"Stop converting and quit?", "Keep converting",
+                                     "Stop and quit"}));
         QVERIFY(!m_main->isClosing());
         QVERIFY(m_main->run()->isRunning());
         QCOMPARE(status(0), RowStatus::converting());

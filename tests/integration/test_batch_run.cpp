@@ -66,6 +66,8 @@ TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
     rows.add(copyIn(s_tone, "tone.wav"));
     const double expectedGain = 20 * std::log10(2.5);
     const int formats = int(FormatList().size());
+    // The second run of each format writes over the first one's output.
+    options.ifOutputExistsIndex = int(ExistingOutput::Replace);
     for (int format = 0; format < formats; ++format) {
         const QString extension = QString::fromLatin1(FormatList()[size_t(format)].extension);
         SCOPED_TRACE(extension.toStdString());
