@@ -119,7 +119,7 @@ public:
     QString folder(int r) const override { return m_rows[size_t(r)].folder; }
     RowStatus status(int r) const override { return m_rows[size_t(r)].status; }
     void setStatus(int r, const RowStatus& s) override { m_rows[size_t(r)].status = s; }
-    void setOutput(int r, const QString& path) override { m_rows[size_t(r)].output = path; }
+    void setOutputPath(int r, const QString& path) override { m_rows[size_t(r)].output = path; }
     QString outputSubfolder(int r) const override { return m_rows[size_t(r)].subfolder; }
 
     QString source(int r) const { return m_rows[size_t(r)].source; }

@@ -338,10 +338,16 @@ void MainWindow::openWebsite() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A close during a run would throw away the files being converted: the
+    // user is asked first, and "Keep converting" leaves the run as it was.
+    if (m_run && m_run->isRunning() && !m_closing && !m_askQuit(this)) {
+        event->ignore();
+        return;
+    }
     m_closing = true;
     event->accept();
-    // Nothing can cancel the close. With a run going on, its files end as
-    // with Stop, the end-of-run actions follow, and then the program ends.
+    // With a run going on, its files end as with Stop, the end-of-run
+    // actions follow, and then the program ends.
     if (m_run && m_run->isRunning())
         m_run->close();
     else

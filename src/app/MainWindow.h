@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/QuitQuestion.h"
+
 // The main window: the banner with its two links, the file list, the
 // progress bar and the buttons. Handlers are thin: the list lives in
 // FileListModel and the conversion in BatchRun.
@@ -59,6 +61,9 @@ public:
     // Where the two refusals at Start go; tests record them instead of a box.
     using WarningSink = std::function<void(const QString& text)>;
     void setWarningSink(WarningSink sink);
+
+    // The question a close asks while files convert; tests answer it.
+    void setQuitAsker(QuitAsker asker) { m_askQuit = std::move(asker); }
 
     // Where the end-of-run notification goes; tests record it instead of
     // the desktop's service. Returns false when nothing could be shown.
@@ -142,6 +147,7 @@ private:
     std::unique_ptr<BatchRun> m_run;
     FileChooser m_chooseFiles;
     WarningSink m_warn;
+    QuitAsker m_askQuit = AskStopAndQuit;
     bool m_closing = false;
     int m_runCompleted = 0; // rows of the run going on, for its notification
     int m_runFailed = 0;

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -78,16 +79,18 @@ void SettingsWindow::bindControls() {
                     report(m_settings.setIndex(*entry, index));
             });
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            // A folder typed by hand is used but not stored; the folder
-            // picker stores it.
+            // A folder being typed is used as it stands but stored only
+            // when the window closes: half a path is no folder to keep.
             const bool stored = entry != &OptionEntries::OutputFolder;
             connect(edit, &QLineEdit::textChanged, this, [this, entry, stored](const QString& text) {
                 if (m_showing)
                     return;
-                if (stored)
+                if (stored) {
                     report(m_settings.setText(*entry, text));
-                else
+                } else {
+                    m_folderTyped = true;
                     m_settings.setTextForSession(*entry, text);
+                }
             });
         } else {
             qFatal("No control named %s for its option", entry->valueName);
@@ -208,6 +211,8 @@ void SettingsWindow::retranslate() {
                  text("FrmSettings.lblClipMode.Caption", "When the boost would clip:"));
     losslessMp3Box->setText(text("FrmSettings.cbxLosslessMp3Boost.Caption",
                                  "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)"));
+    SetLabelText(ifOutputExistsLabel, text("FrmSettings.lblIfOutputExists.Caption",
+                                           "If the output file already exists:"));
     SetLabelText(filesAtOnceLabel, text("FrmSettings.lblFilesAtOnce.Caption", "Files at once:"));
     okButton->setText(text("FrmSettings.btnOK.Caption", "OK"));
     SetLabelText(nextRunNote, Text(Msg::AppliesToNextRun));
@@ -243,6 +248,42 @@ void SettingsWindow::captionLists() {
 void SettingsWindow::showEvent(QShowEvent* event) {
     pages->setCurrentWidget(generalPage);
     QDialog::showEvent(event);
+}
+
+namespace {
+
+// Why a run could not use the typed output folder; empty when it can.
+QString FolderRefusal(const QString& folder) {
+    if (!QDir::isAbsolutePath(folder))
+        return Text(Msg::OutputFolderNotAbsolute);
+    if (!QFileInfo(folder).isDir())
+        return Text(Msg::DestinationMissing);
+    return QString();
+}
+
+} // namespace
+
+void SettingsWindow::done(int result) {
+    const QString folder = outputFolderEdit->text();
+    const QString refused = FolderRefusal(folder);
+    // Only OK can be refused: the window's close button and Escape must
+    // always close it. The folder is checked only when outputs go there.
+    if (result == QDialog::Accepted && !refused.isEmpty() && !sameFolderBox->isChecked()) {
+        pages->setCurrentWidget(outputFolderPage);
+        if (m_warn) {
+            m_warn(refused);
+        } else {
+            QMessageBox box(QMessageBox::Warning, windowTitle(), refused, QMessageBox::Ok, this);
+            box.exec();
+        }
+        outputFolderEdit->setFocus();
+        return;
+    }
+    if (m_folderTyped && refused.isEmpty()) {
+        m_folderTyped = false;
+        report(m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder)));
+    }
+    QDialog::done(result);
 }
 
 void SettingsWindow::browseForFolder() {

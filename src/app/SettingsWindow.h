@@ -8,6 +8,8 @@
 // re-caption themselves.
 
 #include <QDialog>
+
+#include <functional>
 #include <QString>
 
 #include <optional>
@@ -42,6 +44,10 @@ public:
 
     // While a run is going the window says that changes apply to the next run.
     void setRunGoing(bool going);
+    // Where the window's refusal boxes go (a test's list); a message box
+    // when none is set.
+    using WarningSink = std::function<void(const QString& text)>;
+    void setWarningSink(WarningSink sink) { m_warn = std::move(sink); }
 
     // Controls. Object names are the stored value names and the language
     // file's keys, which must not change.
@@ -63,6 +69,8 @@ public:
     QLabel* outputNameLabel = nullptr;
     QLineEdit* outputNameEdit = nullptr;
     QTableWidget* placeholderTable = nullptr;
+    QLabel* ifOutputExistsLabel = nullptr;
+    QComboBox* ifOutputExistsList = nullptr;
     QLabel* formatLabel = nullptr;
     QComboBox* formatList = nullptr;
     QCheckBox* bitrateBox = nullptr;
@@ -84,6 +92,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // OK refuses an output folder a run could not use and keeps the window
+    // open; any close stores a typed folder that a run can use.
+    void done(int result) override;
 
 private:
     void buildLayout();
@@ -98,5 +109,7 @@ private:
     void report(const std::optional<QString>& error);
 
     Settings& m_settings;
+    WarningSink m_warn;
+    bool m_folderTyped = false; // the folder edit changed by hand since the last store
     bool m_showing = false; // showOptions() is filling the controls
 };

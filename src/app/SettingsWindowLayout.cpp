@@ -159,7 +159,7 @@ void SettingsWindow::buildLayout() {
 
     placeholderTable = new QTableWidget(2, 2, outputNamePage);
     placeholderTable->setObjectName("ListView1");
-    placeholderTable->setGeometry(21, 88, 502, 145);
+    placeholderTable->setGeometry(21, 80, 502, 64);
     placeholderTable->setHorizontalHeaderLabels({"String", "Replace with"});
     placeholderTable->setColumnWidth(0, 150);
     placeholderTable->setColumnWidth(1, 348);
@@ -185,6 +185,10 @@ void SettingsWindow::buildLayout() {
             placeholderTable->setItem(row, column, item);
         }
     }
+
+    ifOutputExistsLabel = MakeLabel(outputNamePage, "lblIfOutputExists",
+                                    "If the output file already exists:", 21, 160);
+    ifOutputExistsList = MakeList(outputNamePage, OptionEntries::IfOutputExists, 21, 182, 272);
 
     encodingPage = AddPage(pages, "tsAudioEncoding", " Audio Encoding ");
     formatLabel =

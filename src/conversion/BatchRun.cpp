@@ -4,6 +4,7 @@
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
 #include "conversion/Mp3Gain.h"
+#include "conversion/OutputFiles.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunEnd.h"
 #include "conversion/WorkFolder.h"
@@ -13,13 +14,13 @@
 #include "util/FileOperations.h"
 #include "util/Folders.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -62,20 +63,6 @@ BatchRun::~BatchRun() {
     }
 }
 
-QString BatchRun::PartialOutputPath(const QString& outputPath) {
-    // A short name derived from the output's, so that a run that was killed
-    // is cleaned up by the next run of the same output, and so that a long
-    // file name cannot push it past the system's name limit.
-    const QFileInfo info(outputPath);
-    const QByteArray digest =
-        QCryptographicHash::hash(info.fileName().toUtf8(), QCryptographicHash::Sha1).toHex();
-    QString name = ".loudmill-partial-" + QString::fromLatin1(digest.left(16));
-    const QString extension = info.suffix();
-    if (!extension.isEmpty() && extension.size() <= 16)
-        name += '.' + extension;
-    return WithDelimiter(info.path()) + name;
-}
-
 // Why Start must not begin, as the box's text; empty when it may.
 QString BatchRun::refusal(const Options& options) const {
     if (m_rows.rowCount() == 0)
@@ -85,12 +72,24 @@ QString BatchRun::refusal(const Options& options) const {
     // another place there than the one the user sees.
     if (!folder.isEmpty() && !QDir::isAbsolutePath(folder))
         return Text(Msg::OutputFolderNotAbsolute);
-    if (!QFileInfo(folder).isDir())
+    // Without its trailing "/", a file standing there is seen as a file.
+    const QFileInfo folderInfo(QDir::cleanPath(folder));
+    if (!folderInfo.isDir() && !options.sameFolderAsSource) {
+        // Something that is not a folder stands where the folder should be.
+        if (folderInfo.exists() || folderInfo.isSymLink())
+            return Text(Msg::OutputFolderUnwritable).arg(QDir::toNativeSeparators(folder));
+        return Text(Msg::DestinationMissing);
+    }
+    if (!folderInfo.isDir())
         return Text(Msg::DestinationMissing);
     if (!IsUsableNameTemplate(options.nameTemplate))
         return Text(Msg::UnusableNameTemplate);
     if (WorkFolder().isEmpty())
         return Text(Msg::WorkFolderUnusable);
+    // Checked by making a file there: neither the folder's mode bits (root
+    // passes them) nor its owner say whether it is on a read-only mount.
+    if (!options.sameFolderAsSource && FolderWriteError(folder) != 0)
+        return Text(Msg::OutputFolderUnwritable).arg(QDir::toNativeSeparators(folder));
     return QString();
 }
 
@@ -109,6 +108,7 @@ void BatchRun::start(const Options& options) {
         return;
     }
     m_options = options;
+    CleanUpAfterEndedPrograms();
 
     m_running = true;
     m_ending = false;
@@ -119,6 +119,13 @@ void BatchRun::start(const Options& options) {
     m_nextRow = 0;
     m_rowsDone = 0;
     m_outputs.start(m_rows);
+    if (m_options.existingOutput() == ExistingOutput::Replace) {
+        for (int row = 0; row < m_rowTotal; ++row) {
+            const QString folder = WithDelimiter(
+                m_options.sameFolderAsSource ? m_rows.folder(row) : m_options.outputFolder);
+            m_outputs.noteBeforeRun(folder + outputNameFor(m_rows.caption(row)));
+        }
+    }
     m_wholeBatchBar = filesAtOnce() > 1;
     m_view.setPosition(0);
     m_view.setMaximum(m_wholeBatchBar ? m_rowTotal * kStepsPerFile : 0);
@@ -245,13 +252,32 @@ void BatchRun::startRow(int row) {
     // made fails that file's encoder, not the run.
     if (!subfolder.isEmpty() && QFileInfo(m_options.outputFolder).isDir())
         QDir(m_options.outputFolder).mkpath(subfolder);
-    task->outputPath = m_outputs.claim(outputFolder + outputNameFor(inputPath), sourcePath);
-    // The encoder writes under a hidden name; only a complete output replaces
-    // what is at the output path, which may be the source itself.
-    task->partialPath = PartialOutputPath(task->outputPath);
+    const OutputPlace place = m_outputs.claim(outputFolder + outputNameFor(inputPath), sourcePath,
+                                              m_options.existingOutput());
+    if (!place.skip) {
+        // The encoder writes under a hidden name that is ours alone; only a
+        // complete output takes the output's name.
+        const PartialClaim partial = ClaimPartialOutput(place.path);
+        task->partialPath = partial.path;
+        if (!partial.ok()) {
+            if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
+                ForceDeleteFile(task->stagingPath);
+            endRowEarly(row, IsFolderRefusal(partial.error)
+                                 ? RowStatus::failed(RowStatus::Failure::CannotWriteOutputFolder)
+                                 : RowStatus::error(QString::fromLocal8Bit(
+                                       std::strerror(partial.error))));
+            return;
+        }
+    } else {
+        if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
+            ForceDeleteFile(task->stagingPath);
+        endRowEarly(row, RowStatus::skipped());
+        return;
+    }
+    task->outputPath = place.path;
+    task->replaces = place.replaces;
     task->logPath = LogFileNameFor(slot);
     task->inputPath = inputPath;
-    ForceDeleteFile(task->partialPath);
 
     task->analysisKind = AnalysisNeeded(m_options);
     if (LosslessPathAsked(m_options)) {

@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -38,9 +39,11 @@ public:
         Q_UNUSED(row);
         Q_UNUSED(log);
     }
-    // Where the row's output was written; told only when the row completed,
-    // so a front end can say which source became which file.
-    virtual void setOutput(int row, const QString& path) {
+    // Where a completed row's output was written: the path asked for, or the
+    // next numbered name when another file took that path meanwhile; told
+    // before the row's end is announced, so a front end can say which source
+    // became which file.
+    virtual void setOutputPath(int row, const QString& path) {
         Q_UNUSED(row);
         Q_UNUSED(path);
     }
@@ -91,10 +94,6 @@ public:
     bool StopRequested = false;
     bool CloseRequested = false;
 
-    // The hidden name under which an output is written until it is complete:
-    // in the output's folder, with the output's extension.
-    static QString PartialOutputPath(const QString& outputPath);
-
 signals:
     // A row has its outcome; `completed` is its status's isCompleted().
     void rowFinished(int row, bool completed);
@@ -122,6 +121,8 @@ private:
     void startCheck(Task& task);
     void afterCheck(Task& task);
     RowStatus completedStatus(const Task& task) const;
+    // Gives the complete partial its name; the row's status when that fails.
+    std::optional<RowStatus> placeOutput(Task& task);
     void onJobFinished(Task* task);
     void showProgress();
     void endRun();

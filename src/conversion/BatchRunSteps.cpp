@@ -8,6 +8,7 @@
 #include "conversion/EncoderPaths.h"
 #include "conversion/Loudness.h"
 #include "conversion/Mp3Gain.h"
+#include "conversion/OutputFiles.h"
 #include "options/Options.h"
 #include "platform/Error.h"
 #include "util/FileOperations.h"
@@ -145,11 +146,11 @@ void BatchRun::startEncode(Task& task) {
 void BatchRun::boostLosslessly(Task& task) {
     QString why;
     const bool written = WriteGainedMp3(task.inputPath, task.partialPath, task.losslessSteps, &why);
-    const RowStatus status =
-        written && ::rename(QFile::encodeName(task.partialPath).constData(),
-                            QFile::encodeName(task.outputPath).constData()) == 0
-            ? completedStatus(task)
-            : RowStatus::failed(RowStatus::Failure::CannotConvert);
+    RowStatus status = RowStatus::failed(RowStatus::Failure::CannotConvert);
+    if (written) {
+        const std::optional<RowStatus> refused = placeOutput(task);
+        status = refused ? *refused : completedStatus(task);
+    }
     const QString log =
         QStringLiteral("Lossless MP3 level change: %1 of %2 steps of 1.5 dB\n%3 -> %4\n%5")
             .arg(task.losslessSteps)
@@ -313,11 +314,10 @@ void BatchRun::judgeEncode(Task& task, const EncoderOutcome& outcome) {
     } else if (!outcome.exitedNormally || outcome.exitCode != 0 ||
                outcome.log.contains(kOutputEmpty) || FileSize(task.partialPath) <= 0) {
         status = cannotConvert;
-    } else if (::rename(QFile::encodeName(task.partialPath).constData(),
-                        QFile::encodeName(task.outputPath).constData()) == 0) {
-        status = completedStatus(task);
+    } else if (const std::optional<RowStatus> refused = placeOutput(task)) {
+        status = *refused;
     } else {
-        status = cannotConvert;
+        status = completedStatus(task);
     }
     QString log = task.analysisLog;
     if (!checked) {
@@ -343,6 +343,22 @@ void BatchRun::judgeEncode(Task& task, const EncoderOutcome& outcome) {
     finishTask(&task, status);
 }
 
+std::optional<RowStatus> BatchRun::placeOutput(Task& task) {
+    const QString wanted = task.outputPath;
+    const QString source = task.sourcePath;
+    const PlacedOutput placed = PlaceOutput(task.partialPath, wanted, task.replaces, [&] {
+        return m_outputs.claimNextFree(wanted, source);
+    });
+    if (!placed.ok()) {
+        if (IsFolderRefusal(placed.error))
+            return RowStatus::failed(RowStatus::Failure::CannotWriteOutputFolder);
+        return RowStatus::failed(RowStatus::Failure::CannotConvert);
+    }
+    task.outputPath = placed.path;
+    m_rows.setOutputPath(task.row, placed.path);
+    return std::nullopt;
+}
+
 // Writes the row's outcome and log, cleans up, and frees the file's place.
 void BatchRun::finishTask(Task* task, const RowStatus& status) {
     if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)
@@ -351,8 +367,6 @@ void BatchRun::finishTask(Task* task, const RowStatus& status) {
         ForceDeleteFile(task->partialPath);
     m_rows.setStatus(task->row, status);
     m_rows.setLog(task->row, task->analysisLog);
-    if (status.isCompleted())
-        m_rows.setOutput(task->row, task->outputPath);
     emit rowFinished(task->row, status.isCompleted());
     if (!m_wholeBatchBar)
         m_view.setPosition(0);

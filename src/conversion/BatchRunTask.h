@@ -5,10 +5,12 @@
 
 #include "conversion/BatchRun.h"
 #include "conversion/FileAnalysis.h"
+#include "conversion/OutputFiles.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // One file on its way through the run: an analysis pass when the options
 // need the file's level first, then the encode (or the lossless MP3 edit).
@@ -21,8 +23,10 @@ struct BatchRun::Task {
     QString inputPath;
     QString stagingPath; // empty when the source is read in place
     bool sourceIsStagingPath = false;
-    QString outputPath;
-    QString partialPath;
+    QString outputPath;  // as claimed at the start; the final step may number it
+    // The file at outputPath the user chose to replace, as it was at the start.
+    std::optional<EntryIdentity> replaces;
+    QString partialPath; // ours once set: claimed, so ours to delete
     QString logPath;
     AnalysisKind analysisKind = AnalysisKind::None;
     FileAnalysis analysis;

@@ -90,6 +90,8 @@ QString RowStatus::text() const {
         return Text(Msg::Stopped);
     case State::NotStarted:
         return Text(Msg::NotStarted);
+    case State::Skipped:
+        return Text(Msg::SkippedOutputExists);
     case State::Completed:
         switch (m_completion) {
         case Completion::Plain:
@@ -126,6 +128,8 @@ QString RowStatus::text() const {
             return Text(Msg::CannotCopyToTemp);
         case Failure::CannotStartEncoder:
             return ReasonText(Msg::ReasonCannotStart, kCannotStartEncoder);
+        case Failure::CannotWriteOutputFolder:
+            return Text(Msg::CannotWriteOutputFolder);
         case Failure::Error:
             return ErrorText(m_phrase);
         case Failure::NeedsTooMuchGain:

@@ -19,6 +19,7 @@ public:
         Stopped,    // Stop or the window's close ended it
         Failed,     // see Failure
         NotStarted, // the run ended (Stop, a signal) before this file's turn
+        Skipped,    // a file was already at the output's path and the user keeps it
     };
     // How a completed file came out.
     enum class Completion {
@@ -37,6 +38,7 @@ public:
         CannotConvert,
         CannotCopyToTemp,
         CannotStartEncoder,
+        CannotWriteOutputFolder, // the folder refused the output (rights, read-only)
         Error, // the encoder's or the system's own phrase, kept in errorPhrase()
         NeedsTooMuchGain, // a loudness target more than +30 dB away: not converted
     };
@@ -48,6 +50,7 @@ public:
     static RowStatus converting() { return RowStatus(State::Converting); }
     static RowStatus stopped() { return RowStatus(State::Stopped); }
     static RowStatus notStarted() { return RowStatus(State::NotStarted); }
+    static RowStatus skipped() { return RowStatus(State::Skipped); }
     static RowStatus completed(Completion how = Completion::Plain);
     static RowStatus completedWithBoost(int percent);
     static RowStatus completedLossless(double db);

@@ -1,5 +1,6 @@
 #include "conversion/WorkFolder.h"
 
+#include "conversion/OutputFiles.h"
 #include "util/Folders.h"
 
 #include <QCoreApplication>
@@ -58,12 +59,21 @@ void RemoveFoldersOfEndedPrograms(const QString& temp) {
         const int fd = LockFolder(folder, false);
         if (fd < 0)
             continue; // alive, or not ours to judge
+        // The partial outputs it was writing lie in output folders; the
+        // folder lists them.
+        RemovePartialsListedIn(folder);
         QDir(folder).removeRecursively();
         ::close(fd);
     }
 }
 
 } // namespace
+
+void CleanUpAfterEndedPrograms() {
+    const QString temp = GetTempFolder();
+    if (!temp.isEmpty())
+        RemoveFoldersOfEndedPrograms(temp);
+}
 
 QString WorkFolder() {
     State& state = TheState();

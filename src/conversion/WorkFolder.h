@@ -11,3 +11,9 @@
 // Ends with "/"; empty when no private folder can be had. Made on first use;
 // removed when the program ends.
 QString WorkFolder();
+
+// Removes what programs that have ended left: their working folders and the
+// partial outputs they listed there. WorkFolder() does it when it makes the
+// folder; a run does it again at its start, since a program that died
+// meanwhile may have left a partial in this run's output folder.
+void CleanUpAfterEndedPrograms();

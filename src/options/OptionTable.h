@@ -18,6 +18,14 @@ enum class ClipMode {
     LetClip,    // boost fully, as the program always did
 };
 
+// What happens when a file already lies at an output's path. The order is the
+// order of the settings list and of its stored index.
+enum class ExistingOutput {
+    AddNumber, // write "<name> (2).<ext>", the next free name
+    Replace,   // replace it once the new output is complete
+    Skip,      // leave it and skip the file
+};
+
 
 // An output format: the list label, the output's extension and the encoder's
 // codec. Containers that cannot hold a cover picture would otherwise turn an
@@ -172,10 +180,10 @@ inline constexpr OptionEntry ClipHandling{"cbClipMode", OptionKind::Index, 0, ""
 inline constexpr OptionEntry LosslessMp3Boost{"cbxLosslessMp3Boost", OptionKind::Flag, 0, ""};
 inline constexpr OptionEntry FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, "",
                                             [] { return Labels(FilesAtOnceList()); }}; // automatic
-// Not yet among AllOptionEntries(): it joins them with its settings control,
-// and until then is neither loaded nor stored (the batch mode sets it).
+// A store from before it existed replaced existing outputs; the default now
+// keeps them and numbers the new one.
 inline constexpr OptionEntry IfOutputExists{"cbIfOutputExists", OptionKind::Index, 0, "",
-                                            [] { return Labels(IfOutputExistsList()); }}; // number
+                                               [] { return Labels(IfOutputExistsList()); }};
 } // namespace OptionEntries
 
 // The language-file key of a list label: "FrmSettings.ComboBox2.Items[5]".

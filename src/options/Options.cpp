@@ -123,7 +123,7 @@ ClipMode Options::clipMode() const {
     return static_cast<ClipMode>(IndexOrDefault(OptionEntries::ClipHandling, clipModeIndex));
 }
 
-ExistingOutput Options::ifOutputExists() const {
+ExistingOutput Options::existingOutput() const {
     // The list is in ExistingOutput order.
     return static_cast<ExistingOutput>(
         IndexOrDefault(OptionEntries::IfOutputExists, ifOutputExistsIndex));

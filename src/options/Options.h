@@ -54,7 +54,7 @@ struct Options {
 
     ClipMode clipMode() const;
 
-    ExistingOutput ifOutputExists() const;
+    ExistingOutput existingOutput() const;
 
     // 1..8; "Automatic" is one per processor core.
     int filesAtOnce() const;

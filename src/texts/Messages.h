@@ -19,6 +19,10 @@ inline constexpr Message OutputFolderNotAbsolute{
 inline constexpr Message UnusableNameTemplate{
     "sError8", "The output name must name a file inside the output folder. Use a name such as "
                "%FILENAME%, without \"/\" or \"..\", in Settings."};
+// %1: the output folder.
+inline constexpr Message OutputFolderUnwritable{
+    "sOutputFolderUnwritable",
+    "The output folder cannot be written to: %1 — choose another folder in Settings."};
 inline constexpr Message WorkFolderUnusable{
     "sError9", "The private temporary folder ~/.cache/Loudmill/tmp cannot be used: it must be a "
                "folder of yours that only you can open. Remove or repair it and try again."};
@@ -48,6 +52,9 @@ inline constexpr Message NeedsTooMuchGain{
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};
 inline constexpr Message CannotConvert{"sError4", "Error: cannot convert this file"};
 inline constexpr Message CannotCopyToTemp{"sError6", "Error: cannot copy file to temp folder"};
+inline constexpr Message CannotWriteOutputFolder{"sErrorOutputFolder",
+                                                 "Error: cannot write to the output folder"};
+inline constexpr Message SkippedOutputExists{"sSkippedExists", "Skipped: the output exists"};
 // Put before an error phrase of the encoder or the system.
 inline constexpr Message ErrorPrefix{"sError5", "Error:"};
 
@@ -97,6 +104,10 @@ inline constexpr Message ReasonEncoderMissing{"sReasonEncoderMissing",
 inline constexpr Message ReasonEncoderFault{"sReasonEncoderFault",
                                             "FFmpeg stopped on an internal fault"};
 inline constexpr Message ReasonCannotStart{"sReasonCannotStart", "FFmpeg cannot be started"};
+// Closing the main window while files are converting.
+inline constexpr Message QuitDuringRun{"sQuitDuringRun", "Stop converting and quit?"};
+inline constexpr Message StopAndQuit{"sStopAndQuit", "Stop and quit"};
+inline constexpr Message KeepConverting{"sKeepConverting", "Keep converting"};
 } // namespace Msg
 
 // The message in the selected language, looked up now.

@@ -12,6 +12,7 @@
 #include "options/OptionStore.h"
 #include "platform/UserStore.h"
 #include "texts/LanguageText.h"
+#include "texts/Messages.h"
 #include "util/Folders.h"
 
 #include <QCheckBox>
@@ -45,7 +46,8 @@ const char* const kOptionNames[] = {"edOutputDir",
                                     "cbLang",
                                     "cbClipMode",
                                     "cbxLosslessMp3Boost",
-                                    "cbFilesAtOnce"};
+                                    "cbFilesAtOnce",
+                                    "cbIfOutputExists"};
 
 bool Stored(const QString& name) {
     return RegValueExists(OptionsKey, name);
@@ -164,6 +166,7 @@ private slots:
               "600%", "650%", "Same loudness (−16 LUFS)",
               "Same loudness (−23 LUFS, EBU R128)"}},
             {w->clipModeList, {"Limit the peaks", "Lower the boost for that file", "Let it clip"}},
+            {w->ifOutputExistsList, {"Add a number", "Replace it", "Skip the file"}},
             {w->filesAtOnceList,
              {QString("Automatic (%1)").arg(AutomaticFilesAtOnce()), "1", "2", "3", "4", "5",
               "6", "7", "8"}}};
@@ -295,6 +298,7 @@ private slots:
         SelectByKeyboard(w->clipModeList, 1);
         w->losslessMp3Box->click();
         SelectByKeyboard(w->filesAtOnceList, 3);
+        SelectByKeyboard(w->ifOutputExistsList, 2);
         w->volumeBox->click();
         w->outputNameEdit->selectAll();
         QTest::keyClicks(w->outputNameEdit, "%DATE%-loud");
@@ -307,6 +311,8 @@ private slots:
         QCOMPARE(StoredInt("cbClipMode"), 1);
         QCOMPARE(StoredBool("cbxLosslessMp3Boost"), true);
         QCOMPARE(StoredInt("cbFilesAtOnce"), 3);
+        QCOMPARE(StoredInt("cbIfOutputExists"), 2);
+        QCOMPARE(w->settings().current().existingOutput(), ExistingOutput::Skip);
         QCOMPARE(StoredText("edOutputName"), QString("%DATE%-loud"));
 
         m_win.reset();
@@ -449,17 +455,69 @@ private slots:
         }
     }
 
-    void typedOutputFolderIsUsedButNotStored() {
+    // A typed folder is used at once and stored when the window closes, by
+    // OK or by its close box; a half-typed one is never stored.
+    void typedOutputFolderIsStoredWhenTheWindowCloses_data() {
+        QTest::addColumn<bool>("byOk");
+        QTest::newRow("OK") << true;
+        QTest::newRow("close box") << false;
+    }
+    void typedOutputFolderIsStoredWhenTheWindowCloses() {
+        QFETCH(bool, byOk);
         const QString typed = MakeTestFolder("typed-output") + "/";
         SettingsWindow* w = start();
+        w->show();
         w->outputFolderEdit->selectAll();
         QTest::keyClicks(w->outputFolderEdit, typed);
         QCOMPARE(w->settings().current().outputFolder, typed);
         QVERIFY(!Stored("edOutputDir"));
+        if (byOk)
+            w->okButton->click();
+        else
+            w->reject();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(StoredText("edOutputDir"), typed);
 
         m_win.reset();
         w = start();
-        QCOMPARE(w->settings().current().outputFolder, musicFolder());
+        QCOMPARE(w->settings().current().outputFolder, typed);
+    }
+
+    // A relative or missing folder is refused at OK, the window stays open on
+    // the folder page and nothing is stored; the close box still closes.
+    void unusableTypedFolderIsRefusedAtOk_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("relative") << "Music/loud" << Text(Msg::OutputFolderNotAbsolute);
+        QTest::newRow("missing") << MakeTestFolder("parent") + "/missing/"
+                                 << Text(Msg::DestinationMissing);
+    }
+    void unusableTypedFolderIsRefusedAtOk() {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        SettingsWindow* w = start();
+        QStringList shown;
+        w->setWarningSink([&shown](const QString& text) { shown << text; });
+        w->show();
+        w->outputFolderEdit->selectAll();
+        QTest::keyClicks(w->outputFolderEdit, typed);
+        w->okButton->click();
+        QCOMPARE(shown, QStringList{refusal});
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->pages->currentWidget(), w->outputFolderPage);
+        QVERIFY(!Stored("edOutputDir"));
+        // Outputs beside their sources: the folder is not used, OK closes.
+        w->sameFolderBox->click();
+        w->okButton->click();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!Stored("edOutputDir"));
+        w->sameFolderBox->click();
+        w->show();
+        w->reject();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!Stored("edOutputDir"));
     }
 
     void eachKeystrokeInOutputNameIsStored() {
@@ -596,6 +654,7 @@ private slots:
         QTest::newRow("volume 0x63") << "ComboBox1" << 0x63;
         QTest::newRow("clip handling past the end") << "cbClipMode" << 3;
         QTest::newRow("files at once past the end") << "cbFilesAtOnce" << 9;
+        QTest::newRow("if exists past the end") << "cbIfOutputExists" << 3;
     }
 
     void storedIndexOutOfRangeShowsTheDefault() {
@@ -625,6 +684,9 @@ private slots:
         QCOMPARE(w->settings().current().clipMode(), ClipMode::LimitPeaks);
         QVERIFY(!w->settings().current().losslessMp3Boost);
         QCOMPARE(w->settings().current().filesAtOnce(), AutomaticFilesAtOnce());
+        // Existing outputs are kept and the new one numbered.
+        QCOMPARE(w->settings().current().existingOutput(), ExistingOutput::AddNumber);
+        QCOMPARE(w->ifOutputExistsList->currentIndex(), 0);
         QVERIFY(w->settings().current().filesAtOnce() >= 1 && w->settings().current().filesAtOnce() <= 8);
     }
 

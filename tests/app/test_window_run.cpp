@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "app/FileDetailsWindow.h"
 #include "app/MainWindow.h"
+#include "app/QuitQuestion.h"
 #include "app/SettingsWindow.h"
 #include "options/Settings.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -172,13 +174,45 @@ private slots:
         QCOMPARE(status(1), RowStatus::completed());
     }
 
-    // The close command during a run: the running file ends "Stopped" with
-    // nothing left behind, the end-of-run actions still run, and the run ends.
-    void closeDuringARun() {
+    // The close command during a run asks first, in a real box. "Keep
+    // converting" leaves the run going as it was; "Stop and quit" ends the
+    // running file "Stopped" with nothing left behind, the end-of-run actions
+    // still run, and the run ends.
+    void closeDuringARunAsksFirst() {
         openWindows({m_long, m_tone});
         m_settings->powerOffBox->setChecked(true);
         QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(m_main->ProgressBar1->value() > 0, 30000);
+
+        QStringList asked;
+        const auto answer = [&asked](const char* button) {
+            QTimer::singleShot(0, [&asked, button] {
+                QWidget* box = QApplication::activeModalWidget();
+                QVERIFY(box && box->objectName() == "quitDuringRun");
+                auto* message = qobject_cast<QMessageBox*>(box);
+                QVERIFY(message);
+                // The buttons' order is the platform style's.
+                QStringList buttons;
+                for (QAbstractButton* b : message->buttons())
+                    buttons << b->text();
+                buttons.sort();
+                asked << message->text() << buttons;
+                auto* pressed = box->findChild<QPushButton*>(button);
+                QVERIFY(pressed);
+                pressed->click();
+            });
+        };
+        answer("keepConverting");
+        QVERIFY(!m_main->close());
+        QCOMPARE(asked, QStringList({"Stop converting and quit?", "Keep converting",
+                                     "Stop and quit"}));
+        QVERIFY(!m_main->isClosing());
+        QVERIFY(m_main->run()->isRunning());
+        QCOMPARE(status(0), RowStatus::converting());
+        QTest::qWait(300);
+        QVERIFY(m_main->run()->isRunning());
+
+        answer("stopAndQuit");
         m_main->close();
         QVERIFY(m_main->isClosing());
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
@@ -186,6 +220,25 @@ private slots:
         QCOMPARE(status(1), RowStatus::ready());
         QCOMPARE(m_ends.calls, QStringList{"shutdown"});
         QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The question's own function answers as the buttons say; Escape keeps
+    // the run.
+    void theQuitQuestionAnswersAsItsButtons() {
+        const auto ask = [](const char* button) {
+            QTimer::singleShot(0, [button] {
+                QWidget* box = QApplication::activeModalWidget();
+                QVERIFY(box);
+                if (button)
+                    box->findChild<QPushButton*>(button)->click();
+                else
+                    QTest::keyClick(box, Qt::Key_Escape);
+            });
+            return AskStopAndQuit(nullptr);
+        };
+        QVERIFY(ask("stopAndQuit"));
+        QVERIFY(!ask("keepConverting"));
+        QVERIFY(!ask(nullptr));
     }
 
     // Statuses are made in the language of the moment they are shown: a

@@ -159,6 +159,17 @@ const TextKey kTextKeys[] = {
     {"sReasonEncoderFault", "FFmpeg stopped on an internal fault"},
     {"sReasonCannotStart", "FFmpeg cannot be started"},
     {"sNotStarted", "Not started"},
+    {"FrmSettings.lblIfOutputExists.Caption", "If the output file already exists:"},
+    {"FrmSettings.cbIfOutputExists.Items[0]", "Add a number"},
+    {"FrmSettings.cbIfOutputExists.Items[1]", "Replace it"},
+    {"FrmSettings.cbIfOutputExists.Items[2]", "Skip the file"},
+    {"sSkippedExists", "Skipped: the output exists"},
+    {"sErrorOutputFolder", "Error: cannot write to the output folder"},
+    {"sOutputFolderUnwritable",
+     "The output folder cannot be written to: %1 \u2014 choose another folder in Settings."},
+    {"sQuitDuringRun", "Stop converting and quit?"},
+    {"sStopAndQuit", "Stop and quit"},
+    {"sKeepConverting", "Keep converting"},
 };
 
 // Every label of every list in the settings window, by its key, with the

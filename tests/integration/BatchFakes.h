@@ -26,13 +26,14 @@ struct VectorRows : FileRows {
     struct Row {
         QString caption, folder;
         RowStatus status;
+        QString outputPath; // where a completed row's output went
     };
     std::vector<Row> rows;
     std::function<void(int row, const RowStatus& status)> onStatus;
 
     void add(const QString& path) {
         const QFileInfo info(path);
-        rows.push_back({info.fileName(), info.path() + "/", RowStatus::ready()});
+        rows.push_back({info.fileName(), info.path() + "/", RowStatus::ready(), QString()});
     }
     int rowCount() const override { return int(rows.size()); }
     QString caption(int r) const override { return rows[size_t(r)].caption; }
@@ -43,6 +44,7 @@ struct VectorRows : FileRows {
         if (onStatus)
             onStatus(r, s);
     }
+    void setOutputPath(int r, const QString& path) override { rows[size_t(r)].outputPath = path; }
 };
 
 struct RecordingView : RunView {

@@ -30,6 +30,7 @@
 namespace faults {
 
 const RowStatus kNoSuchFile = RowStatus::error("No such file or directory");
+const RowStatus kCannotWrite = RowStatus::failed(RowStatus::Failure::CannotWriteOutputFolder);
 
 QString Listing(const QString& folder) {
     return Entries(folder).join(" | ");
@@ -41,6 +42,20 @@ bool PartialBeingWritten(const QString& folder) {
         if (e.startsWith(".loudmill-partial-") && QFileInfo(folder + "/" + e).size() > 0)
             return true;
     return false;
+}
+
+// Whether users other than the owner may run the file: every folder on the
+// way must let them through, and the file itself let them execute it.
+inline bool OthersCanRun(const QString& path) {
+    struct stat st {};
+    QString at = QFileInfo(path).absoluteFilePath();
+    for (bool file = true;; file = false) {
+        if (::stat(QFile::encodeName(at).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (!file && at == "/")
+            return true;
+        at = QFileInfo(at).path();
+    }
 }
 
 double DurationSeconds(const QString& path) {
@@ -143,7 +158,9 @@ protected:
         while (it.hasNext()) {
             it.next();
             const QString name = it.fileName();
-            if (name == ".lock" || (name.startsWith("conversion_output") && name.endsWith(".txt")))
+            // The lock, the logs and the list of partials the program claimed.
+            if (name == ".lock" || name == "partials" ||
+                (name.startsWith("conversion_output") && name.endsWith(".txt")))
                 continue;
             result << name;
         }

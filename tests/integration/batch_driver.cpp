@@ -9,6 +9,10 @@
 //   --uid <id>                run as this user and its group (from root only):
 //                             lets a root test see files it cannot read
 //   --jobs <n>                files at once (the list's index: 0 automatic)
+//   --if-exists <n>           when a file is at the output's path: 0 number,
+//                             1 replace, 2 skip (the settings list's index)
+// On stderr: "output<TAB><row><TAB><path>" for each completed row, and a
+// refusal to start as "refused<TAB><text>" (exit 3).
 
 #include "BatchFakes.h"
 #include "options/Options.h"
@@ -36,6 +40,7 @@ bool ParseNumber(const char* text, unsigned long long& value) {
 int main(int argc, char** argv) {
     bool sameFolder = false;
     int jobs = 1;
+    int ifExists = 0;
     int first = 1;
     // Taken from the raw arguments: the user must change before anything is
     // created, the application object included.
@@ -61,6 +66,8 @@ int main(int argc, char** argv) {
                 std::perror("batch_driver: setrlimit");
                 return 2;
             }
+        } else if (std::strcmp(name, "--if-exists") == 0) {
+            ifExists = int(value);
         } else if (std::strcmp(name, "--jobs") == 0) {
             jobs = int(value);
         } else if (std::strcmp(name, "--uid") == 0) {
@@ -93,6 +100,7 @@ int main(int argc, char** argv) {
     options.sameFolderAsSource = sameFolder;
     options.playSoundWhenDone = false;
     options.filesAtOnceIndex = jobs;
+    options.ifOutputExistsIndex = ifExists;
 
     VectorRows rows;
     for (int i = 4; i < args.size(); ++i)
@@ -104,6 +112,13 @@ int main(int argc, char** argv) {
     RecordingView view;
     RunEnd runEnd;
     BatchRun run(rows, view, runEnd);
+    QObject::connect(&run, &BatchRun::rowFinished, [&rows](int row, bool completed) {
+        if (completed)
+            std::fprintf(stderr, "output\t%d\t%s\n", row,
+                         rows.rows[size_t(row)].outputPath.toUtf8().constData());
+    });
     RunToEnd(run, options);
-    return 0;
+    for (const QString& warning : view.warnings)
+        std::fprintf(stderr, "refused\t%s\n", warning.toUtf8().constData());
+    return view.warnings.isEmpty() ? 0 : 3;
 }

@@ -66,6 +66,8 @@ TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
     rows.add(copyIn(s_tone, "tone.wav"));
     const double expectedGain = 20 * std::log10(2.5);
     const int formats = int(FormatList().size());
+    // The second run of each format writes over the first one's output.
+    options.ifOutputExistsIndex = int(ExistingOutput::Replace);
     for (int format = 0; format < formats; ++format) {
         const QString extension = QString::fromLatin1(FormatList()[size_t(format)].extension);
         SCOPED_TRACE(extension.toStdString());
@@ -215,8 +217,8 @@ TEST_F(BatchRunTest, StartRefusesAnEmptyListAndAMissingOutputFolder) {
 }
 
 TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
-    // Default settings with music kept in the output folder: the output path
-    // names the source itself.
+    // Music kept in the output folder: the output path names the source
+    // itself, and the user chose to replace existing files.
     const QString mp3 = in + "/song.mp3";
     ASSERT_TRUE(MakeTone(mp3, 3.0));
     const double before = MeanVolumeDb(mp3);
@@ -225,6 +227,7 @@ TEST_F(BatchRunTest, OutputOntoTheSourceReplacesItOnlyWhenComplete) {
     const QByteArray badHash = Sha1Of(bad);
     rows.add(mp3);
     rows.add(bad);
+    options.ifOutputExistsIndex = int(ExistingOutput::Replace);
     options.outputFolder = in; // no trailing delimiter: still the same folder
     run();
     EXPECT_EQ(statuses(),

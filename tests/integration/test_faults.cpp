@@ -66,20 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
 // system's users.
 class UnreadableSource : public FaultsTest, public ::testing::WithParamInterface<bool> {};
 
-// Whether users other than the owner may run the file: every folder on the
-// way must let them through, and the file itself let them execute it.
-bool OthersCanRun(const QString& path) {
-    struct stat st {};
-    QString at = QFileInfo(path).absoluteFilePath();
-    for (bool file = true;; file = false) {
-        if (::stat(QFile::encodeName(at).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
-            return false;
-        if (!file && at == "/")
-            return true;
-        at = QFileInfo(at).path();
-    }
-}
-
 TEST_P(UnreadableSource, FailsTruthfullyAndTheRunGoesOn) {
     const bool sameFolder = GetParam();
     const bool asRoot = ::geteuid() == 0;
@@ -232,8 +218,8 @@ TEST_P(OutputFolderRemoved, EveryLaterRowFailsAndNothingIsCreatedElsewhere) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputFolderRemoved,
     ::testing::Values(
-        RemovedOutputFolder{"BeforeTheEncoderStarts", false, {kNoSuchFile, kNoSuchFile}},
-        RemovedOutputFolder{"WhileTheEncoderWrites", true, {kCannotConvert, kNoSuchFile}}),
+        RemovedOutputFolder{"BeforeTheEncoderStarts", false, {kCannotWrite, kCannotWrite}},
+        RemovedOutputFolder{"WhileTheEncoderWrites", true, {kCannotConvert, kCannotWrite}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -265,8 +251,8 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
         const QByteArray bigHash = Sha1Of(big);
         const QByteArray smallHash = Sha1Of(small);
         QStringList arguments{"--file-size-limit", c.limit};
-        if (c.sameFolder)
-            arguments << "--same-folder";
+        if (c.sameFolder) // the output replaces the source, as the user chose
+            arguments << "--same-folder" << "--if-exists" << "1";
         // WAV output: as big as the source, and written in a blink.
         arguments << out << "1"
                   << "0" << big << small;
@@ -329,7 +315,9 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
     const QString source = copyIn(s_long, "song.mp3");
     const QByteArray hash = Sha1Of(source);
     QProcess driver;
-    driver.start(GetAppFolder() + "batch_driver", {"--same-folder", out, "0", "3", source});
+    // "Replace it": the output is the source itself.
+    driver.start(GetAppFolder() + "batch_driver",
+                 {"--same-folder", "--if-exists", "1", out, "0", "3", source});
     ASSERT_TRUE(driver.waitForStarted());
     bool writing = false;
     for (int i = 0; i < 400 && !writing; ++i) {
@@ -349,12 +337,12 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
     EXPECT_EQ(Entries(in).size(), 2) << Listing(in).toStdString();
 
     // The program started again on the same row (made short, to keep this
-    // quick) clears the dead program's working folder, replaces the partial
-    // output and ends with neither.
+    // quick) clears the dead program's working folder and the partial it
+    // listed there, and ends with neither.
     ASSERT_TRUE(QFile::remove(source));
     ASSERT_TRUE(MakeTone(source, 3.0));
     const double before = MeanVolumeDb(source);
-    const DriverRun again = RunDriver({"--same-folder", out, "0", "3", source});
+    const DriverRun again = RunDriver({"--same-folder", "--if-exists", "1", out, "0", "3", source});
     ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
     EXPECT_EQ(again.statuses.value(0), kCompleted.text());
     EXPECT_EQ(Entries(in), QStringList{"song.mp3"});
@@ -406,6 +394,7 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
     for (const QString& p : {first, middle, last})
         rows.add(p);
     options.outputFolder = in;
+    options.ifOutputExistsIndex = int(ExistingOutput::Replace);
     options.shutdownWhenDone = true;
     int converting = 0;
     int convertingRow = -1;
