@@ -5,6 +5,10 @@
 #
 #   scripts/make-screenshots.sh [build/bin/loudmill]
 #
+# SCREENSHOT_LANG=Русский takes them in that language, SCREENSHOT_FONT_DPI=144
+# with a larger font; either writes main-window-<lang>-<dpi>.png and
+# scan-window-<lang>-<dpi>.png into SCREENSHOT_OUT (default docs/) instead.
+#
 # Needs the Debian packages xvfb, xdotool, x11-apps (xwd), ffmpeg, sox, lame,
 # vorbis-tools and espeak-ng. The program runs with a throwaway home folder:
 # as root, in a private mount namespace where that folder is mounted on /home,
@@ -14,7 +18,13 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/bin/loudmill}")
-out="$root/docs"
+out="${SCREENSHOT_OUT:-$root/docs}"
+lang=${SCREENSHOT_LANG:-}
+dpi=${SCREENSHOT_FONT_DPI:-}
+suffix=
+[ -z "$lang$dpi" ] || suffix="-${lang:-English}-${dpi:-96}"
+export SCREENSHOT_LANG_NAME="$lang" SCREENSHOT_SUFFIX="$suffix"
+[ -z "$dpi" ] || export QT_FONT_DPI="$dpi"
 display=:${SCREENSHOT_DISPLAY:-77}
 
 [ -x "$program" ] || {
@@ -78,6 +88,12 @@ program=$2
 out=$3
 work=$4
 music="$HOME/Music"
+suffix=$SCREENSHOT_SUFFIX
+if [ -n "$SCREENSHOT_LANG_NAME" ]; then
+    mkdir -p "$HOME/.config/Loudmill"
+    printf 'REGEDIT4\n\n[Software\\Loudmill\\Options]\n"cbLang"="%s"\n' \
+        "$SCREENSHOT_LANG_NAME" >"$HOME/.config/Loudmill/registry.reg"
+fi
 
 shoot() { # window, picture
     xwd -silent -id "$1" >"$work/shot.xwd"
@@ -101,27 +117,23 @@ main=$(wait_window "^Loudmill")
 sleep 1
 xdotool windowfocus --sync "$main"
 
-# The scan window, filled in for the music folder and its subfolders.
+# The scan window, filled in for the music folder; its defaults already
+# take every kind of audio file, in subfolders too.
 xdotool key --clearmodifiers ctrl+shift+o
-scan=$(wait_window "^Scan folders")
-sleep 0.5
-xdotool windowfocus --sync "$scan"
+sleep 1
+scan=$(xdotool getactivewindow)
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 5 "$music"
-xdotool key Tab Tab ctrl+a
-xdotool type --delay 5 "*.mp3;*.wav;*.flac;*.ogg"
-xdotool key Tab space Tab
 sleep 0.5
-shoot "$scan" "$out/scan-window.png"
+shoot "$scan" "$out/scan-window$suffix.png"
 
 # Scan: the files land in the list and the window closes.
 xdotool key Return
 sleep 2
 xdotool windowfocus --sync "$main"
 
-# Start the batch (the Start button's place, from the window's own corner)
-# and wait until every output file is there.
-xdotool mousemove --window "$main" "$START_X" "$START_Y" click 1
+# Start the batch (Ctrl+Return) and wait until every output file is there.
+xdotool key --clearmodifiers ctrl+Return
 i=0
 while [ "$(find "$music" -maxdepth 1 -type f | wc -l)" -lt 5 ]; do
     i=$((i + 1))
@@ -131,14 +143,11 @@ done
 sleep 2
 xdotool mousemove --window "$main" 5 5
 sleep 0.3
-shoot "$main" "$out/main-window.png"
+shoot "$main" "$out/main-window$suffix.png"
 kill "$program_pid"
 EOF
 chmod +x "$work/drive.sh"
 
-# A point inside the Start button, counted from the main window's top-left
-# corner (the window has a fixed layout: see src/app/MainWindow.cpp).
-export START_X=60 START_Y=415
 if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
     # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
     unshare -m sh -c 'mount --bind "$1" /home && exec "$2/drive.sh" /home "$3" "$4" "$2"' \
@@ -146,4 +155,4 @@ if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
 else
     "$work/drive.sh" "$homes" "$program" "$out" "$work"
 fi
-echo "wrote $out/main-window.png and $out/scan-window.png"
+echo "wrote $out/main-window$suffix.png and $out/scan-window$suffix.png"

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
@@ -300,6 +301,13 @@ void BatchRun::onJobFinished(Task* task) {
     }
 }
 
+// How much of one file's work is done, 0..1: with two passes each is half.
+static double TaskFraction(double jobFraction, bool twoPasses, bool analysing) {
+    if (!twoPasses)
+        return jobFraction;
+    return (analysing ? 0.0 : 0.5) + jobFraction / 2;
+}
+
 void BatchRun::showProgress() {
     if (!m_wholeBatchBar)
         return;
@@ -307,13 +315,19 @@ void BatchRun::showProgress() {
     for (const auto& task : m_tasks) {
         if (!task->job)
             continue;
-        const double fraction = task->job->fraction();
-        if (task->analysisKind == AnalysisKind::None)
-            done += fraction;
-        else // two passes, each half of the file's share
-            done += (task->step == Task::Step::Analysing ? 0.0 : 0.5) + fraction / 2;
+        done += TaskFraction(task->job->fraction(), task->analysisKind != AnalysisKind::None,
+                             task->step == Task::Step::Analysing);
     }
     m_view.setPosition(int(done * kStepsPerFile));
+}
+
+void BatchRun::showRowProgress(const Task& task) {
+    if (!task.job)
+        return;
+    const double fraction =
+        TaskFraction(task.job->fraction(), task.analysisKind != AnalysisKind::None,
+                     task.step == Task::Step::Analysing);
+    m_rows.setProgress(task.row, std::clamp(int(fraction * 100), 0, 100));
 }
 
 // After the last file, however the run ended: the power-off request, then the

@@ -50,6 +50,13 @@ inline constexpr Message RunFailedLabel{"sRunFailed", "Failed:"};
 // Shown in the settings window while a run is going: the run keeps the
 // options it started with.
 inline constexpr Message AppliesToNextRun{"sAppliesNextRun", "Changes apply to the next run."};
+
+// The line under the bar once a run has ended: %1 files completed, %2 failed.
+inline constexpr Message RunSummary{"sRunSummary", "%1 completed, %2 failed"};
+// The link after it to the folder the outputs were written to.
+inline constexpr Message OpenOutputFolder{"sOpenOutputFolder", "Open output folder"};
+// A converting row's progress on its status, %1 in whole percent.
+inline constexpr Message RowProgressPercent{"sRowProgress", "%1%"};
 } // namespace Msg
 
 // The message in the selected language, looked up now.

@@ -36,15 +36,15 @@ struct TextKey {
 // Every key the program looks up, with the text of English.ini. The Settings
 // caption serves both the main window's button and the settings window's title.
 const TextKey kTextKeys[] = {
-    {"Form1.btnAddFiles.Caption", "Add"},
-    {"Form1.btnRemove.Caption", "Remove"},
-    {"Form1.btnClearAll.Caption", "Clear"},
+    {"Form1.btnAddFiles.Caption", "&Add"},
+    {"Form1.btnRemove.Caption", "&Remove"},
+    {"Form1.btnClearAll.Caption", "&Clear"},
     {"Form1.btnAddFiles.Hint", "Add new files"},
     {"Form1.btnRemove.Hint", "Remove selected items"},
     {"Form1.btnClearAll.Hint", "Clear all items"},
-    {"Form1.btnConvert.Caption", "Start"},
-    {"Form1.btnStop.Caption", "Stop"},
-    {"Form1.btnSettings.Caption", "Settings"},
+    {"Form1.btnConvert.Caption", "&Start"},
+    {"Form1.btnStop.Caption", "S&top"},
+    {"Form1.btnSettings.Caption", "S&ettings"},
     {"Form1.Lv.Columns[0].Caption", "File"},
     {"Form1.Lv.Columns[1].Caption", "Path"},
     {"Form1.Lv.Columns[2].Caption", "Size"},
