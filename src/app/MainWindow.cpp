@@ -358,7 +358,7 @@ void MainWindow::fitColumnsToTitles() {
     const QHeaderView* header = Lv->horizontalHeader();
     const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
     for (int column = 0; column + 1 < m_model->columnCount(); ++column) {
-        const QString title = m_model->headerData(column, Qt::Horizontal).toString();
+        const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         const int needed = header->fontMetrics().horizontalAdvance(title) + margins;
         if (Lv->columnWidth(column) < needed)
             Lv->setColumnWidth(column, needed);
