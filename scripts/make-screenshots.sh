@@ -84,6 +84,9 @@ cat >"$work/drive.sh" <<'EOF'
 set -eu
 export HOME="$1/you" LANG=en_US.UTF-8 LANGUAGE= LC_ALL=
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_MUSIC_DIR XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
+# A runtime folder of its own: no Loudmill open elsewhere takes the files.
+export XDG_RUNTIME_DIR="$4/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 program=$2
 out=$3
 work=$4
@@ -105,7 +108,7 @@ wait_window() { # title
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1)
         [ -z "$id" ] || break
         i=$((i + 1))
-        [ "$i" -lt 100 ] || { echo "no window called $1" >&2; exit 1; }
+        [ "$i" -lt 100 ] || { echo "no window called $1" >&2; cat "$work/program.log" >&2; exit 1; }
         sleep 0.2
     done
     echo "$id"
@@ -120,8 +123,18 @@ xdotool windowfocus --sync "$main"
 # The scan window, filled in for the music folder; its defaults already
 # take every kind of audio file, in subfolders too.
 xdotool key --clearmodifiers ctrl+shift+o
-sleep 1
-scan=$(xdotool getactivewindow)
+# Its title is in the chosen language: the program's visible window that is
+# not the main one.
+i=0
+while :; do
+    scan=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vx "$main" | tail -n 1)
+    [ -z "$scan" ] || break
+    i=$((i + 1))
+    [ "$i" -lt 100 ] || { echo "no scan window" >&2; exit 1; }
+    sleep 0.2
+done
+sleep 0.5
+xdotool windowfocus --sync "$scan"
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 5 "$music"
 sleep 0.5

@@ -182,6 +182,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     lblRunSummary->setTextFormat(Qt::RichText);
     lblRunSummary->setTextInteractionFlags(Qt::TextBrowserInteraction);
     lblRunSummary->setOpenExternalLinks(false);
+    lblRunSummary->setContentsMargins(0, 4, 0, 0);
     lblRunSummary->hide();
     connect(lblRunSummary, &QLabel::linkActivated, this, [this] { openOutputFolder(); });
 

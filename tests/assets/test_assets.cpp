@@ -131,6 +131,9 @@ const TextKey kTextKeys[] = {
     {"sRunCompleted", "Completed:"},
     {"sRunFailed", "Failed:"},
     {"sAppliesNextRun", "Changes apply to the next run."},
+    {"sRunSummary", "%1 completed, %2 failed"},
+    {"sOpenOutputFolder", "Open output folder"},
+    {"sRowProgress", "%1%"},
 };
 
 // The placeholders of a text: "%1" for what the program fills in, and names
