@@ -5,6 +5,10 @@
 #
 #   scripts/make-screenshots.sh [build/bin/loudmill]
 #
+# SCREENSHOT_LANG=Русский takes them in that language, SCREENSHOT_FONT_DPI=144
+# with a larger font; either writes main-window-<lang>-<dpi>.png and
+# scan-window-<lang>-<dpi>.png into SCREENSHOT_OUT (default docs/) instead.
+#
 # Needs the Debian packages xvfb, xdotool, x11-apps (xwd), ffmpeg, sox, lame,
 # vorbis-tools and espeak-ng. The program runs with a throwaway home folder:
 # as root, in a private mount namespace where that folder is mounted on /home,
@@ -14,7 +18,13 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/bin/loudmill}")
-out="$root/docs"
+out="${SCREENSHOT_OUT:-$root/docs}"
+lang=${SCREENSHOT_LANG:-}
+dpi=${SCREENSHOT_FONT_DPI:-}
+suffix=
+[ -z "$lang$dpi" ] || suffix="-${lang:-English}-${dpi:-96}"
+export SCREENSHOT_LANG_NAME="$lang" SCREENSHOT_SUFFIX="$suffix"
+[ -z "$dpi" ] || export QT_FONT_DPI="$dpi"
 display=:${SCREENSHOT_DISPLAY:-77}
 
 [ -x "$program" ] || {
@@ -74,10 +84,19 @@ cat >"$work/drive.sh" <<'EOF'
 set -eu
 export HOME="$1/you" LANG=en_US.UTF-8 LANGUAGE= LC_ALL=
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_MUSIC_DIR XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
+# A runtime folder of its own: no Loudmill open elsewhere takes the files.
+export XDG_RUNTIME_DIR="$4/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 program=$2
 out=$3
 work=$4
 music="$HOME/Music"
+suffix=$SCREENSHOT_SUFFIX
+if [ -n "$SCREENSHOT_LANG_NAME" ]; then
+    mkdir -p "$HOME/.config/Loudmill"
+    printf 'REGEDIT4\n\n[Software\\Loudmill\\Options]\n"cbLang"="%s"\n' \
+        "$SCREENSHOT_LANG_NAME" >"$HOME/.config/Loudmill/registry.reg"
+fi
 
 shoot() { # window, picture
     xwd -silent -id "$1" >"$work/shot.xwd"
@@ -89,7 +108,7 @@ wait_window() { # title
         id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -n 1)
         [ -z "$id" ] || break
         i=$((i + 1))
-        [ "$i" -lt 100 ] || { echo "no window called $1" >&2; exit 1; }
+        [ "$i" -lt 100 ] || { echo "no window called $1" >&2; cat "$work/program.log" >&2; exit 1; }
         sleep 0.2
     done
     echo "$id"
@@ -101,27 +120,33 @@ main=$(wait_window "^Loudmill")
 sleep 1
 xdotool windowfocus --sync "$main"
 
-# The scan window, filled in for the music folder and its subfolders.
+# The scan window, filled in for the music folder; its defaults already
+# take every kind of audio file, in subfolders too.
 xdotool key --clearmodifiers ctrl+shift+o
-scan=$(wait_window "^Scan folders")
+# Its title is in the chosen language: the program's visible window that is
+# not the main one.
+i=0
+while :; do
+    scan=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vx "$main" | tail -n 1)
+    [ -z "$scan" ] || break
+    i=$((i + 1))
+    [ "$i" -lt 100 ] || { echo "no scan window" >&2; exit 1; }
+    sleep 0.2
+done
 sleep 0.5
 xdotool windowfocus --sync "$scan"
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 5 "$music"
-xdotool key Tab Tab ctrl+a
-xdotool type --delay 5 "*.mp3;*.wav;*.flac;*.ogg"
-xdotool key Tab space Tab
 sleep 0.5
-shoot "$scan" "$out/scan-window.png"
+shoot "$scan" "$out/scan-window$suffix.png"
 
 # Scan: the files land in the list and the window closes.
 xdotool key Return
 sleep 2
 xdotool windowfocus --sync "$main"
 
-# Start the batch (the Start button's place, from the window's own corner)
-# and wait until every output file is there.
-xdotool mousemove --window "$main" "$START_X" "$START_Y" click 1
+# Start the batch (Ctrl+Return) and wait until every output file is there.
+xdotool key --clearmodifiers ctrl+Return
 i=0
 while [ "$(find "$music" -maxdepth 1 -type f | wc -l)" -lt 5 ]; do
     i=$((i + 1))
@@ -131,14 +156,11 @@ done
 sleep 2
 xdotool mousemove --window "$main" 5 5
 sleep 0.3
-shoot "$main" "$out/main-window.png"
+shoot "$main" "$out/main-window$suffix.png"
 kill "$program_pid"
 EOF
 chmod +x "$work/drive.sh"
 
-# A point inside the Start button, counted from the main window's top-left
-# corner (the window has a fixed layout: see src/app/MainWindow.cpp).
-export START_X=60 START_Y=415
 if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
     # shellcheck disable=SC2016 # expanded by the inner shell, from its arguments
     unshare -m sh -c 'mount --bind "$1" /home && exec "$2/drive.sh" /home "$3" "$4" "$2"' \
@@ -146,4 +168,4 @@ if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
 else
     "$work/drive.sh" "$homes" "$program" "$out" "$work"
 fi
-echo "wrote $out/main-window.png and $out/scan-window.png"
+echo "wrote $out/main-window$suffix.png and $out/scan-window$suffix.png"

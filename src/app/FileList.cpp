@@ -100,6 +100,20 @@ void FileListModel::setLog(int index, const QString& log) {
     m_rows[size_t(index)].log = log;
 }
 
+void FileListModel::setProgress(int index, int percent) {
+    if (index < 0 || index >= rowCount() || m_rows[size_t(index)].progress == percent)
+        return;
+    m_rows[size_t(index)].progress = percent;
+    const QModelIndex cell = createIndex(index, ColStatus);
+    emit dataChanged(cell, cell, {ProgressRole});
+}
+
+int FileListModel::progress(int index) const {
+    if (index < 0 || index >= rowCount())
+        return -1;
+    return m_rows[size_t(index)].progress;
+}
+
 QString FileListModel::log(int index) const {
     if (index < 0 || index >= rowCount())
         return {};
@@ -129,6 +143,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case ColStatus:
             return row.status.text();
         }
+    } else if (role == ProgressRole && index.column() == ColStatus) {
+        return row.progress;
     } else if (role == Qt::DecorationRole && index.column() == ColFile && row.imageIndex >= 0 &&
                row.imageIndex < m_imageList.size()) {
         return m_imageList[row.imageIndex];

@@ -24,12 +24,16 @@ struct FileRow {
     // The encoder's log of the row's last conversion in this session; empty
     // until the row has been converted.
     QString log;
+    // How far its conversion has come, 0..100; -1 while no file of it runs.
+    int progress = -1;
 };
 
 class FileListModel : public QAbstractTableModel, public FileRows {
     Q_OBJECT
 public:
     enum Column { ColFile, ColPath, ColSize, ColStatus, ColumnCount };
+    // The status cell's progress (an int 0..100, or -1), for the list's delegate.
+    static constexpr int ProgressRole = Qt::UserRole + 1;
 
     explicit FileListModel(QObject* parent = nullptr);
 
@@ -56,6 +60,8 @@ public:
     RowStatus status(int index) const override { return m_rows[size_t(index)].status; }
     void setStatus(int index, const RowStatus& status) override;
     void setLog(int index, const QString& log) override;
+    void setProgress(int index, int percent) override;
+    int progress(int index) const;
     QString log(int index) const;
 
     // QAbstractTableModel

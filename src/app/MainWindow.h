@@ -94,6 +94,8 @@ public:
     QPushButton* btnAddFiles = nullptr;
     QPushButton* btnRemove = nullptr;
     QPushButton* btnClearAll = nullptr;
+    // The last run's outcome under the bar, with a link to its output folder.
+    QLabel* lblRunSummary = nullptr;
 
 public slots:
     void chooseFilesToAdd();
@@ -111,6 +113,10 @@ public slots:
     void openContainingFolder(int row);
     // A run has ended: tells the desktop when the user is looking elsewhere.
     void notifyRunEnded(int completed, int failed);
+    // Files and folders from outside (the command line, a second start):
+    // listed as dropped ones are, folders scanned with their subfolders.
+    void addPaths(const QStringList& paths);
+    void openOutputFolder();
 
     // Whether the window's close has been asked for.
     bool isClosing() const { return m_closing; }
@@ -139,6 +145,17 @@ private:
     void addDroppedUrls(const QList<QUrl>& urls);
     void removeSelectedRows();
     void showListMenu(const QPoint& pos);
+    void rememberPlace();
+    void fitButtonsToText();
+    void fitColumnsToTitles();
+    void showRunSummary();
+    void addWaitingPaths();
+
+private slots:
+    void fitNameColumns();
+    void forgetLastRun();
+
+private:
 
     FileListModel* m_model = nullptr;
     SettingsWindow* m_settings = nullptr;
@@ -155,4 +172,7 @@ private:
     ScanFolderWindow* m_scanFolder = nullptr;
     FileDetailsWindow* m_details = nullptr;
     BackgroundScan* m_dropScan = nullptr;
+    QStringList m_waitingPaths;
+    int m_lastRunCompleted = 0;
+    int m_lastRunFailed = 0;
 };

@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
@@ -68,12 +69,7 @@ void MainWindow::addDroppedUrls(const QList<QUrl>& urls) {
         if (url.isLocalFile())
             paths << url.toLocalFile();
     }
-    if (paths.isEmpty())
-        return;
-    FolderScanRequest folders;
-    folders.patterns = PatternsForExtensions(InputExtensions());
-    folders.recursive = true;
-    m_dropScan->start(paths, folders, [](const QString& path) { return IsAudioFileName(path); });
+    addPaths(paths);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -94,6 +90,15 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Lv && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                           key->key() == Qt::Key_Space;
+        if (opens && key->modifiers() == Qt::NoModifier && Lv->currentIndex().isValid()) {
+            showDetails(Lv->currentIndex().row());
+            return true;
+        }
+    }
     if (watched == Lv->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:

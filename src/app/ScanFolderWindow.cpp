@@ -1,6 +1,9 @@
 #include "app/ScanFolderWindow.h"
 
+#include "conversion/AudioFiles.h"
+
 #include "app/BackgroundScan.h"
+#include "app/ButtonSize.h"
 #include "app/DesktopShell.h"
 #include "app/SkippedPathLines.h"
 #include "texts/LanguageLocale.h"
@@ -8,6 +11,7 @@
 #include "texts/Messages.h"
 #include "util/FolderScan.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -29,10 +33,6 @@ ScanFolderWindow::ScanFolderWindow(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
     setObjectName("FrmScanFolder");
-    setFixedSize(539, 239);
-    QFont f = font();
-    f.setPixelSize(11);
-    setFont(f);
 
     lblFolder = new QLabel(this);
     lblFolder->setObjectName("lblFolder");
@@ -42,10 +42,16 @@ ScanFolderWindow::ScanFolderWindow(QWidget* parent)
     btnBrowse->setObjectName("btnBrowse");
     lblMask = new QLabel(this);
     lblMask->setObjectName("lblMask");
-    edMask = new QLineEdit("*.mp3;*.wav", this);
+    // Every kind of file the conversion reads.
+    QStringList patterns;
+    for (const QString& extension : InputExtensions())
+        patterns << "*." + extension;
+    edMask = new QLineEdit(patterns.join(';'), this);
+    edMask->setCursorPosition(0);
     edMask->setObjectName("edMask");
     cbxRecursive = new QCheckBox(this);
     cbxRecursive->setObjectName("cbxRecursive");
+    cbxRecursive->setChecked(true);
     btnScan = new QPushButton(this);
     btnScan->setObjectName("btnScan");
     btnScan->setDefault(true);
@@ -60,17 +66,46 @@ ScanFolderWindow::ScanFolderWindow(QWidget* parent)
     btnDetails = new QPushButton(this);
     btnDetails->setObjectName("btnDetails");
 
-    lblFolder->setGeometry(16, 16, 420, 16);
-    edFolder->setGeometry(16, 36, 420, 24);
-    btnBrowse->setGeometry(444, 35, 80, 26);
-    lblMask->setGeometry(16, 76, 420, 16);
-    edMask->setGeometry(16, 96, 200, 24);
-    cbxRecursive->setGeometry(16, 134, 400, 17);
-    pbScanning->setGeometry(16, 166, 507, 16);
-    lblProgress->setGeometry(16, 201, 330, 16);
-    btnCancel->setGeometry(356, 196, 80, 26);
-    btnDetails->setGeometry(356, 196, 80, 26); // never shown with Cancel
-    btnScan->setGeometry(444, 196, 80, 26);
+    // The design's places at its size (539 x 239); longer captions and
+    // larger fonts widen the buttons and the window.
+    edFolder->setMinimumWidth(420);
+    edMask->setMinimumWidth(200);
+    pbScanning->setFixedHeight(16);
+    // Shown only while scanning, without the window changing its size.
+    for (QWidget* w : {static_cast<QWidget*>(pbScanning), static_cast<QWidget*>(btnCancel)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    auto* folderRow = new QHBoxLayout;
+    folderRow->setSpacing(8);
+    folderRow->addWidget(edFolder, 1);
+    folderRow->addWidget(btnBrowse);
+    auto* maskRow = new QHBoxLayout;
+    maskRow->addWidget(edMask, 1);
+    maskRow->addSpacing(88);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->setSpacing(8);
+    bottomRow->addWidget(lblProgress, 1);
+    bottomRow->addWidget(btnCancel);
+    bottomRow->addWidget(btnDetails); // never shown with Cancel
+    bottomRow->addWidget(btnScan);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 15, 17);
+    layout->setSpacing(4);
+    layout->addWidget(lblFolder);
+    layout->addLayout(folderRow);
+    layout->addSpacing(12);
+    layout->addWidget(lblMask);
+    layout->addLayout(maskRow);
+    layout->addSpacing(12);
+    layout->addWidget(cbxRecursive);
+    layout->addSpacing(12);
+    layout->addWidget(pbScanning);
+    layout->addSpacing(14);
+    layout->addLayout(bottomRow);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    resize(539, 239);
 
     m_scan = new BackgroundScan(this);
     connect(m_scan, &BackgroundScan::progress, this, &ScanFolderWindow::onProgress);
@@ -96,6 +131,8 @@ void ScanFolderWindow::retranslate() {
     btnScan->setText(Caption("FrmScanFolder.btnScan.Caption", "Scan"));
     btnCancel->setText(Caption("FrmScanFolder.btnCancel.Caption", "Cancel"));
     btnDetails->setText(Caption("FrmScanFolder.btnDetails.Caption", "Details..."));
+    for (QPushButton* button : {btnBrowse, btnScan, btnCancel, btnDetails})
+        FitButtonToText(button, QSize(80, 26));
 }
 
 bool ScanFolderWindow::isScanning() const {

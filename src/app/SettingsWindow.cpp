@@ -179,7 +179,7 @@ void SettingsWindow::retranslate() {
     };
 
     // The same key as the main window's Settings button, with its own default.
-    setWindowTitle(text("Form1.btnSettings.Caption", "Settings"));
+    setWindowTitle(WithoutMnemonic(text("Form1.btnSettings.Caption", "Settings")));
     tab(generalPage, text("FrmSettings.tsGeneral.Caption", "General"));
     tab(outputFolderPage, text("FrmSettings.tsOutputFolder.Caption", "Output Folder"));
     tab(outputNamePage, text("FrmSettings.tsOutputName.Caption", "Output Name"));

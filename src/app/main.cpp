@@ -2,6 +2,7 @@
 #include "app/BatchMode.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
+#include "app/SingleInstance.h"
 #include "options/Settings.h"
 
 int main(int argc, char** argv) {
@@ -14,13 +15,28 @@ int main(int argc, char** argv) {
     // still winding down in its handler.
     app.setQuitOnLastWindowClosed(false);
 
+    // Files opened while Loudmill is already open join its list.
+    const QStringList paths = PathArguments(QApplication::arguments());
+    SingleInstance instance;
+    if (instance.handOff(paths))
+        return 0;
+    instance.listen();
+
     MainWindow mainWindow;
     // Loads the stored options; the window applies the stored language.
     Settings settings;
     SettingsWindow settingsWindow(settings, &mainWindow);
     mainWindow.setSettingsWindow(&settingsWindow);
+    QObject::connect(&instance, &SingleInstance::pathsReceived, &mainWindow,
+                     [&mainWindow](const QStringList& handed) {
+                         mainWindow.addPaths(handed);
+                         mainWindow.showNormal();
+                         mainWindow.raise();
+                         mainWindow.activateWindow();
+                     });
 
     mainWindow.show();
+    mainWindow.addPaths(paths);
     app.exec();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -334,6 +335,23 @@ void BatchRun::onJobFinished(Task* task) {
     }
 }
 
+// How much of one file's work is done, 0..1: with two passes each is half.
+// A probe reads the header only; the other first passes read the whole file.
+static bool HasMeasuringPass(AnalysisKind kind) {
+    return kind != AnalysisKind::None && kind != AnalysisKind::Probe;
+}
+
+// How far one file has come, 0..1: a measuring first pass and the encode
+// share the file's part equally; a header probe takes no part of it, and the
+// decode check comes after the encode is whole.
+static double TaskFraction(double jobFraction, bool twoPasses, bool analysing, bool checking) {
+    if (checking)
+        return 1.0;
+    if (!twoPasses)
+        return analysing ? 0.0 : jobFraction;
+    return (analysing ? 0.0 : 0.5) + jobFraction / 2;
+}
+
 void BatchRun::showProgress() {
     if (!m_wholeBatchBar)
         return;
@@ -341,13 +359,20 @@ void BatchRun::showProgress() {
     for (const auto& task : m_tasks) {
         if (!task->job)
             continue;
-        const double fraction = task->job->fraction();
-        if (task->analysisKind == AnalysisKind::None || task->analysisKind == AnalysisKind::Probe)
-            done += task->step == Task::Step::Encoding ? fraction : 0.0;
-        else // two passes, each half of the file's share
-            done += (task->step == Task::Step::Analysing ? 0.0 : 0.5) + fraction / 2;
+        done += TaskFraction(task->job->fraction(), HasMeasuringPass(task->analysisKind),
+                             task->step == Task::Step::Analysing,
+                             task->step == Task::Step::Checking);
     }
     m_view.setPosition(int(done * kStepsPerFile));
+}
+
+void BatchRun::showRowProgress(const Task& task) {
+    if (!task.job)
+        return;
+    const double fraction =
+        TaskFraction(task.job->fraction(), HasMeasuringPass(task.analysisKind),
+                     task.step == Task::Step::Analysing, task.step == Task::Step::Checking);
+    m_rows.setProgress(task.row, std::clamp(int(fraction * 100), 0, 100));
 }
 
 // After the last file, however the run ended: the power-off request, then the

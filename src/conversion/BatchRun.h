@@ -54,6 +54,12 @@ public:
         Q_UNUSED(row);
         return QString();
     }
+    // How far the row's file has come, 0..100 of the encoder's time over the
+    // file's passes, while it is analysed or converted; -1 when nothing runs.
+    virtual void setProgress(int row, int percent) {
+        Q_UNUSED(row);
+        Q_UNUSED(percent);
+    }
 };
 
 enum class RunState {
@@ -88,6 +94,9 @@ public:
     void close();
 
     bool isRunning() const { return m_running; }
+    // The folder of the last output written, in this run or an earlier one;
+    // empty until a file has been completed.
+    const QString& lastOutputFolder() const { return m_lastOutputFolder; }
     int runningFiles() const { return int(m_tasks.size()); }
 
     // Set by Stop and by close while a run is on; cleared when a run starts.
@@ -125,6 +134,7 @@ private:
     std::optional<RowStatus> placeOutput(Task& task);
     void onJobFinished(Task* task);
     void showProgress();
+    void showRowProgress(const Task& task);
     void endRun();
     QString outputNameFor(const QString& inputPath) const;
 
@@ -143,4 +153,5 @@ private:
     std::vector<std::unique_ptr<Task>> m_tasks;
     std::set<int> m_slotsInUse;
     OutputPlaces m_outputs;
+    QString m_lastOutputFolder;
 };

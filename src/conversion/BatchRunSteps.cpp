@@ -14,6 +14,7 @@
 #include "util/FileOperations.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cmath>
@@ -67,6 +68,7 @@ void BatchRun::startJob(Task& task, const EncoderRequest& request) {
             m_view.setMaximum(twoPasses ? 2 * seconds : seconds);
     });
     connect(job, &EncoderJob::progressed, this, [this, raw, analysing, checking](int seconds) {
+        showRowProgress(*raw);
         if (checking)
             return;
         if (m_wholeBatchBar)
@@ -79,6 +81,7 @@ void BatchRun::startJob(Task& task, const EncoderRequest& request) {
         job, &EncoderJob::finished, this, [this, raw] { onJobFinished(raw); },
         Qt::QueuedConnection);
     job->start();
+    showRowProgress(task);
 }
 
 void BatchRun::startAnalysis(Task& task) {
@@ -365,6 +368,9 @@ void BatchRun::finishTask(Task* task, const RowStatus& status) {
         ForceDeleteFile(task->stagingPath);
     if (!status.isCompleted())
         ForceDeleteFile(task->partialPath);
+    m_rows.setProgress(task->row, -1);
+    if (status.isCompleted() && !task->outputPath.isEmpty())
+        m_lastOutputFolder = QFileInfo(task->outputPath).absolutePath();
     m_rows.setStatus(task->row, status);
     m_rows.setLog(task->row, task->analysisLog);
     emit rowFinished(task->row, status.isCompleted());

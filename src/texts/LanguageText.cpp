@@ -3,6 +3,7 @@
 #include "platform/IniFile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 QString LanguageFile;
 
@@ -39,4 +40,23 @@ QString TranslatedText(const QString& sKeyName, const QString& sDefault) {
     if (file.isEmpty())
         return sDefault;
     return platform::ReadProfileString(file, QStringLiteral("Language"), sKeyName, sDefault);
+}
+
+QString WithoutMnemonic(const QString& caption) {
+    QString text = caption;
+    static const QRegularExpression suffix(QStringLiteral("\\s*\\(&[^&)]\\)"));
+    text.remove(suffix);
+    QString plain;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&')
+                plain += '&';
+            ++i;
+            if (i < text.size() && text[i] != '&')
+                plain += text[i];
+            continue;
+        }
+        plain += text[i];
+    }
+    return plain;
 }

@@ -12,3 +12,8 @@ extern QString LanguageFile;
 // with an empty value gives the empty text. The file is read anew at every
 // call; the lookup never fails its caller.
 QString TranslatedText(const QString& sKeyName, const QString& sDefault);
+
+// A button's caption as a title: without its mnemonic marker, whether an
+// "&" before the letter ("S&ettings") or a "(&E)" after the word as Chinese
+// writes it; "&&" stays a single "&".
+QString WithoutMnemonic(const QString& caption);

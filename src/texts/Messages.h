@@ -108,6 +108,12 @@ inline constexpr Message ReasonCannotStart{"sReasonCannotStart", "FFmpeg cannot 
 inline constexpr Message QuitDuringRun{"sQuitDuringRun", "Stop converting and quit?"};
 inline constexpr Message StopAndQuit{"sStopAndQuit", "Stop and quit"};
 inline constexpr Message KeepConverting{"sKeepConverting", "Keep converting"};
+// The line under the bar once a run has ended: %1 files completed, %2 failed.
+inline constexpr Message RunSummary{"sRunSummary", "%1 completed, %2 failed"};
+// The link after it to the folder the outputs were written to.
+inline constexpr Message OpenOutputFolder{"sOpenOutputFolder", "Open output folder"};
+// A converting row's progress on its status, %1 in whole percent.
+inline constexpr Message RowProgressPercent{"sRowProgress", "%1%"};
 } // namespace Msg
 
 // The message in the selected language, looked up now.

@@ -150,9 +150,10 @@ private slots:
         add({});
         QVERIFY(!removeEnabled() && !clearEnabled());
         add({MakeFile(m_dir + "/x.ogg")});
-        m_form->clearList();
-        QVERIFY(removeEnabled() && clearEnabled()); // Clear leaves them as they were
-        add({});                                    // cancelled
+        QVERIFY(removeEnabled() && clearEnabled());
+        add({}); // cancelled: the row is still there
+        QVERIFY(removeEnabled() && clearEnabled());
+        m_form->clearList(); // nothing left to remove
         QVERIFY(!removeEnabled() && !clearEnabled());
     }
 
@@ -181,12 +182,10 @@ private slots:
         QVERIFY(!removeEnabled() && !clearEnabled());
     }
 
-    void clearEmptiesTheListAndARemoveAfterwardsDisablesBoth() {
+    void clearEmptiesTheListAndDisablesBoth() {
         add({MakeFile(m_dir + "/c1.wav"), MakeFile(m_dir + "/c2.wav")});
         m_form->clearList();
         QCOMPARE(m_form->model()->rowCount(), 0);
-        QVERIFY(removeEnabled() && clearEnabled());
-        m_form->removeSelection();
         QVERIFY(!removeEnabled() && !clearEnabled());
         // A cleared path can be added again.
         add({m_dir + "/c1.wav"});

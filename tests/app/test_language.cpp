@@ -114,7 +114,7 @@ private slots:
         // Both windows carry the texts of English.ini, padded tabs included;
         // where the file words a text differently from the built-in one,
         // only reading the file gives it.
-        QCOMPARE(m_main->btnSettings->text(), QString("Settings"));
+        QCOMPARE(m_main->btnSettings->text(), QString("S&ettings"));
         QCOMPARE(w->pages->tabText(4), QString("  Language  "));
         QCOMPARE(w->powerOffBox->text(), QString("Shut down computer when done"));
         QCOMPARE(w->placeholderTable->horizontalHeaderItem(0)->text(), QString("Placeholder"));

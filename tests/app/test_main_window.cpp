@@ -1,18 +1,28 @@
-// The main window as the user first sees it, its close command, its links
-// and how an error escaping a handler is shown.
+// The main window as the user first sees it, how it grows and fits every
+// language and font, its keys, its close command, its links and how an
+// error escaping a handler is shown.
 
 #include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "WindowFit.h"
 #include "app/Application.h"
 #include "app/DesktopShell.h"
+#include "app/FileDetailsWindow.h"
 #include "app/MainWindow.h"
 #include "app/ProductInfo.h"
+#include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
+#include "app/SingleInstance.h"
+#include "options/OptionStore.h"
+#include "platform/UserStore.h"
 #include "texts/LanguageText.h"
 #include "util/Folders.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,9 +56,9 @@ private slots:
     void startState() {
         MainWindow form;
         QCOMPARE(form.windowTitle(), QString("Loudmill v1.4 [ %1 ]").arg(ProductInfo::WebsiteHost));
-        QCOMPARE(form.minimumSize(), form.maximumSize()); // cannot be resized
-        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(form.size(), QSize(731, 449)); // the designed size, nothing stored yet
 
         // Only what makes sense with an empty list can be pressed.
         const std::pair<QWidget*, bool> controls[] = {
@@ -75,9 +85,107 @@ private slots:
         QCOMPARE(form.lblVisitOurWebsite->text(), QString(ProductInfo::WebsiteHost));
     }
 
+    // At the designed size the controls are where the design puts them.
+    void designedPlacesAtTheDefaultSize() {
+        MainWindow form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.Image1->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(form.Image1->height(), 73);
+        QCOMPARE(form.btnAddFiles->geometry().topLeft(), QPoint(16, 91));
+        QVERIFY(form.btnRemove->x() > form.btnAddFiles->geometry().right());
+        QVERIFY(form.btnClearAll->x() > form.btnRemove->geometry().right());
+        QCOMPARE(form.Lv->x(), 16);
+        QCOMPARE(form.Lv->geometry().right(), 712);
+        QCOMPARE(form.ProgressBar1->geometry().right(), 712);
+        QVERIFY(form.ProgressBar1->y() > form.Lv->geometry().bottom());
+        QCOMPARE(form.btnConvert->x(), 16);
+        QCOMPARE(form.btnSettings->geometry().right(), 712);
+        QCOMPARE(form.btnSettings->y(), form.btnConvert->y());
+        QCOMPARE(form.btnConvert->geometry().bottom(), 449 - 20 - 1);
+        // The list gets most of the height, as drawn (212 of 449).
+        QVERIFY2(form.Lv->height() >= 180, qPrintable(QString::number(form.Lv->height())));
+        QVERIFY(!form.lblRunSummary->isVisible());
+    }
+
+    // A larger window gives its extra room to the list, and there to the
+    // status column; the buttons keep their places at the edges.
+    void resizingGrowsTheList() {
+        MainWindow form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QSize list = form.Lv->size();
+        const int status = form.Lv->columnWidth(FileListModel::ColStatus);
+        const int file = form.Lv->columnWidth(FileListModel::ColFile);
+        QCOMPARE(form.size(), QSize(731, 449));
+        form.resize(1200, 800);
+        QTRY_COMPARE(form.size(), QSize(1200, 800));
+        QCOMPARE(form.Lv->width(), list.width() + 1200 - 731);
+        QCOMPARE(form.Lv->height(), list.height() + 800 - 449);
+        QCOMPARE(form.Lv->columnWidth(FileListModel::ColStatus), status + 1200 - 731);
+        QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), file);
+        QCOMPARE(form.btnSettings->geometry().right(), 1200 - 19);
+        QCOMPARE(form.btnConvert->geometry().bottom(), 800 - 20 - 1);
+        // And smaller than its layout's least is refused.
+        form.resize(200, 100);
+        QTRY_VERIFY(form.width() >= form.minimumSizeHint().width());
+        QVERIFY(form.width() > 200 && form.height() > 100);
+    }
+
+    // The size and the column widths come back in the next session, under
+    // value names of their own.
+    void sizeAndColumnsAreRemembered() {
+        {
+            MainWindow form;
+            form.show();
+            form.resize(780, 560); // the offscreen screen is 800 x 600
+            QTRY_COMPARE(form.size(), QSize(780, 560));
+            form.Lv->setColumnWidth(FileListModel::ColFile, 222);
+            form.Lv->setColumnWidth(FileListModel::ColPath, 111);
+            form.close();
+        }
+        {
+            MainWindow form;
+            QCOMPARE(form.size(), QSize(780, 560));
+            QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), 222);
+            QCOMPARE(form.Lv->columnWidth(FileListModel::ColPath), 111);
+            form.close(); // stores again what it read
+        }
+        // A damaged value means the designed size.
+        platform::UserStore().setValue(OptionsKey, "MainWindowWidth",
+                                       {quint32(platform::ValueType::String),
+                                        platform::TextToData("wide")});
+        platform::UserStore().setValue(OptionsKey, "MainListColumnWidths",
+                                       {quint32(platform::ValueType::String),
+                                        platform::TextToData("1,x,3")});
+        MainWindow form;
+        QCOMPARE(form.size(), QSize(731, 449));
+        QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), 170);
+        platform::UserStore().setValue(OptionsKey, "MainWindowWidth",
+                                       {quint32(platform::ValueType::Dword),
+                                        platform::DwordToData(731)});
+        platform::UserStore().setValue(OptionsKey, "MainWindowHeight",
+                                       {quint32(platform::ValueType::Dword),
+                                        platform::DwordToData(449)});
+    }
+
+    void everyControlFitsInEveryLanguage_data() {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("desktop font") << 0;
+        QTest::newRow("14 pt") << 14;
+    }
+
     // Captions come from the language files; in each shipped language,
-    // chosen as the user chooses it, every control must still show whole.
+    // chosen as the user chooses it, at the desktop's font and at a large
+    // one, every control must still show whole.
     void everyControlFitsInEveryLanguage() {
+        QFETCH(int, pointSize);
+        const QFont desktopFont = QApplication::font();
+        if (pointSize > 0) {
+            QFont large = desktopFont;
+            large.setPointSize(pointSize);
+            QApplication::setFont(large);
+        }
         std::unique_ptr<MainWindow> form;
         std::unique_ptr<SettingsWindow> settings;
         SettingsWindow* w = StartWindows(form, settings);
@@ -96,10 +204,92 @@ private slots:
             for (int c = 0; c < form->Lv->model()->columnCount(); ++c)
                 columns += form->Lv->columnWidth(c);
             QVERIFY2(columns <= form->Lv->viewport()->width(), qPrintable(language));
+            // The scan window too.
+            ScanFolderWindow* scan = form->scanFolderWindow();
+            scan->show();
+            QCoreApplication::processEvents();
+            const QStringList scanProblems = window_fit::Problems(scan);
+            QVERIFY2(scanProblems.isEmpty(),
+                     qPrintable(language + " scan: " + scanProblems.join("; ")));
+            scan->hide();
         }
         settings.reset();
         form.reset();
         LanguageFile.clear();
+        QApplication::setFont(desktopFont);
+    }
+
+    // Tab leaves the list for the buttons below it; Enter and Space on a row
+    // open its details; Remove and Clear only with something to remove.
+    void keyboardAndTheEmptyList() {
+        const QString folder = MakeTestFolder("keys");
+        QStringList files;
+        for (const char* name : {"a.mp3", "b.ogg"}) {
+            files << folder + "/" + name;
+            QFile(files.last()).open(QIODevice::WriteOnly);
+        }
+        std::unique_ptr<MainWindow> main;
+        std::unique_ptr<SettingsWindow> settings;
+        StartWindows(main, settings);
+        SelectByKeyboard(settings->languageList, settings->languageList->findText("English"));
+        MainWindow& form = *main;
+        form.setFileChooser([files](QWidget*) { return files; });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.btnRemove->isEnabled() && !form.btnClearAll->isEnabled());
+        form.chooseFilesToAdd();
+        QCOMPARE(form.model()->rowCount(), 2);
+        QVERIFY(form.btnRemove->isEnabled() && form.btnClearAll->isEnabled());
+
+        form.activateWindow();
+        form.Lv->setFocus();
+        form.Lv->setCurrentIndex(form.model()->index(0, 0));
+        QTRY_VERIFY(form.Lv->hasFocus());
+        QTest::keyClick(form.Lv, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), form.btnConvert);
+
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            form.detailsWindow()->hide();
+            form.Lv->setFocus();
+            form.Lv->setCurrentIndex(form.model()->index(1, 0));
+            QTest::keyClick(form.Lv, key);
+            QVERIFY(form.detailsWindow()->isVisible());
+        }
+        form.detailsWindow()->hide();
+
+        // Every main button can be reached by its underlined letter.
+        for (const QPushButton* button : {form.btnAddFiles, form.btnRemove, form.btnClearAll,
+                                          form.btnConvert, form.btnStop, form.btnSettings})
+            QVERIFY2(button->text().contains('&'), qPrintable(button->text()));
+
+        form.clearList();
+        QCOMPARE(form.model()->rowCount(), 0);
+        QVERIFY(!form.btnRemove->isEnabled() && !form.btnClearAll->isEnabled());
+        // The settings window's title is the caption without its marker.
+        QCOMPARE(settings->windowTitle(), QString("Settings"));
+        QCOMPARE(WithoutMnemonic(QString::fromUtf8("设置(&E)")), QString::fromUtf8("设置"));
+        QCOMPARE(WithoutMnemonic("R&&&D"), QString("R&D"));
+        settings.reset();
+        main.reset();
+        LanguageFile.clear();
+    }
+
+    // Files and folders from outside: a folder is scanned with its
+    // subfolders for every kind the program reads.
+    void pathsFromOutsideAreListed() {
+        const QString folder = MakeTestFolder("outside");
+        QDir().mkpath(folder + "/deep/er");
+        for (const char* name : {"a.mp3", "b.ogg", "deep/c.flac", "deep/er/d.opus", "notes.txt"})
+            QFile(folder + "/" + name).open(QIODevice::WriteOnly);
+        MainWindow form;
+        form.addPaths(PathArguments({"loudmill", folder + "/a.mp3", "--", folder + "/deep"}));
+        QTRY_COMPARE(form.model()->rowCount(), 3);
+        QStringList listed;
+        for (int row = 0; row < 3; ++row)
+            listed << form.model()->caption(row);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"a.mp3", "c.flac", "d.opus"}));
+        QVERIFY(form.btnClearAll->isEnabled());
     }
 
     void linksOpenTheirAddresses() {

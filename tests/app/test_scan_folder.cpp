@@ -5,6 +5,7 @@
 #include "app/DesktopShell.h"
 #include "app/MainWindow.h"
 #include "app/ScanFolderWindow.h"
+#include "conversion/AudioFiles.h"
 #include "texts/LanguageText.h"
 
 #include <QCheckBox>
@@ -88,8 +89,12 @@ private slots:
     void startsWithTheDefaultsAndNamedControls() {
         ScanFolderWindow window;
         QCOMPARE(window.windowTitle(), QString("Scan folders..."));
-        QCOMPARE(window.edMask->text(), QString("*.mp3;*.wav"));
-        QVERIFY(!window.cbxRecursive->isChecked());
+        // Every kind of file the conversion reads, in subfolders too.
+        const QStringList patterns = window.edMask->text().split(';');
+        QCOMPARE(patterns.size(), InputExtensions().size());
+        for (const QString& extension : InputExtensions())
+            QVERIFY2(patterns.contains("*." + extension), qPrintable(extension));
+        QVERIFY(window.cbxRecursive->isChecked());
         for (const char* name :
              {"lblFolder", "edFolder", "btnBrowse", "lblMask", "edMask", "cbxRecursive", "btnScan"})
             QVERIFY2(window.findChild<QWidget*>(name), name);

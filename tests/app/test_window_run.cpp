@@ -5,7 +5,9 @@
 // by a language switch; options changed during a run apply to the next one.
 
 #include "TestEnvironment.h"
+#include "app/DesktopShell.h"
 #include "app/FileDetailsWindow.h"
+#include "app/StatusProgressDelegate.h"
 #include "app/MainWindow.h"
 #include "app/QuitQuestion.h"
 #include "app/SettingsWindow.h"
@@ -60,7 +62,9 @@ QString Buttons(const MainWindow& w) {
 class WindowRunTest : public QObject {
     Q_OBJECT
 
-    QString m_in, m_out, m_tone, m_long;
+    static inline QList<QUrl> s_opened;
+
+    QString m_in, m_out, m_tone, m_long, m_minute;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<SettingsWindow> m_settings;
     RecordingEnds m_ends;
@@ -110,6 +114,9 @@ private slots:
         m_long = m_in + "/long.wav";
         QVERIFY(MakeTone(m_tone, 3.0));
         QVERIFY(MakeTone(m_long, 120.0));
+        m_minute = m_in + "/minute.wav";
+        QVERIFY(MakeTone(m_minute, 60.0));
+        SetUrlOpener([](const QUrl& url) { s_opened << url; });
     }
 
     void init() {
@@ -145,6 +152,74 @@ private slots:
         QCOMPARE(m_main->ProgressBar1->value(), 0);
         QVERIFY(QFileInfo(m_out + "/tone.mp3").size() > 0);
         QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.mp3"});
+    }
+
+    // A converting row carries its own progress, from the encoder's time on
+    // the file: it rises during the run and is gone once the row has its
+    // outcome. The run's outcome then shows under the bar, with a link to
+    // the output folder, until the list changes.
+    void eachRowFollowsItsEncoder() {
+        openWindows({m_minute, m_tone});
+        m_settings->filesAtOnceList->setCurrentIndex(2); // two at once: a batch bar
+        const FileListModel* model = m_main->model();
+        QList<int> seen[2];
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [&seen, model](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                    if (roles.contains(FileListModel::ProgressRole) && from.row() < 2)
+                        seen[from.row()] << model->progress(from.row());
+                });
+        runToEnd();
+        QVERIFY(status(0).isCompleted());
+        QVERIFY(status(1).isCompleted());
+        const QList<int>& minute = seen[0];
+        QVERIFY2(minute.size() >= 4, qPrintable(QString::number(minute.size())));
+        QCOMPARE(minute.first(), 0);
+        QCOMPARE(minute.last(), -1);
+        int distinctMiddle = 0;
+        for (qsizetype i = 1; i + 1 < minute.size(); ++i) {
+            QVERIFY2(minute[i] >= minute[i - 1] || minute[i] == 50, "never goes back");
+            if (minute[i] > 0 && minute[i] < 100 && minute[i] != minute[i - 1])
+                ++distinctMiddle;
+        }
+        QVERIFY2(distinctMiddle >= 2, qPrintable(QString::number(distinctMiddle)));
+        QVERIFY2(*std::max_element(minute.begin(), minute.end() - 1) >= 90,
+                 "reaches the end of the file");
+        QCOMPARE(model->progress(0), -1);
+        QCOMPARE(model->data(model->index(0, FileListModel::ColStatus),
+                             FileListModel::ProgressRole).toInt(), -1);
+        QCOMPARE(StatusProgressDelegate::BarText("Converting...", 42),
+                 QString("Converting... 42%"));
+
+        // The outcome line and its link.
+        QVERIFY(m_main->lblRunSummary->isVisible());
+        QVERIFY2(m_main->lblRunSummary->text().contains("2 completed, 0 failed"),
+                 qPrintable(m_main->lblRunSummary->text()));
+        QVERIFY(m_main->lblRunSummary->text().contains("Open output folder"));
+        s_opened.clear();
+        emit m_main->lblRunSummary->linkActivated("folder");
+        QCOMPARE(s_opened.size(), 1);
+        QCOMPARE(QDir(s_opened.first().toLocalFile()).canonicalPath(),
+                 QDir(m_out).canonicalPath());
+        // The batch bar stays full after the run, until the list changes.
+        QCOMPARE(m_main->ProgressBar1->value(), m_main->ProgressBar1->maximum());
+        m_main->clearList();
+        QCOMPARE(m_main->ProgressBar1->value(), 0);
+        QVERIFY(!m_main->lblRunSummary->isVisible());
+    }
+
+    // Ctrl+Return starts, Escape stops the run and leaves the window open.
+    void startAndStopByKeys() {
+        openWindows({m_long});
+        m_main->activateWindow();
+        QTRY_VERIFY(m_main->isActiveWindow());
+        QTest::keyClick(m_main.get(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(m_main->run()->isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(status(0), RowStatus::converting(), 10000);
+        QTest::keyClick(m_main.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 30000);
+        QCOMPARE(status(0), RowStatus::stopped());
+        QVERIFY(m_main->isVisible());
+        QVERIFY(!m_main->isClosing());
     }
 
     // A modal window opened during a run (the settings) has its own event

@@ -37,15 +37,15 @@ struct TextKey {
 // Every key the program looks up, with the text of English.ini. The Settings
 // caption serves both the main window's button and the settings window's title.
 const TextKey kTextKeys[] = {
-    {"Form1.btnAddFiles.Caption", "Add"},
-    {"Form1.btnRemove.Caption", "Remove"},
-    {"Form1.btnClearAll.Caption", "Clear"},
+    {"Form1.btnAddFiles.Caption", "&Add"},
+    {"Form1.btnRemove.Caption", "&Remove"},
+    {"Form1.btnClearAll.Caption", "&Clear"},
     {"Form1.btnAddFiles.Hint", "Add new files"},
     {"Form1.btnRemove.Hint", "Remove selected items"},
     {"Form1.btnClearAll.Hint", "Clear all items"},
-    {"Form1.btnConvert.Caption", "Start"},
-    {"Form1.btnStop.Caption", "Stop"},
-    {"Form1.btnSettings.Caption", "Settings"},
+    {"Form1.btnConvert.Caption", "&Start"},
+    {"Form1.btnStop.Caption", "S&top"},
+    {"Form1.btnSettings.Caption", "S&ettings"},
     {"Form1.Lv.Columns[0].Caption", "File"},
     {"Form1.Lv.Columns[1].Caption", "Path"},
     {"Form1.Lv.Columns[2].Caption", "Size"},
@@ -170,6 +170,9 @@ const TextKey kTextKeys[] = {
     {"sQuitDuringRun", "Stop converting and quit?"},
     {"sStopAndQuit", "Stop and quit"},
     {"sKeepConverting", "Keep converting"},
+    {"sRunSummary", "%1 completed, %2 failed"},
+    {"sOpenOutputFolder", "Open output folder"},
+    {"sRowProgress", "%1%"},
 };
 
 // Every label of every list in the settings window, by its key, with the
