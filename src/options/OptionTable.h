@@ -26,7 +26,6 @@ enum class ExistingOutput {
     Skip,      // leave it and skip the file
 };
 
-
 // An output format: the list label, the output's extension and the encoder's
 // codec. Containers that cannot hold a cover picture would otherwise turn an
 // MP3's cover into a video stream (or drop it only by luck), so their outputs
@@ -131,14 +130,6 @@ template <typename Item> const Item* ItemAt(const std::vector<Item>& items, int 
     return index >= 0 && static_cast<size_t>(index) < items.size() ? &items[size_t(index)]
                                                                    : nullptr;
 }
-
-// What happens when a file already has the output's name. The order is the
-// order of the settings list and of its stored index.
-enum class ExistingOutput {
-    AddNumber, // "name (2).ext", the next free name: nothing is ever lost
-    Replace,   // replaced once the new output is complete
-    Skip,      // the file is not converted
-};
 
 enum class OptionKind { Flag, Index, Text };
 
