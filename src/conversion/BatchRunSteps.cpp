@@ -63,17 +63,18 @@ void BatchRun::startJob(Task& task, const EncoderRequest& request) {
             return;
         if (analysing && twoPasses)
             raw->analysisSeconds = seconds;
-        // One file, both passes on one bar.
-        if (!m_wholeBatchBar && (analysing || !twoPasses))
+        // One file, both passes on one bar; a probe has no share of it.
+        if (!m_wholeBatchBar && analysing == twoPasses)
             m_view.setMaximum(twoPasses ? 2 * seconds : seconds);
     });
-    connect(job, &EncoderJob::progressed, this, [this, raw, analysing, checking](int seconds) {
+    connect(job, &EncoderJob::progressed, this,
+            [this, raw, analysing, twoPasses, checking](int seconds) {
         showRowProgress(*raw);
         if (checking)
             return;
         if (m_wholeBatchBar)
             showProgress();
-        else
+        else if (!analysing || twoPasses)
             m_view.setPosition(analysing ? seconds : raw->analysisSeconds + seconds);
     });
     // Queued: the job is deleted here, which must not happen inside its signal.
@@ -86,7 +87,9 @@ void BatchRun::startJob(Task& task, const EncoderRequest& request) {
 
 void BatchRun::startAnalysis(Task& task) {
     task.step = Task::Step::Analysing;
-    m_rows.setStatus(task.row, RowStatus::analysing());
+    // A header probe takes a moment: the row keeps saying "Converting...".
+    if (task.analysisKind != AnalysisKind::Probe)
+        m_rows.setStatus(task.row, RowStatus::analysing());
     EncoderRequest request;
     request.program = GetEncoderPath();
     // The lossless edit needs the decoded peak, whatever the mode.
@@ -121,7 +124,9 @@ void BatchRun::afterAnalysis(Task& task) {
         finishTask(&task, RowStatus::failed(RowStatus::Failure::NeedsTooMuchGain));
         return;
     }
-    m_rows.setStatus(task.row, RowStatus::converting());
+    // Said once per file: after a probe the row says so already.
+    if (m_rows.status(task.row) != RowStatus::converting())
+        m_rows.setStatus(task.row, RowStatus::converting());
     if (task.lossless)
         boostLosslessly(task);
     else
@@ -259,7 +264,6 @@ void BatchRun::afterCheck(Task& task) {
                                             ? PlanLoudnessStep(m_options, next).ceilingDb
                                             : EffectiveCeilingDb(m_options, next)));
         ForceDeleteFile(task.partialPath);
-        m_rows.setStatus(task.row, RowStatus::converting());
         startEncode(task);
         return;
     }
