@@ -29,12 +29,15 @@ std::optional<int> BitrateFor(const Options& options, const FileAnalysis& analys
         return options.bitrateKbps();
     const int rate = options.sampleRateHz().value_or(analysis.source.rateHz);
     const int channels = analysis.source.channels;
+    // 0: the encoder takes no bitrate for this source and uses its own choice.
+    const auto given = [](int kbps) { return kbps > 0 ? std::optional<int>(kbps) : std::nullopt; };
     if (const std::optional<int> chosen = options.bitrateKbps())
-        return AcceptedBitrate(*format, *chosen, rate, channels);
+        return given(AcceptedBitrate(*format, *chosen, rate, channels));
     if (analysis.source.rateHz <= 0 && analysis.source.channels <= 0)
         return std::nullopt; // nothing known: the encoder's own default
-    return FollowedBitrate(*format, analysis.source.lossless ? 0 : analysis.source.bitrateKbps,
-                           rate, channels);
+    return given(FollowedBitrate(*format,
+                                 analysis.source.lossless ? 0 : analysis.source.bitrateKbps, rate,
+                                 channels));
 }
 
 // The limiter's ceiling for this output, lowered by what a decode check found.

@@ -145,6 +145,9 @@ bool Accepts(const FormatItem& format, int kbps, int rateHz, int channels) {
     if (codec != QLatin1String("libvorbis") || rateHz <= 0 || channels <= 0)
         return true;
     // libvorbis's window, measured at encoder setup (docs/limiter-ceilings.md).
+    // Above 48 kHz it takes no bitrate at all, only its own quality scale.
+    if (rateHz > 48000)
+        return false;
     const int load = rateHz * channels;
     if (load <= 8000)
         return kbps <= 32;
@@ -189,7 +192,7 @@ int AcceptedBitrate(const FormatItem& format, int kbps, int rateHz, int channels
             bestDistance = distance;
         }
     }
-    return best;
+    return bestDistance < 0 ? 0 : best;
 }
 
 int FollowedBitrate(const FormatItem& format, int sourceKbps, int rateHz, int channels) {

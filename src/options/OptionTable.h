@@ -108,7 +108,8 @@ double LimiterCeilingDb(const FormatItem& format, int kbps);
 // as the encoder gets them; 0 = unknown): libvorbis takes only a window that
 // depends on rate x channels, libopus no more than 256 kbit/s per mono
 // stream. A refused value moves to the nearest value of BitrateList() that
-// is accepted; the others come back as they are.
+// is accepted; the others come back as they are. 0 when the encoder takes no
+// bitrate at all for such a source (libvorbis above 48 kHz).
 int AcceptedBitrate(const FormatItem& format, int kbps, int rateHz, int channels);
 
 // The bitrate a lossy output gets when none is chosen: the source's own

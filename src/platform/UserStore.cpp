@@ -226,15 +226,12 @@ std::optional<StoredValue> UserStore::value(const QString& keyPath, const QStrin
 }
 
 std::optional<StoredValues> UserStore::readAll(const QString& keyPath) const {
-    RegHive hive;
-    if (!readHive(m_path, &hive))
-        return std::nullopt;
-    RegKey* key = hive.findKey(TrimKeyPath(keyPath));
-    if (!key)
+    std::optional<RegKey> found = key(keyPath);
+    if (!found)
         return std::nullopt;
     // The parse leaves one entry per name, so nothing here replaces anything.
     StoredValues values;
-    for (RegEntry& entry : key->entries)
+    for (RegEntry& entry : found->entries)
         values.emplace(std::move(entry.name), std::move(entry.value));
     return values;
 }

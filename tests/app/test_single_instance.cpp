@@ -75,7 +75,9 @@ private slots:
         second.setWorkingDirectory(folder);
         second.start(Program(), {"a.mp3", "sub/b.ogg"});
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
-        QVERIFY(second.waitForFinished(20000));
+        // Events go on while waiting: the listener's answer is written by
+        // this event loop, and the second program waits for it.
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(received.first().first().toStringList(),

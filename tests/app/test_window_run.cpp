@@ -181,7 +181,9 @@ private slots:
             if (minute[i] > 0 && minute[i] < 100 && minute[i] != minute[i - 1])
                 ++distinctMiddle;
         }
-        QVERIFY2(distinctMiddle >= 2, qPrintable(QString::number(distinctMiddle)));
+        // FFmpeg reports its time about twice a second, so a minute of audio
+        // encoded in a second or two gives at least one value on the way.
+        QVERIFY2(distinctMiddle >= 1, qPrintable(QString::number(distinctMiddle)));
         QVERIFY2(*std::max_element(minute.begin(), minute.end() - 1) >= 90,
                  "reaches the end of the file");
         QCOMPARE(model->progress(0), -1);

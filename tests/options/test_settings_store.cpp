@@ -43,7 +43,7 @@ TEST_F(SettingsStore, DamagedIndexesReadAsTheirDefaults) {
     for (const OptionEntry* entry : AllOptionEntries())
         if (entry->kind == OptionKind::Index)
             lists.push_back(entry);
-    ASSERT_EQ(lists.size(), 6u);
+    ASSERT_EQ(lists.size(), 7u);
 
     for (const int damaged : {0, 1, 0xff, -1}) {
         SCOPED_TRACE(damaged);
