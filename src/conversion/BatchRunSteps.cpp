@@ -46,6 +46,20 @@ QString Db(double value) {
     return QString::number(value, 'f', 2);
 }
 
+// One encoder pass over a file: our encoder, run in its folder, its output
+// added to the file's log, the command line shown with the paths quoted.
+EncoderRequest PassRequest(const QStringList& arguments, const QString& logPath,
+                           const QStringList& paths) {
+    EncoderRequest request;
+    request.program = GetEncoderPath();
+    request.arguments = arguments;
+    request.workingFolder = GetEncoderFolder();
+    request.logPath = logPath;
+    request.quotedPaths = paths;
+    request.commandLine = QStringLiteral("ffmpeg ") + arguments.join(' ');
+    return request;
+}
+
 } // namespace
 
 void BatchRun::startJob(Task& task, const EncoderRequest& request) {
@@ -90,16 +104,10 @@ void BatchRun::startAnalysis(Task& task) {
     // A header probe takes a moment: the row keeps saying "Converting...".
     if (task.analysisKind != AnalysisKind::Probe)
         m_rows.setStatus(task.row, RowStatus::analysing());
-    EncoderRequest request;
-    request.program = GetEncoderPath();
     // The lossless edit needs the decoded peak, whatever the mode.
-    request.arguments = task.lossless ? PeakAnalysisArguments(task.inputPath)
-                                      : AnalysisArguments(m_options, task.inputPath);
-    request.workingFolder = GetEncoderFolder();
-    request.logPath = task.logPath;
-    request.quotedPaths = QStringList{task.inputPath};
-    request.commandLine = QStringLiteral("ffmpeg ") + request.arguments.join(' ');
-    startJob(task, request);
+    startJob(task, PassRequest(task.lossless ? PeakAnalysisArguments(task.inputPath)
+                                             : AnalysisArguments(m_options, task.inputPath),
+                               task.logPath, {task.inputPath}));
 }
 
 void BatchRun::afterAnalysis(Task& task) {
@@ -135,13 +143,9 @@ void BatchRun::afterAnalysis(Task& task) {
 
 void BatchRun::startEncode(Task& task) {
     task.step = Task::Step::Encoding;
-    EncoderRequest request;
-    request.program = GetEncoderPath();
-    request.arguments =
-        BuildEncoderArguments(m_options, task.inputPath, task.partialPath, task.analysis);
-    request.workingFolder = GetEncoderFolder();
-    request.logPath = task.logPath;
-    request.quotedPaths = QStringList{task.inputPath, task.partialPath};
+    EncoderRequest request = PassRequest(
+        BuildEncoderArguments(m_options, task.inputPath, task.partialPath, task.analysis),
+        task.logPath, {task.inputPath, task.partialPath});
     request.commandLine =
         QStringLiteral("ffmpeg ") +
         BuildEncoderParams(m_options, task.inputPath, task.partialPath, task.analysis) +
@@ -211,14 +215,8 @@ void BatchRun::startCheck(Task& task) {
     }
     task.job.reset();
     task.step = Task::Step::Checking;
-    EncoderRequest request;
-    request.program = GetEncoderPath();
-    request.arguments = DecodeCheckArguments(task.partialPath);
-    request.workingFolder = GetEncoderFolder();
-    request.logPath = task.logPath;
-    request.quotedPaths = QStringList{task.partialPath};
-    request.commandLine = QStringLiteral("ffmpeg ") + request.arguments.join(' ');
-    startJob(task, request);
+    startJob(task, PassRequest(DecodeCheckArguments(task.partialPath), task.logPath,
+                               {task.partialPath}));
 }
 
 void BatchRun::afterCheck(Task& task) {
