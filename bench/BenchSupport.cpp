@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,6 +211,43 @@ QString LoadAverage() {
         return QStringLiteral("n/a");
     const QList<QByteArray> fields = file.readAll().split(' ');
     return QString::fromLatin1(fields.mid(0, 3).join(' '));
+}
+
+ExecCounter::ExecCounter(const QString& executable) {
+    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    if (inotify_add_watch(m_fd, QFile::encodeName(executable).constData(),
+                          IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+}
+
+ExecCounter::~ExecCounter() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+int ExecCounter::take() {
+    if (m_fd < 0)
+        return 0;
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(m_fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->mask & IN_OPEN)
+                ++opens;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return opens;
 }
 
 } // namespace bench

@@ -75,4 +75,25 @@ QString MB(long kib);
 // The 1-, 5- and 15-minute load averages, as /proc/loadavg gives them.
 QString LoadAverage();
 
+// Counts the processes started from one executable file, whoever starts
+// them and however: the kernel reports every exec of the file as an open of
+// it, and that process's end as a close. The file must be a copy nobody
+// else runs (the program folder's encoder is). Opens and closes alternate
+// while one process runs at a time; two that overlap may be counted as one,
+// because the kernel folds an event into an identical one still unread.
+class ExecCounter {
+public:
+    explicit ExecCounter(const QString& executable);
+    ~ExecCounter();
+    ExecCounter(const ExecCounter&) = delete;
+    ExecCounter& operator=(const ExecCounter&) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    // The starts since the last call (or since the counter was made).
+    int take();
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace bench

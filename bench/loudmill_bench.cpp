@@ -9,7 +9,7 @@
 // handling (progress bar paint, process look-up, encoder start).
 //
 //   loudmill_bench [--case basics,parallel,modes,lossless] [--rounds N]
-//                  [--files N] [--short-only]
+//                  [--files N] [--short-only] [--modes-inputs DIR]
 //
 // Cases (several separated by commas; all of them when none is given):
 //   basics    start-up, the 10,000-row list, the parts of one file's handling;
@@ -19,6 +19,10 @@
 //   lossless  MP3 -> MP3 at 250 %: the lossless level change against the
 //             re-encode.
 // --short-only leaves out the 60-second files of the parallel case.
+// --modes-inputs DIR runs the modes case on the WAV files in DIR (made by
+// bench/real-recordings.sh) instead of loud pink noise: what a mode costs
+// depends on the audio, and noise needs no correction a recording might.
+// The modes table also says how many encoder processes each file took.
 //
 // Everything runs on Qt's offscreen platform with HOME and the XDG folders in
 // a temporary folder; the power-off is a recording fake and the sound is off.
@@ -310,8 +314,11 @@ void EmptyFolder(const QString& folder) {
 
 // A: the program, driven through its windows. A row counts as done when the
 // run reports it completed (any kind of "Completed!") and its output exists.
+// With `counter`, `runsPerRow` gets the encoder starts of each row: one file
+// at a time, every start between two rows' ends belongs to the later row.
 RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
-                             const QString& outputFolder) {
+                             const QString& outputFolder, ExecCounter* counter = nullptr,
+                             std::vector<int>* runsPerRow = nullptr) {
     MainWindow& form = windows.mainWindow;
     form.clearList();
     EmptyFolder(outputFolder);
@@ -322,12 +329,18 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
     RunFigures figures;
     int completed = 0;
     std::vector<int> notCompleted;
+    if (runsPerRow)
+        runsPerRow->assign(size_t(inputs.size()), 0);
+    if (counter)
+        counter->take();
     const QMetaObject::Connection watch =
         QObject::connect(form.run(), &BatchRun::rowFinished, [&](int row, bool complete) {
             if (complete)
                 ++completed;
             else
                 notCompleted.push_back(row);
+            if (counter && runsPerRow && row >= 0 && row < int(runsPerRow->size()))
+                (*runsPerRow)[size_t(row)] += counter->take();
         });
     PaintCounter barPaints;
     form.ProgressBar1->installEventFilter(&barPaints);
@@ -615,9 +628,48 @@ struct ModeResult {
     double ratio = 0; // against Let it clip, per round
     double goal = 0;  // 0: the baseline itself
     int failures = 0;
+    // Encoder processes per input file, each round's own; empty when they
+    // could not be counted.
+    std::vector<std::vector<int>> runs;
 };
 
-std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int rounds) {
+// "3, 3, 5, 3 (14 in all)": the files' encoder starts in input order; a file
+// whose count differed between rounds shows the lowest and highest ("3-4").
+QString RunsText(const std::vector<std::vector<int>>& rounds) {
+    if (rounds.empty() || rounds.front().empty())
+        return QStringLiteral("not counted");
+    QStringList perFile;
+    int lowestTotal = 0;
+    int highestTotal = 0;
+    for (size_t file = 0; file < rounds.front().size(); ++file) {
+        int low = rounds.front()[file];
+        int high = low;
+        for (const std::vector<int>& round : rounds) {
+            low = std::min(low, round[file]);
+            high = std::max(high, round[file]);
+        }
+        lowestTotal += low;
+        highestTotal += high;
+        perFile << (low == high ? QString::number(low) : QString("%1-%2").arg(low).arg(high));
+    }
+    const QString total = lowestTotal == highestTotal
+                              ? QString::number(lowestTotal)
+                              : QString("%1-%2").arg(lowestTotal).arg(highestTotal);
+    return perFile.join(", ") + " (" + total + " in all)";
+}
+
+// The WAV files of a folder in name order, for the modes case.
+QStringList WavFilesIn(const QString& folder) {
+    QStringList inputs;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({"*.wav", "*.WAV"}, QDir::Files, QDir::Name))
+        inputs << dir.absoluteFilePath(name);
+    return inputs;
+}
+
+// `givenInputs` empty: four 60 s files of loud pink noise.
+std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int rounds,
+                                     const QStringList& givenInputs) {
     struct Mode {
         const char* name;
         int volume;
@@ -630,7 +682,13 @@ std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int 
         {"Lower the boost (peak pass, encode, decode check)", kVolume250, kClipLower, 1.30},
         {"-16 LUFS (ebur128 pass, encode, decode check)", kVolumeLufs16, kClipLetClip, 1.80}};
     const QStringList inputs =
-        MakeInputs(root + "/in-loud", "loud", 4, 60, InputKind::LoudWav, root + "/make-inputs.log");
+        givenInputs.isEmpty()
+            ? MakeInputs(root + "/in-loud", "loud", 4, 60, InputKind::LoudWav,
+                         root + "/make-inputs.log")
+            : givenInputs;
+    ExecCounter counter(GetEncoderPath());
+    if (!counter.ok())
+        Print("  modes: the encoder's starts cannot be watched; runs per file not counted");
     const QString out = root + "/out-modes";
     QDir().mkpath(out);
     SettingsWindow& settings = *windows.settings;
@@ -644,15 +702,25 @@ std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int 
         for (size_t turn = 0; turn < modes.size(); ++turn) {
             const size_t m = (turn + size_t(round)) % modes.size();
             ChooseVolumeAndClip(settings, modes[m].volume, modes[m].clip);
-            const RunFigures f = RunThroughWindows(windows, inputs, out);
+            std::vector<int> runs;
+            const RunFigures f = RunThroughWindows(windows, inputs, out,
+                                                   counter.ok() ? &counter : nullptr, &runs);
             walls[m].push_back(f.wall);
             results[m].failures += f.failures;
+            if (counter.ok())
+                results[m].runs.push_back(runs);
         }
         QStringList line;
         for (size_t m = 0; m < modes.size(); ++m)
             line << QString("%1 %2").arg(modes[m].name, Seconds(walls[m].back()));
         Print(QString("  modes round %1: %2").arg(round + 1).arg(line.join(", ")));
     }
+    QStringList names;
+    for (const QString& input : inputs)
+        names << QFileInfo(input).fileName();
+    Print("  modes: encoder runs per file, in the order " + names.join(", "));
+    for (size_t m = 0; m < modes.size(); ++m)
+        Print(QString("    %1: %2").arg(modes[m].name, RunsText(results[m].runs)));
     for (size_t m = 0; m < modes.size(); ++m) {
         results[m].name = modes[m].name;
         results[m].wall = Median(walls[m]);
@@ -916,6 +984,15 @@ int main(int argc, char** argv) {
     const int rounds = ArgumentValue(argc, argv, "--rounds", 3);
     const int listFiles = ArgumentValue(argc, argv, "--files", 10000);
     const bool shortOnly = HasArgument(argc, argv, "--short-only");
+    const QString modesFolder = ArgumentText(argc, argv, "--modes-inputs", QString());
+    QStringList modesInputs;
+    if (!modesFolder.isEmpty()) {
+        modesInputs = WavFilesIn(modesFolder);
+        if (modesInputs.isEmpty()) {
+            Print("no WAV files in " + modesFolder + " (make them with bench/real-recordings.sh)");
+            return 2;
+        }
+    }
     const QStringList known{"basics", "parallel", "modes", "lossless"};
     const QString caseArgument = ArgumentText(argc, argv, "--case", known.join(','));
     const QStringList cases = caseArgument.split(',', Qt::SkipEmptyParts);
@@ -945,6 +1022,8 @@ int main(int argc, char** argv) {
               .arg(sysconf(_SC_NPROCESSORS_ONLN))
               .arg(LoadAverage()));
     Print("encoder: " + GetEncoderPath());
+    if (!modesInputs.isEmpty() && cases.contains("modes"))
+        Print("modes inputs: " + modesInputs.join(", "));
 
     bool childrenCounted = false;
     Print("child CPU accounting through QProcess: " + CheckChildAccounting(self, &childrenCounted));
@@ -1062,15 +1141,19 @@ int main(int argc, char** argv) {
     }
 
     if (cases.contains("modes")) {
-        const std::vector<ModeResult> modes = RunModesCase(windows, home, rounds);
+        const std::vector<ModeResult> modes = RunModesCase(windows, home, rounds, modesInputs);
+        const QString what = modesInputs.isEmpty()
+                                 ? QStringLiteral("4 x 60 s loud WAV")
+                                 : QString("%1 recordings").arg(modesInputs.size());
         for (const ModeResult& m : modes) {
-            const QString label = "4 x 60 s loud WAV to MP3, 1 at a time: " + m.name;
+            const QString label = what + " to MP3, 1 at a time: " + m.name;
             if (m.goal == 0)
                 row(label, Seconds(m.wall), "", "-");
             else
                 row(label, Seconds(m.wall) + QString(" (%1 x Let it clip)").arg(RatioText(m.ratio)),
                     QString("<= %1 x").arg(m.goal, 0, 'f', 2),
                     Verdict(m.ratio <= m.goal && m.failures == 0));
+            row("  encoder runs per file", RunsText(m.runs), "", "-");
             if (m.failures)
                 row(label + ": failed conversions", QString::number(m.failures), "0", "NO");
         }
