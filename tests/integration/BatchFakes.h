@@ -27,6 +27,7 @@ struct VectorRows : FileRows {
         QString caption, folder;
         RowStatus status;
         QString outputPath; // where a completed row's output went
+        QString log;        // what the details window would show
     };
     std::vector<Row> rows;
     std::function<void(int row, const RowStatus& status)> onStatus;
@@ -45,6 +46,7 @@ struct VectorRows : FileRows {
             onStatus(r, s);
     }
     void setOutputPath(int r, const QString& path) override { rows[size_t(r)].outputPath = path; }
+    void setLog(int r, const QString& log) override { rows[size_t(r)].log = log; }
 };
 
 struct RecordingView : RunView {
