@@ -50,7 +50,7 @@ std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
     static const QRegularExpression frame(QStringLiteral(
         "\\bt:\\s*\\S+\\s+TARGET:\\S+ LUFS\\s+M:\\s*(\\S+)\\s+S:.*?FTPK:((?:\\s+-?(?:inf|[\\d.]+))+)"
         "\\s+dBFS"));
-    const QRegularExpressionMatch m = frame.matchView(line);
+    const QRegularExpressionMatch m = frame.match(line);
     if (!m.hasMatch())
         return std::nullopt;
     LoudnessBlock block;
