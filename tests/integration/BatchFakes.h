@@ -34,7 +34,7 @@ struct VectorRows : FileRows {
 
     void add(const QString& path) {
         const QFileInfo info(path);
-        rows.push_back({info.fileName(), info.path() + "/", RowStatus::ready(), QString()});
+        rows.push_back({info.fileName(), info.path() + "/", RowStatus::ready(), QString(), QString()});
     }
     int rowCount() const override { return int(rows.size()); }
     QString caption(int r) const override { return rows[size_t(r)].caption; }
