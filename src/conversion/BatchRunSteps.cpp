@@ -105,9 +105,12 @@ void BatchRun::startAnalysis(Task& task) {
     if (task.analysisKind != AnalysisKind::Probe)
         m_rows.setStatus(task.row, RowStatus::analysing());
     // The lossless edit needs the decoded peak, whatever the mode.
-    startJob(task, PassRequest(task.lossless ? PeakAnalysisArguments(task.inputPath)
+    EncoderRequest request = PassRequest(task.lossless
+                                             ? PeakAnalysisArguments(task.inputPath)
                                              : AnalysisArguments(m_options, task.inputPath),
-                               task.logPath, {task.inputPath}));
+                                         task.logPath, {task.inputPath});
+    request.collectLoudnessBlocks = !task.lossless && task.analysisKind == AnalysisKind::Loudness;
+    startJob(task, request);
 }
 
 void BatchRun::afterAnalysis(Task& task) {
@@ -115,6 +118,7 @@ void BatchRun::afterAnalysis(Task& task) {
     task.analysisLog = outcome.log;
     task.analysis =
         ReadAnalysis(task.lossless ? AnalysisKind::Peak : task.analysisKind, outcome.log);
+    task.analysis.loudnessBlocks = outcome.loudnessBlocks;
     // The box was ticked so that the MP3 is not re-encoded: whatever the clip
     // handling, it is not. "Limit" and "Lower" take the most whole steps that
     // keep the decoded peak at or under -1 dBFS.
@@ -215,7 +219,9 @@ void BatchRun::startCheck(Task& task) {
     }
     task.job.reset();
     task.step = Task::Step::Checking;
-    startJob(task, PassRequest(DecodeCheckArguments(task.partialPath), task.logPath,
+    const CheckKind kind =
+        m_options.loudnessTargetLufs() ? CheckKind::Loudness : CheckKind::SamplePeak;
+    startJob(task, PassRequest(DecodeCheckArguments(task.partialPath, kind), task.logPath,
                                {task.partialPath}));
 }
 
@@ -244,10 +250,14 @@ void BatchRun::afterCheck(Task& task) {
             why << QStringLiteral("decoded true peak %1 dBTP").arg(Db(*truePeak));
         }
         if (lufs && std::abs(*lufs - *target) > kLoudnessToleranceLu) {
-            next.gainCorrectionDb += *target - *lufs;
+            // A limited file's gain comes from the prediction: what it missed
+            // by moves the prediction's aim. Any other's is the plain gain.
+            if (step.limited && !task.analysis.loudnessBlocks.empty())
+                next.predictionOffsetLu += *lufs - *target;
+            else
+                next.gainCorrectionDb += *target - *lufs;
             why << QStringLiteral("decoded loudness %1 LUFS, target %2").arg(Db(*lufs)).arg(*target);
         }
-        (void)step;
     }
     task.job.reset();
     if (!why.isEmpty() && task.reEncodes < kMostReEncodes) {
@@ -266,8 +276,12 @@ void BatchRun::afterCheck(Task& task) {
         return;
     }
     task.analysisLog += why.isEmpty()
-                            ? QStringLiteral("\nDecode check: peak %1 dBFS, kept\n")
-                                  .arg(peak ? Db(*peak) : QStringLiteral("?"))
+                            ? (peak ? QStringLiteral("\nDecode check: peak %1 dBFS, kept\n")
+                                          .arg(Db(*peak))
+                                    : QStringLiteral("\nDecode check: %1 LUFS, true peak %2 "
+                                                     "dBTP, kept\n")
+                                          .arg(lufs ? Db(*lufs) : QStringLiteral("?"),
+                                               truePeak ? Db(*truePeak) : QStringLiteral("?")))
                             : QStringLiteral("\nDecode check: %1; kept after %2 re-encodes\n")
                                   .arg(why.join(QStringLiteral(", ")))
                                   .arg(task.reEncodes);

@@ -227,7 +227,6 @@ FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log) {
         analysis.peakDb = ParsePeakDb(log);
         break;
     case AnalysisKind::Loudness:
-        analysis.peakDb = ParsePeakDb(log);
         analysis.loudnessLufs = ParseIntegratedLoudness(log);
         analysis.truePeakDb = ParseTruePeak(log);
         analysis.loudness = ParseLoudnessLog(log); // an older log's loudnorm block
@@ -280,7 +279,6 @@ LoudnessStep PlanLoudnessStep(const Options& options, const FileAnalysis& analys
     }
     step.verdict = LoudnessVerdict::Normalize;
     step.targetLufs = *target;
-    step.gainDb = gain + analysis.gainCorrectionDb;
     // A target promises its true peak too, so the format's ceiling applies
     // only when it is lower still.
     step.ceilingDb = std::min(kLoudnessTruePeakDb + analysis.ceilingShiftDb,
@@ -288,7 +286,16 @@ LoudnessStep PlanLoudnessStep(const Options& options, const FileAnalysis& analys
     // The true peak (or, unmeasured, the sample peak) after the gain decides
     // whether the limiter is needed at all: most files pass untouched.
     const std::optional<double> peak = analysis.truePeakDb ? analysis.truePeakDb : analysis.peakDb;
-    step.limited = !peak || *peak + step.gainDb > step.ceilingDb;
+    step.limited = !peak || *peak + gain + analysis.gainCorrectionDb > step.ceilingDb;
+    // What the limiter takes off is predicted from the first pass's frames,
+    // so a limited file reaches its target in one encode; the check's
+    // finding, if any, shifts the target the prediction aims at.
+    if (step.limited && !analysis.loudnessBlocks.empty())
+        step.gainDb = GainForLimitedLoudness(analysis.loudnessBlocks,
+                                             *target - analysis.predictionOffsetLu, gain,
+                                             step.ceilingDb);
+    else
+        step.gainDb = gain + analysis.gainCorrectionDb;
     return step;
 }
 

@@ -75,8 +75,10 @@ bool NeedsTooMuchGain(const Options& options, const FileAnalysis& analysis);
 //
 // ebur128's measurement gives the gain to the target; the format's limiter
 // (at most -1.5 dBTP, lower when the format's ceiling is) is added only when
-// the true peak after the gain would pass it. The decode check after the
-// encode may correct the gain once (analysis.gainCorrectionDb).
+// the true peak after the gain would pass it, and then the gain is the one
+// predicted to reach the target through the limiter. The decode check after
+// the encode may correct the gain (analysis.gainCorrectionDb, or for a
+// limited file analysis.predictionOffsetLu).
 struct LoudnessStep {
     LoudnessVerdict verdict = LoudnessVerdict::NotMeasured;
     double targetLufs = 0;

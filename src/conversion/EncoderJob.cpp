@@ -118,8 +118,34 @@ QString EncoderJob::cleanLog() const {
     return WithoutQuotedText(QString::fromLocal8Bit(m_output), m_request.quotedPaths);
 }
 
+QByteArray EncoderJob::withoutLoudnessBlocks(const QByteArray& chunk, bool last) {
+    m_unfinishedLine += chunk;
+    const qsizetype end = last ? m_unfinishedLine.size() : m_unfinishedLine.lastIndexOf('\n') + 1;
+    if (end <= 0)
+        return {};
+    QByteArray kept;
+    qsizetype from = 0;
+    while (from < end) {
+        qsizetype next = m_unfinishedLine.indexOf('\n', from);
+        next = next < 0 || next >= end ? end : next + 1;
+        const QByteArray line = m_unfinishedLine.mid(from, next - from);
+        std::optional<LoudnessBlock> block;
+        if (line.contains("TARGET:"))
+            block = ParseLoudnessBlockLine(QString::fromLatin1(line));
+        if (block)
+            m_outcome.loudnessBlocks.push_back(*block);
+        else
+            kept += line;
+        from = next;
+    }
+    m_unfinishedLine.remove(0, end);
+    return kept;
+}
+
 void EncoderJob::readOutput() {
-    const QByteArray chunk = m_process.readAllStandardOutput();
+    QByteArray chunk = m_process.readAllStandardOutput();
+    if (m_request.collectLoudnessBlocks)
+        chunk = withoutLoudnessBlocks(chunk, m_process.state() == QProcess::NotRunning);
     if (chunk.isEmpty())
         return;
     if (m_log.isOpen()) {

@@ -6,6 +6,8 @@
 // from that output, the encoder's known error phrases recognised, and the
 // process ended on an error or on stop(). Only our own process is ever ended.
 
+#include "conversion/LoudnessBlocks.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
@@ -34,6 +36,9 @@ struct EncoderRequest {
     QStringList quotedPaths;
     // The command line as the user may read it, written at the top of the log.
     QString commandLine;
+    // ebur128's per-frame lines are taken out of the output as they come and
+    // kept as numbers: ten a second would swamp the log of a long file.
+    bool collectLoudnessBlocks = false;
 };
 
 struct EncoderOutcome {
@@ -44,6 +49,7 @@ struct EncoderOutcome {
     QString errorText;    // the error found for the file (fixed English texts)
     QString durationText; // the input's duration as read, without its fraction
     QString log;          // the console output as read, for the final judgement
+    std::vector<LoudnessBlock> loudnessBlocks; // with collectLoudnessBlocks
 };
 
 class EncoderJob : public QObject {
@@ -73,6 +79,7 @@ signals:
 
 private:
     void readOutput();
+    QByteArray withoutLoudnessBlocks(const QByteArray& chunk, bool last);
     void decideDuration(bool exited);
     void failWith(const QString& text);
     void endEncoder();
@@ -83,6 +90,7 @@ private:
     QProcess m_process;
     QFile m_log;
     QByteArray m_output;
+    QByteArray m_unfinishedLine; // with collectLoudnessBlocks: waits for its end
     EncoderOutcome m_outcome;
     bool m_durationDecided = false;
     bool m_finished = false;

@@ -4,6 +4,7 @@
 // limiter-free modes need to know the file's own level first.
 
 #include "conversion/Loudness.h"
+#include "conversion/LoudnessBlocks.h"
 
 #include <optional>
 
@@ -33,10 +34,14 @@ struct FileAnalysis {
     // ebur128's integrated loudness (LUFS) and true peak (dBTP).
     std::optional<double> loudnessLufs;
     std::optional<double> truePeakDb;
+    // ebur128's 100 ms frames, for predicting the loudness after a limiter.
+    std::vector<LoudnessBlock> loudnessBlocks;
     SourceFacts source;
 
     // What the check of a decoded output changed for the next encode: the
-    // limiter's ceiling lowered (dB, <= 0) and the loudness gain corrected.
+    // limiter's ceiling lowered (dB, <= 0), the loudness gain corrected, and
+    // for a limited file, how far the decode landed from the prediction.
     double ceilingShiftDb = 0;
     double gainCorrectionDb = 0;
+    double predictionOffsetLu = 0;
 };

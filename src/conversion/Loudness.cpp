@@ -103,15 +103,25 @@ QStringList LimitArguments(double factor, double ceilingDb, int oversampleRateHz
 }
 
 QStringList EbuAnalysisArguments(const QString& inputPath) {
-    // framelog=verbose keeps the per-frame lines out of the log (this FFmpeg
-    // refuses framelog=quiet); the summary is printed all the same.
-    return NullOutputAnalysis(
-        inputPath, QStringLiteral("astats=measure_perchannel=none:measure_overall=Peak_level,"
-                                  "ebur128=peak=true:framelog=verbose"));
+    // framelog=info: a line every 100 ms with the momentary loudness and the
+    // true peak, from which a limited file's gain is predicted (the job
+    // takes those lines out of the log). No sample peak: the true peak
+    // decides whether a limiter is needed, and astats would add a fifth of
+    // the pass's time.
+    return NullOutputAnalysis(inputPath, QStringLiteral("ebur128=peak=true:framelog=info"));
 }
 
-QStringList DecodeCheckArguments(const QString& outputPath) {
-    return EbuAnalysisArguments(outputPath);
+QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
+    switch (kind) {
+    case CheckKind::SamplePeak:
+        return PeakAnalysisArguments(outputPath);
+    case CheckKind::Loudness:
+        // framelog=verbose keeps the per-frame lines out of the log (this
+        // FFmpeg refuses framelog=quiet); the summary is printed all the same.
+        return NullOutputAnalysis(outputPath,
+                                  QStringLiteral("ebur128=peak=true:framelog=verbose"));
+    }
+    return {};
 }
 
 QStringList ProbeArguments(const QString& inputPath) {

@@ -83,8 +83,8 @@ constexpr double kMostLoudnessGainDb = 30.0;
 // The true peak a loudness target allows before the format's own ceiling.
 constexpr double kLoudnessTruePeakDb = -1.5;
 
-// The first pass at the source's own rate: integrated loudness and true peak
-// (ebur128), and the sample peak (astats), in one read of the file.
+// The first pass at the source's own rate: ebur128's integrated loudness and
+// true peak, and its per-frame lines for predicting a limited file's gain.
 QStringList EbuAnalysisArguments(const QString& inputPath);
 
 // What ebur128 printed in its summary: "I: -19.2 LUFS" and "Peak: -2.1 dBFS".
@@ -94,9 +94,11 @@ std::optional<double> ParseTruePeak(const QString& log);
 // Reads the whole file without writing anything, to see its stream facts.
 QStringList ProbeArguments(const QString& inputPath);
 
-// The check of an encoded output: its decoded sample peak, loudness and
-// true peak, in one pass.
-QStringList DecodeCheckArguments(const QString& outputPath);
+// The check of an encoded output, one decode: a boost is checked for samples
+// at full scale (astats, the cheapest), a loudness target for its loudness
+// and true peak (ebur128, whose true peak bounds the sample peak too).
+enum class CheckKind { SamplePeak, Loudness };
+QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind);
 
 // The first pass: loudnorm measures the file and prints its values as JSON.
 QStringList LoudnessAnalysisArguments(const QString& inputPath, double targetLufs);

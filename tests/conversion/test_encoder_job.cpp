@@ -12,6 +12,7 @@
 #include "conversion/EncoderJob.h"
 #include "conversion/EncoderLog.h"
 #include "conversion/EncoderPaths.h"
+#include "conversion/Loudness.h"
 #include "options/Options.h"
 #include "ProcessList.h"
 
@@ -118,6 +119,36 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     const QString log = ReadLocalText(LogPath());
     EXPECT_TRUE(log.contains("ffmpeg version"));
     EXPECT_EQ(ProcessesOf(s_encoder), 0);
+}
+
+// ebur128's frame lines become numbers and leave the log: ten a second of
+// a long file would swamp it, and the summary after them must survive.
+TEST_F(EncoderJobTest, LoudnessFramesBecomeBlocks) {
+    EncoderRequest request = Request(s_encoder, EbuAnalysisArguments(s_longTone));
+    request.collectLoudnessBlocks = true;
+    const EncoderOutcome outcome = RunEncoder(request, progress);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.log.toStdString();
+    EXPECT_NEAR(double(outcome.loudnessBlocks.size()), 300.0, 5.0);
+    EXPECT_FALSE(outcome.log.contains("TARGET:"));
+    EXPECT_FALSE(ReadLocalText(LogPath()).contains("TARGET:"));
+    const std::optional<double> integrated = ParseIntegratedLoudness(outcome.log);
+    const std::optional<double> truePeak = ParseTruePeak(outcome.log);
+    ASSERT_TRUE(integrated && truePeak) << outcome.log.toStdString();
+    // A steady tone: every full block is as loud as the whole.
+    EXPECT_NEAR(outcome.loudnessBlocks.back().momentaryLufs, *integrated, 0.3);
+    EXPECT_NEAR(outcome.loudnessBlocks.back().truePeakDb, *truePeak, 0.3);
+
+    // A frame line that arrives in two pieces, and a last line without its end.
+    request = Request(s_shell,
+                      {"-c", "printf '[Parsed_ebur128_0 @ 0x1] t: 0.4 TARGET:-23 LUFS    M: -20.0 "
+                             "S:-120.7     I: -20.0 LUFS       LRA:   0.0 LU  FTPK: -3.0 '; "
+                             "sleep 0.3; printf -- '-2.5 dBFS  TPK: -3.0 -2.5 dBFS\\nkept\\nend'"});
+    request.collectLoudnessBlocks = true;
+    const EncoderOutcome pieces = RunEncoder(request, progress);
+    ASSERT_EQ(pieces.loudnessBlocks.size(), 1u);
+    EXPECT_FLOAT_EQ(pieces.loudnessBlocks[0].momentaryLufs, -20.0f);
+    EXPECT_FLOAT_EQ(pieces.loudnessBlocks[0].truePeakDb, -2.5f);
+    EXPECT_EQ(pieces.log, "kept\nend");
 }
 
 TEST_F(EncoderJobTest, ConsoleGoesToTheLogAndNothingComesIn) {

@@ -648,7 +648,7 @@ TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
             const QString log =
                 RunEncoder(BuildEncoderArguments(o, In("burst.wav"), out, analysis), &code);
             ASSERT_EQ(code, 0) << log.toStdString();
-            const std::optional<double> peak = ParsePeakDb(RunEncoder(DecodeCheckArguments(out)));
+            const std::optional<double> peak = ParsePeakDb(RunEncoder(DecodeCheckArguments(out, CheckKind::SamplePeak)));
             ASSERT_TRUE(peak.has_value());
             if (*peak < -0.00013)
                 break;

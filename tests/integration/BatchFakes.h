@@ -27,13 +27,14 @@ struct VectorRows : FileRows {
         QString caption, folder;
         RowStatus status;
         QString outputPath; // where a completed row's output went
+        QString log;        // what the details window would show
     };
     std::vector<Row> rows;
     std::function<void(int row, const RowStatus& status)> onStatus;
 
     void add(const QString& path) {
         const QFileInfo info(path);
-        rows.push_back({info.fileName(), info.path() + "/", RowStatus::ready(), QString()});
+        rows.push_back({info.fileName(), info.path() + "/", RowStatus::ready(), QString(), QString()});
     }
     int rowCount() const override { return int(rows.size()); }
     QString caption(int r) const override { return rows[size_t(r)].caption; }
@@ -45,6 +46,7 @@ struct VectorRows : FileRows {
             onStatus(r, s);
     }
     void setOutputPath(int r, const QString& path) override { rows[size_t(r)].outputPath = path; }
+    void setLog(int r, const QString& log) override { rows[size_t(r)].log = log; }
 };
 
 struct RecordingView : RunView {

@@ -235,6 +235,31 @@ TEST_F(Louder, LoudnessTargetsAreReached) {
     }
 }
 
+// A file that needs the limiter to reach its target gets the gain predicted
+// through the limiter, so it lands there in one encode: real speech to AAC,
+// whose low ceiling takes about a decibel off the plain gain's result.
+TEST_F(Louder, LimitedLoudnessLandsInOneEncode) {
+    for (const char* extension : {"m4a", "opus"}) {
+        SCOPED_TRACE(extension);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        rows = VectorRows();
+        rows.add(copyIn(s_speech, "speech.wav"));
+        boost(extension, 250);
+        options.volumeIndex = 12; // -16 LUFS
+        run();
+        const VectorRows::Row& row = rows.rows[0];
+        ASSERT_EQ(row.status.completion(), RowStatus::Completion::ToLoudness)
+            << row.status.text().toStdString();
+        EXPECT_TRUE(row.log.contains("alimiter")) << "the source needs the limiter at -16 LUFS";
+        EXPECT_FALSE(row.log.contains("encoding again")) << row.log.toStdString();
+        EXPECT_FALSE(row.log.contains("TARGET:")) << "ebur128's frame lines stay out of the log";
+        const Measured m = Measure(only(extension));
+        EXPECT_NEAR(m.lufs, -16.0, 0.5);
+        EXPECT_LE(m.truePeakDb, -1.0);
+    }
+}
+
 // A fade-out tail far under the target is not raised by more than 30 dB:
 // its row says why, and nothing is written.
 TEST_F(Louder, MoreThanThirtyDecibelsIsRefused) {
