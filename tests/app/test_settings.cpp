@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -138,7 +139,6 @@ private slots:
 
     void layoutAsDesigned() {
         SettingsWindow* w = start();
-        QCOMPARE(w->minimumSize(), w->maximumSize());
         QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                                       Qt::WindowContextHelpButtonHint)));
@@ -205,6 +205,56 @@ private slots:
                 next = next->nextInFocusChain();
             QCOMPARE(next, order[i]);
         }
+    }
+
+    // Laid out, not placed: the window opens at what its layout asks for,
+    // can be made larger, never smaller than that; extra room widens the
+    // text boxes and the placeholder table, while lists and buttons keep
+    // their widths and places at the left.
+    void resizingWidensTheTextBoxes() {
+        SettingsWindow* w = start();
+        QVERIFY(w->maximumWidth() > w->minimumWidth());
+        w->adjustSize();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->size(), w->sizeHint());
+        const QSize opened = w->size();
+        QWidget* const watched[] = {w->outputFolderEdit, w->openFolderButton, w->outputNameEdit,
+                                    w->placeholderTable, w->volumeList,       w->clipModeList,
+                                    w->okButton};
+        QMap<QWidget*, QRect> before;
+        for (QWidget* page : {w->outputFolderPage, w->outputNamePage, w->encodingPage}) {
+            w->pages->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            for (QWidget* control : watched)
+                if (control->isVisibleTo(w))
+                    before[control] = control->geometry();
+        }
+        QCOMPARE(before.size(), qsizetype(std::size(watched)));
+        w->resize(opened + QSize(120, 80));
+        QTRY_COMPARE(w->size(), opened + QSize(120, 80));
+        for (QWidget* page : {w->outputFolderPage, w->outputNamePage, w->encodingPage}) {
+            w->pages->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            for (QWidget* control : watched) {
+                if (!control->isVisibleTo(w))
+                    continue;
+                const QRect was = before[control];
+                const bool widens = qobject_cast<QLineEdit*>(control) ||
+                                    qobject_cast<QTableWidget*>(control);
+                QCOMPARE(control->width(), was.width() + (widens ? 120 : 0));
+                QCOMPARE(control->height(), was.height());
+                if (control != w->openFolderButton)
+                    QCOMPARE(control->x(), was.x());
+            }
+        }
+        // The strip keeps OK at its bottom left.
+        QCOMPARE(w->okButton->mapTo(w, QPoint(0, 0)).y() + w->okButton->height(),
+                 w->height() - 14);
+        w->resize(100, 100);
+        QTRY_VERIFY(w->width() >= w->minimumSizeHint().width());
+        QVERIFY(w->height() >= w->minimumSizeHint().height());
+        w->hide();
     }
 
     // Captions come from the language files; in each shipped language,
