@@ -213,8 +213,12 @@ private slots:
             {"scan", [&] { return window_fit::ShownProblems(form->scanFolderWindow()); }},
             {"settings",
              [&] {
-                 return window_fit::ShownProblems(
+                 // With the note beside OK that a run is going.
+                 w->setRunGoing(true);
+                 const QStringList problems = window_fit::ShownProblems(
                      w, [w] { return window_fit::ProblemsOnEveryPage(w->pages); });
+                 w->setRunGoing(false);
+                 return problems;
              }},
             {"file details",
              [&] {
