@@ -1,13 +1,16 @@
 #!/bin/sh
-# Takes docs/main-window.png (a finished batch of five files) and
-# docs/scan-window.png (the "Scan folders..." window) from the built program
-# on a virtual screen, so they show what the program looks like today.
+# Takes docs/main-window.png (a finished batch of five files),
+# docs/scan-window.png (the "Scan folders..." window) and
+# docs/settings-window.png (the settings on their Audio Encoding page) from
+# the built program on a virtual screen, so they show what the program looks
+# like today.
 #
 #   scripts/make-screenshots.sh [build/bin/loudmill]
 #
 # SCREENSHOT_LANG=Русский takes them in that language, SCREENSHOT_FONT_DPI=144
-# with a larger font; either writes main-window-<lang>-<dpi>.png and
-# scan-window-<lang>-<dpi>.png into SCREENSHOT_OUT (default docs/) instead.
+# with a larger font; either writes main-window-<lang>-<dpi>.png,
+# scan-window-<lang>-<dpi>.png and settings-window-<lang>-<dpi>.png into
+# SCREENSHOT_OUT (default docs/) instead.
 #
 # Needs the Debian packages xvfb, xdotool, x11-apps (xwd), ffmpeg, sox, lame,
 # vorbis-tools and espeak-ng. The program runs with a throwaway home folder:
@@ -157,6 +160,27 @@ sleep 2
 xdotool mousemove --window "$main" 5 5
 sleep 0.3
 shoot "$main" "$out/main-window$suffix.png"
+
+# The settings window, by a click on its button at the bottom right of the
+# main window (its caption's mnemonic differs by language), then on to the
+# Audio Encoding page. The pointer leaves it so that no control is hovered.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" $((WIDTH - 60)) $((HEIGHT - 34)) click 1
+i=0
+while :; do
+    settings=$(xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | grep -vx "$main" | tail -n 1)
+    [ -z "$settings" ] || break
+    i=$((i + 1))
+    [ "$i" -lt 100 ] || { echo "no settings window" >&2; exit 1; }
+    sleep 0.2
+done
+xdotool mousemove --window "$main" 5 5
+sleep 0.5
+xdotool windowfocus --sync "$settings"
+xdotool key --clearmodifiers ctrl+Tab ctrl+Tab ctrl+Tab
+sleep 0.5
+shoot "$settings" "$out/settings-window$suffix.png"
+xdotool key Escape
 kill "$program_pid"
 EOF
 chmod +x "$work/drive.sh"
@@ -168,4 +192,4 @@ if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
 else
     "$work/drive.sh" "$homes" "$program" "$out" "$work"
 fi
-echo "wrote $out/main-window$suffix.png and $out/scan-window$suffix.png"
+echo "wrote $out/main-window$suffix.png, $out/scan-window$suffix.png and $out/settings-window$suffix.png"

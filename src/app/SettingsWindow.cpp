@@ -24,11 +24,6 @@
 
 namespace {
 
-void SetLabelText(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->adjustSize();
-}
-
 // The options the language list does not edit through the common binding:
 // its items are the language files found, not a table list.
 bool BoundInTheLoop(const OptionEntry& entry) {
@@ -188,13 +183,13 @@ void SettingsWindow::retranslate() {
     powerOffBox->setText(
         text("FrmSettings.cbxShutdownPCWhenDone.Caption", "Shutdown computer when done"));
     soundBox->setText(text("FrmSettings.cbxPlaySoundWhenDone.Caption", "Play a sound when done"));
-    SetLabelText(outputFolderLabel,
-                 text("FrmSettings.lblSelectOutputFolder.Caption", "Select output folder:"));
+    outputFolderLabel->setText(
+        text("FrmSettings.lblSelectOutputFolder.Caption", "Select output folder:"));
     openFolderButton->setText(text("FrmSettings.btnOpenFolder.Caption", "Open"));
     sameFolderBox->setText(
         text("FrmSettings.cbxSameFolderAsOriginal.Caption", "Use same folder as original file"));
-    SetLabelText(outputNameLabel, text("FrmSettings.lblSelectOutputName.Caption",
-                                       "Set output name (without extension):"));
+    outputNameLabel->setText(
+        text("FrmSettings.lblSelectOutputName.Caption", "Set output name (without extension):"));
     placeholderTable->horizontalHeaderItem(0)->setText(
         text("FrmSettings.ListView1.Columns[0].Caption", "String"));
     placeholderTable->horizontalHeaderItem(1)->setText(
@@ -203,20 +198,20 @@ void SettingsWindow::retranslate() {
         text("FrmSettings.ListView1.Items.Item[0].SubItems[0]", "Original source file name"));
     placeholderTable->item(1, 1)->setText(text("FrmSettings.ListView1.Items.Item[1].SubItems[0]",
                                                "Conversion date, example 12-12-2014"));
-    SetLabelText(formatLabel, text("FrmSettings.cbxChangeAudioCodec.Caption", "Change audio codec:"));
+    formatLabel->setText(text("FrmSettings.cbxChangeAudioCodec.Caption", "Change audio codec:"));
     bitrateBox->setText(text("FrmSettings.cbxChangeAudioBitrate.Caption", "Change audio bitrate:"));
     rateBox->setText(text("FrmSettings.cbxChangeKhz.Caption", "Change sampling frequency:"));
     volumeBox->setText(text("FrmSettings.cbxChangeAudioVolume.Caption", "Increase volume:"));
-    SetLabelText(clipModeLabel,
-                 text("FrmSettings.lblClipMode.Caption", "When the boost would clip:"));
+    clipModeLabel->setText(text("FrmSettings.lblClipMode.Caption", "When the boost would clip:"));
     losslessMp3Box->setText(text("FrmSettings.cbxLosslessMp3Boost.Caption",
                                  "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)"));
-    SetLabelText(ifOutputExistsLabel, text("FrmSettings.lblIfOutputExists.Caption",
-                                           "If the output file already exists:"));
-    SetLabelText(filesAtOnceLabel, text("FrmSettings.lblFilesAtOnce.Caption", "Files at once:"));
+    ifOutputExistsLabel->setText(
+        text("FrmSettings.lblIfOutputExists.Caption", "If the output file already exists:"));
+    filesAtOnceLabel->setText(text("FrmSettings.lblFilesAtOnce.Caption", "Files at once:"));
     okButton->setText(text("FrmSettings.btnOK.Caption", "OK"));
-    SetLabelText(nextRunNote, Text(Msg::AppliesToNextRun));
+    nextRunNote->setText(Text(Msg::AppliesToNextRun));
     captionLists();
+    fitToText();
     emit languageChanged();
 }
 

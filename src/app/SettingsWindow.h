@@ -98,6 +98,9 @@ protected:
 
 private:
     void buildLayout();
+    // Sizes that follow the captions and the font: the buttons and the
+    // placeholder table.
+    void fitToText();
     // Connects every option's control to Settings, driven by the table.
     void bindControls();
     // Shows the current options in the controls, without storing anything.

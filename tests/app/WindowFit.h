@@ -1,20 +1,28 @@
 #pragma once
 
 // Whether a window shows everything it holds: every visible control lies
-// inside its parent, and every caption has the room its text needs. The
-// windows use fixed places and sizes, so a longer translation is what would
-// push a caption past its control or a control past its window.
+// inside its parent, every caption has the room its text needs, across and
+// down, and is drawn in the desktop's font rather than a fixed smaller one.
+// The windows are laid out by Qt layouts, so what this catches is a control
+// held to a designed size that a longer translation or a larger font has
+// outgrown, or a font fixed in pixels that would not follow the desktop's.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
+
+#include <functional>
 
 namespace window_fit {
 
@@ -39,6 +47,34 @@ inline int PushButtonTextWidth(const QPushButton* button) {
            2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
 }
 
+// The room a control's caption needs, across and down; empty for a control
+// without one. A word-wrapped label may be narrower than its text in one
+// line, as long as it is tall enough for the lines it wraps into.
+inline QSize TextRoom(const QWidget* w) {
+    if (const auto* push = qobject_cast<const QPushButton*>(w)) {
+        if (push->text().isEmpty())
+            return {};
+        const int frame = push->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push);
+        return {PushButtonTextWidth(push), push->fontMetrics().height() + 2 * frame};
+    }
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+        return w->sizeHint();
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        if (label->text().isEmpty())
+            return {};
+        if (label->wordWrap())
+            return {1, label->heightForWidth(label->width())};
+        return label->sizeHint();
+    }
+    if (const auto* combo = qobject_cast<const QComboBox*>(w)) {
+        // Across, PageProblems() asks for the longest item.
+        const int frame =
+            combo->style()->pixelMetric(QStyle::PM_ComboBoxFrameWidth, nullptr, combo);
+        return {1, combo->fontMetrics().height() + 2 * frame};
+    }
+    return {};
+}
+
 // The problems found in `window`, one line each; empty when it all fits.
 // Only widgets shown now are checked: callers show each page in turn.
 inline QStringList Problems(const QWidget* window) {
@@ -58,25 +94,40 @@ inline QStringList Problems(const QWidget* window) {
                             .arg(parent->width())
                             .arg(parent->height());
 
-        int needed = 0;
-        if (const auto* push = qobject_cast<const QPushButton*>(w))
-            needed = push->text().isEmpty() ? 0 : PushButtonTextWidth(push);
-        else if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
-            needed = w->sizeHint().width();
-        else if (const auto* label = qobject_cast<const QLabel*>(w))
-            needed = label->text().isEmpty() ? 0 : label->sizeHint().width();
-        if (w->width() < needed)
+        const QSize needed = TextRoom(w);
+        if (w->width() < needed.width())
             problems << QString("%1 is %2 wide, its text needs %3")
                             .arg(Describe(w))
                             .arg(w->width())
-                            .arg(needed);
+                            .arg(needed.width());
+        if (w->height() < needed.height())
+            problems << QString("%1 is %2 high, its text needs %3")
+                            .arg(Describe(w))
+                            .arg(w->height())
+                            .arg(needed.height());
+        if (!needed.isEmpty() || qobject_cast<const QTabBar*>(w) ||
+            qobject_cast<const QHeaderView*>(w)) {
+            const int own = QFontInfo(w->font()).pixelSize();
+            const int desktop = QFontInfo(QApplication::font(w)).pixelSize();
+            if (own < desktop)
+                problems << QString("%1 is drawn %2 px high, the desktop's font is %3 px")
+                                .arg(Describe(w))
+                                .arg(own)
+                                .arg(desktop);
+        }
 
         if (const auto* tabs = qobject_cast<const QTabBar*>(w)) {
-            for (int i = 0; i < tabs->count(); ++i)
+            for (int i = 0; i < tabs->count(); ++i) {
                 if (!tabs->rect().contains(tabs->tabRect(i)))
                     problems << QString("tab \"%1\" does not fit its tab bar (%2 wide)")
                                     .arg(tabs->tabText(i))
                                     .arg(tabs->width());
+                if (tabs->tabRect(i).height() < tabs->fontMetrics().height())
+                    problems << QString("tab \"%1\" is %2 high, its text needs %3")
+                                    .arg(tabs->tabText(i))
+                                    .arg(tabs->tabRect(i).height())
+                                    .arg(tabs->fontMetrics().height());
+            }
         }
         if (const auto* header = qobject_cast<const QHeaderView*>(w)) {
             if (header->orientation() == Qt::Horizontal) {
@@ -128,6 +179,32 @@ inline QStringList PageProblems(const QWidget* page) {
             if (control->geometry().intersects(controls[j]->geometry()))
                 problems << QString("%1 overlaps %2").arg(Describe(control), Describe(controls[j]));
     }
+    return problems;
+}
+
+// Problems() of the window and PageProblems() of the page, for each page
+// of `tabs` shown in turn; each line names its page. The page shown before
+// is shown again afterwards.
+inline QStringList ProblemsOnEveryPage(QTabWidget* tabs) {
+    QStringList problems;
+    const int shown = tabs->currentIndex();
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        for (const QString& problem : Problems(tabs->window()) + PageProblems(tabs->widget(page)))
+            problems << tabs->tabText(page).trimmed() + ": " + problem;
+    }
+    tabs->setCurrentIndex(shown);
+    return problems;
+}
+
+// The problems of `window` while it is shown, by `check` (Problems() when
+// none is given); the window is hidden again afterwards.
+inline QStringList ShownProblems(QWidget* window, const std::function<QStringList()>& check = {}) {
+    window->show();
+    QCoreApplication::processEvents();
+    const QStringList problems = check ? check() : Problems(window);
+    window->hide();
     return problems;
 }
 

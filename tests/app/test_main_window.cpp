@@ -9,6 +9,7 @@
 #include "app/DesktopShell.h"
 #include "app/FileDetailsWindow.h"
 #include "app/MainWindow.h"
+#include "app/PowerOffCountdown.h"
 #include "app/ProductInfo.h"
 #include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -152,21 +154,21 @@ private slots:
             form.close(); // stores again what it read
         }
         // A damaged value means the designed size.
-        platform::UserStore().setValue(OptionsKey, "MainWindowWidth",
-                                       {quint32(platform::ValueType::String),
-                                        platform::TextToData("wide")});
-        platform::UserStore().setValue(OptionsKey, "MainListColumnWidths",
-                                       {quint32(platform::ValueType::String),
-                                        platform::TextToData("1,x,3")});
+        platform::UserStore().setValue(
+            OptionsKey, "MainWindowWidth",
+            {quint32(platform::ValueType::String), platform::TextToData("wide")});
+        platform::UserStore().setValue(
+            OptionsKey, "MainListColumnWidths",
+            {quint32(platform::ValueType::String), platform::TextToData("1,x,3")});
         MainWindow form;
         QCOMPARE(form.size(), QSize(731, 449));
         QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), 170);
-        platform::UserStore().setValue(OptionsKey, "MainWindowWidth",
-                                       {quint32(platform::ValueType::Dword),
-                                        platform::DwordToData(731)});
-        platform::UserStore().setValue(OptionsKey, "MainWindowHeight",
-                                       {quint32(platform::ValueType::Dword),
-                                        platform::DwordToData(449)});
+        platform::UserStore().setValue(
+            OptionsKey, "MainWindowWidth",
+            {quint32(platform::ValueType::Dword), platform::DwordToData(731)});
+        platform::UserStore().setValue(
+            OptionsKey, "MainWindowHeight",
+            {quint32(platform::ValueType::Dword), platform::DwordToData(449)});
     }
 
     void everyControlFitsInEveryLanguage_data() {
@@ -177,7 +179,9 @@ private slots:
 
     // Captions come from the language files; in each shipped language,
     // chosen as the user chooses it, at the desktop's font and at a large
-    // one, every control must still show whole.
+    // one, every control of every window must still show whole: the main
+    // window, the scan window, the settings window with each page in turn,
+    // the file details and the power-off countdown.
     void everyControlFitsInEveryLanguage() {
         QFETCH(int, pointSize);
         const QFont desktopFont = QApplication::font();
@@ -191,27 +195,56 @@ private slots:
         SettingsWindow* w = StartWindows(form, settings);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+        const std::pair<const char*, std::function<QStringList()>> windows[] = {
+            {"main",
+             [&] {
+                 QStringList problems = window_fit::Problems(form.get());
+                 // All four columns are in view without scrolling sideways.
+                 int columns = 0;
+                 for (int c = 0; c < form->Lv->model()->columnCount(); ++c)
+                     columns += form->Lv->columnWidth(c);
+                 if (columns > form->Lv->viewport()->width())
+                     problems << QString("the columns take %1 of the list's %2")
+                                     .arg(columns)
+                                     .arg(form->Lv->viewport()->width());
+                 return problems;
+             }},
+            {"scan", [&] { return window_fit::ShownProblems(form->scanFolderWindow()); }},
+            {"settings",
+             [&] {
+                 // With the note beside OK that a run is going.
+                 w->setRunGoing(true);
+                 const QStringList problems = window_fit::ShownProblems(
+                     w, [w] { return window_fit::ProblemsOnEveryPage(w->pages); });
+                 w->setRunGoing(false);
+                 return problems;
+             }},
+            {"file details",
+             [&] {
+                 FileDetailsWindow* details = form->detailsWindow();
+                 details->retranslate();
+                 return window_fit::ShownProblems(details);
+             }},
+            {"power-off countdown",
+             [&] {
+                 // Captioned when it is made, as at the end of a run.
+                 PowerOffCountdown countdown(form.get());
+                 return window_fit::ShownProblems(&countdown);
+             }},
+        };
+
         QVERIFY2(w->languageList->count() >= 10, "the ten shipped languages are listed");
         for (int i = 0; i < w->languageList->count(); ++i) {
             const QString language = w->languageList->itemText(i);
             SelectByKeyboard(w->languageList, i);
             QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
             QCoreApplication::processEvents();
-            const QStringList problems = window_fit::Problems(form.get());
-            QVERIFY2(problems.isEmpty(), qPrintable(language + ": " + problems.join("; ")));
-            // All four columns are in view without scrolling sideways.
-            int columns = 0;
-            for (int c = 0; c < form->Lv->model()->columnCount(); ++c)
-                columns += form->Lv->columnWidth(c);
-            QVERIFY2(columns <= form->Lv->viewport()->width(), qPrintable(language));
-            // The scan window too.
-            ScanFolderWindow* scan = form->scanFolderWindow();
-            scan->show();
-            QCoreApplication::processEvents();
-            const QStringList scanProblems = window_fit::Problems(scan);
-            QVERIFY2(scanProblems.isEmpty(),
-                     qPrintable(language + " scan: " + scanProblems.join("; ")));
-            scan->hide();
+            for (const auto& [name, problems] : windows) {
+                const QStringList found = problems();
+                QVERIFY2(found.isEmpty(),
+                         qPrintable(language + ", " + name + ": " + found.join("; ")));
+            }
         }
         settings.reset();
         form.reset();

@@ -8,19 +8,20 @@
 #include "app/DesktopShell.h"
 #include "app/MainWindow.h"
 #include "app/SettingsWindow.h"
-#include "options/Settings.h"
 #include "options/OptionStore.h"
+#include "options/Settings.h"
 #include "platform/UserStore.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
 #include "util/Folders.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -138,7 +139,6 @@ private slots:
 
     void layoutAsDesigned() {
         SettingsWindow* w = start();
-        QCOMPARE(w->minimumSize(), w->maximumSize());
         QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(w->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                                       Qt::WindowContextHelpButtonHint)));
@@ -163,13 +163,12 @@ private slots:
              {"32 kHz (Low Quality)", "44.1 kHz (Standard Quality)", "48 kHz (High Quality)"}},
             {w->volumeList,
              {"100%", "150%", "200%", "250%", "300%", "350%", "400%", "450%", "500%", "550%",
-              "600%", "650%", "Same loudness (−16 LUFS)",
-              "Same loudness (−23 LUFS, EBU R128)"}},
+              "600%", "650%", "Same loudness (−16 LUFS)", "Same loudness (−23 LUFS, EBU R128)"}},
             {w->clipModeList, {"Limit the peaks", "Lower the boost for that file", "Let it clip"}},
             {w->ifOutputExistsList, {"Add a number", "Replace it", "Skip the file"}},
             {w->filesAtOnceList,
-             {QString("Automatic (%1)").arg(AutomaticFilesAtOnce()), "1", "2", "3", "4", "5",
-              "6", "7", "8"}}};
+             {QString("Automatic (%1)").arg(AutomaticFilesAtOnce()), "1", "2", "3", "4", "5", "6",
+              "7", "8"}}};
         for (const auto& [combo, items] : lists) {
             QVERIFY(!combo->isEditable());
             QStringList shown;
@@ -189,15 +188,9 @@ private slots:
         QVERIFY(!(table->item(0, 1)->flags() & Qt::ItemIsEditable));
 
         // Keyboard order on the encoding page: the lists first, then the boxes.
-        const QWidget* order[] = {w->bitrateList,
-                                  w->rateList,
-                                  w->volumeList,
-                                  w->formatList,
-                                  w->bitrateBox,
-                                  w->rateBox,
-                                  w->volumeBox,
-                                  w->clipModeList,
-                                  w->losslessMp3Box};
+        const QWidget* order[] = {w->bitrateList, w->rateList,     w->volumeList,
+                                  w->formatList,  w->bitrateBox,   w->rateBox,
+                                  w->volumeBox,   w->clipModeList, w->losslessMp3Box};
         for (size_t i = 1; i < std::size(order); ++i) {
             // Labels sit in the chain but never take the focus.
             const QWidget* next = order[i - 1]->nextInFocusChain();
@@ -205,6 +198,55 @@ private slots:
                 next = next->nextInFocusChain();
             QCOMPARE(next, order[i]);
         }
+    }
+
+    // Laid out, not placed: the window opens at what its layout asks for,
+    // can be made larger, never smaller than that; extra room widens the
+    // text boxes and the placeholder table, while lists and buttons keep
+    // their widths and places at the left.
+    void resizingWidensTheTextBoxes() {
+        SettingsWindow* w = start();
+        QVERIFY(w->maximumWidth() > w->minimumWidth());
+        w->adjustSize();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->size(), w->sizeHint());
+        const QSize opened = w->size();
+        QWidget* const watched[] = {w->outputFolderEdit, w->openFolderButton, w->outputNameEdit,
+                                    w->placeholderTable, w->volumeList,       w->clipModeList,
+                                    w->okButton};
+        QMap<QWidget*, QRect> before;
+        for (QWidget* page : {w->outputFolderPage, w->outputNamePage, w->encodingPage}) {
+            w->pages->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            for (QWidget* control : watched)
+                if (control->isVisibleTo(w))
+                    before[control] = control->geometry();
+        }
+        QCOMPARE(before.size(), qsizetype(std::size(watched)));
+        w->resize(opened + QSize(120, 80));
+        QTRY_COMPARE(w->size(), opened + QSize(120, 80));
+        for (QWidget* page : {w->outputFolderPage, w->outputNamePage, w->encodingPage}) {
+            w->pages->setCurrentWidget(page);
+            QCoreApplication::processEvents();
+            for (QWidget* control : watched) {
+                if (!control->isVisibleTo(w))
+                    continue;
+                const QRect was = before[control];
+                const bool widens =
+                    qobject_cast<QLineEdit*>(control) || qobject_cast<QTableWidget*>(control);
+                QCOMPARE(control->width(), was.width() + (widens ? 120 : 0));
+                QCOMPARE(control->height(), was.height());
+                if (control != w->openFolderButton)
+                    QCOMPARE(control->x(), was.x());
+            }
+        }
+        // The strip keeps OK at its bottom left.
+        QCOMPARE(w->okButton->mapTo(w, QPoint(0, 0)).y() + w->okButton->height(), w->height() - 14);
+        w->resize(100, 100);
+        QTRY_VERIFY(w->width() >= w->minimumSizeHint().width());
+        QVERIFY(w->height() >= w->minimumSizeHint().height());
+        w->hide();
     }
 
     // Captions come from the language files; in each shipped language,
@@ -221,16 +263,8 @@ private slots:
             w->pages->setCurrentWidget(w->languagePage);
             SelectByKeyboard(w->languageList, i);
             QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
-            for (int page = 0; page < w->pages->count(); ++page) {
-                w->pages->setCurrentIndex(page);
-                QCoreApplication::processEvents();
-                const QStringList problems =
-                    window_fit::Problems(w) +
-                    window_fit::PageProblems(w->pages->widget(page));
-                QVERIFY2(problems.isEmpty(),
-                         qPrintable(language + ", " + w->pages->tabText(page).trimmed() +
-                                    ": " + problems.join("; ")));
-            }
+            const QStringList problems = window_fit::ProblemsOnEveryPage(w->pages);
+            QVERIFY2(problems.isEmpty(), qPrintable(language + ", " + problems.join("; ")));
         }
         // The placeholder table's two columns are in view without scrolling.
         QTableWidget* table = w->placeholderTable;
@@ -687,7 +721,8 @@ private slots:
         // Existing outputs are kept and the new one numbered.
         QCOMPARE(w->settings().current().existingOutput(), ExistingOutput::AddNumber);
         QCOMPARE(w->ifOutputExistsList->currentIndex(), 0);
-        QVERIFY(w->settings().current().filesAtOnce() >= 1 && w->settings().current().filesAtOnce() <= 8);
+        QVERIFY(w->settings().current().filesAtOnce() >= 1 &&
+                w->settings().current().filesAtOnce() <= 8);
     }
 
     void everyShowingStartsOnGeneralPage() {
