@@ -42,6 +42,9 @@ constexpr double kLoudnessToleranceLu = 0.5;
 // The peak the lossless MP3 edit leaves at most, measured on the decode.
 constexpr double kLosslessCeilingDb = -1.0;
 
+// Less than this over the source's mean level is no boost a listener hears.
+constexpr double kLeastAudibleBoostDb = 0.5;
+
 QString Db(double value) {
     return QString::number(value, 'f', 2);
 }
@@ -285,6 +288,13 @@ void BatchRun::afterCheck(Task& task) {
                             : QStringLiteral("\nDecode check: %1; kept after %2 re-encodes\n")
                                   .arg(why.join(QStringLiteral(", ")))
                                   .arg(task.reEncodes);
+    const std::optional<double> sourceLevel = ParseMeanLevelDb(task.encodeOutcome.log);
+    const std::optional<double> outputLevel = ParseMeanLevelDb(check.log);
+    if (sourceLevel && outputLevel) {
+        task.levelChangeDb = *outputLevel - *sourceLevel;
+        task.analysisLog +=
+            QStringLiteral("Level: %1 dB against the source\n").arg(Db(*task.levelChangeDb));
+    }
     // The log file now holds the check: the row's log is complete already.
     EncoderOutcome outcome = task.encodeOutcome;
     judgeEncode(task, outcome);
@@ -313,6 +323,12 @@ RowStatus BatchRun::completedStatus(const Task& task) const {
             return RowStatus::completedAlreadyLoudest();
         return RowStatus::completedWithBoost(*percent);
     }
+    // A master already at full scale, limited for a lossy format's ceiling,
+    // comes out hardly louder or even quieter: the row must not read as if
+    // the boost were in the file.
+    if (task.levelChangeDb && *task.levelChangeDb < kLeastAudibleBoostDb &&
+        m_options.volumePercent().value_or(100) > 100)
+        return RowStatus::completedAlreadyLoudest();
     return RowStatus::completed();
 }
 

@@ -35,6 +35,8 @@ struct BatchRun::Task {
     int losslessSteps = 0;
     int losslessAskedSteps = 0; // what the chosen boost comes to, before any cap
     int reEncodes = 0;          // after a decode check: at most kMostReEncodes
+    // The decoded output's mean level against the source's, when both were read.
+    std::optional<double> levelChangeDb;
     EncoderOutcome encodeOutcome; // the last encode's, judged after its check
     int analysisSeconds = 0; // the first pass's share of the bar
     std::unique_ptr<EncoderJob> job;

@@ -90,8 +90,12 @@ QStringList VolumePiece(const Options& options, const FileAnalysis& analysis) {
     case ClipMode::LimitPeaks:
         break;
     }
+    // A lossy output of a boost is decoded and checked afterwards; knowing the
+    // source's level as well tells whether the file really came out louder.
+    const FormatItem* format = options.format();
+    const bool checked = format && !IsLosslessFormat(*format) && *percent > 100;
     return LimitArguments(*percent / 100.0, CeilingFor(options, analysis),
-                          OversampleRate(options, analysis));
+                          OversampleRate(options, analysis), checked);
 }
 
 // The first audio stream and every cover picture, copied as it is; no other

@@ -95,11 +95,26 @@ QString LimiterFilter(double ceilingDb, int oversampleRateHz) {
            QStringLiteral(",aresample=%1").arg(oversampleRateHz);
 }
 
-QStringList LimitArguments(double factor, double ceilingDb, int oversampleRateHz) {
+QStringList LimitArguments(double factor, double ceilingDb, int oversampleRateHz,
+                           bool measureSourceLevel) {
     QString chain = QStringLiteral("volume=") + FormatFactor(factor);
     if (factor > 1.0)
         chain += QLatin1Char(',') + LimiterFilter(ceilingDb, oversampleRateHz);
+    if (measureSourceLevel)
+        chain = QStringLiteral("asplit[main][level];[level]volumedetect,anullsink;[main]") + chain;
     return {QStringLiteral("-af"), chain};
+}
+
+std::optional<double> ParseMeanLevelDb(const QString& log) {
+    static const QRegularExpression line(QStringLiteral("mean_volume:\\s*(\\S+) dB"));
+    QRegularExpressionMatchIterator it = line.globalMatch(log);
+    QString last;
+    while (it.hasNext())
+        last = it.next().captured(1);
+    const std::optional<double> level = last.isEmpty() ? std::nullopt : ReadNumber(last);
+    if (!level || std::isinf(*level))
+        return std::nullopt;
+    return level;
 }
 
 QStringList EbuAnalysisArguments(const QString& inputPath) {
@@ -114,7 +129,11 @@ QStringList EbuAnalysisArguments(const QString& inputPath) {
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
     switch (kind) {
     case CheckKind::SamplePeak:
-        return PeakAnalysisArguments(outputPath);
+        // volumedetect after astats: the peak is read from the decoder's own
+        // samples (a float decode keeps its overs), the mean from 16 bits.
+        return NullOutputAnalysis(outputPath,
+                                  QStringLiteral("astats=measure_perchannel=none:measure_overall="
+                                                 "Peak_level,volumedetect"));
     case CheckKind::Loudness:
         // framelog=verbose keeps the per-frame lines out of the log (this
         // FFmpeg refuses framelog=quiet); the summary is printed all the same.

@@ -39,7 +39,14 @@ QStringList LetClipArguments(int percent);
 // oversampleRateHz > 0: the limiter works at four times that rate and the
 // chain goes back to it, so that it sees the peaks between samples too (WAV
 // and FLAC, whose samples reach the listener as they are).
-QStringList LimitArguments(double factor, double ceilingDb = kCeilingDb, int oversampleRateHz = 0);
+// measureSourceLevel: the chain also reads the source's mean level on the
+// way (volumedetect on a branch of its own, nearly free), so that the check
+// of the output can tell how much louder the file really came out.
+QStringList LimitArguments(double factor, double ceilingDb = kCeilingDb, int oversampleRateHz = 0,
+                           bool measureSourceLevel = false);
+
+// The mean level volumedetect printed last ("mean_volume: -17.7 dB").
+std::optional<double> ParseMeanLevelDb(const QString& log);
 
 // The limiter alone, for a chain that has its gain already ("alimiter=...",
 // with the oversampling as above).
@@ -95,8 +102,9 @@ std::optional<double> ParseTruePeak(const QString& log);
 QStringList ProbeArguments(const QString& inputPath);
 
 // The check of an encoded output, one decode: a boost is checked for samples
-// at full scale (astats, the cheapest), a loudness target for its loudness
-// and true peak (ebur128, whose true peak bounds the sample peak too).
+// at full scale (astats, the cheapest) and its mean level (volumedetect), a
+// loudness target for its loudness and true peak (ebur128, whose true peak
+// bounds the sample peak too).
 enum class CheckKind { SamplePeak, Loudness };
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind);
 

@@ -72,6 +72,19 @@ TEST(LoudnessArguments, PerMode) {
         EXPECT_EQ(c.actual, c.expected) << c.name;
 }
 
+// A checked boost also reads the source's mean level, on a branch of its own
+// so the audio path is unchanged; the check's reader finds it.
+TEST(LoudnessArguments, SourceLevelOnTheWay) {
+    EXPECT_EQ(LimitArguments(2.5, -2.0, 0, true).at(1),
+              "asplit[main][level];[level]volumedetect,anullsink;[main]volume=2.5,"
+              "alimiter=limit=0.794:attack=10:release=100:level=false:latency=1");
+    EXPECT_EQ(ParseMeanLevelDb("[Parsed_volumedetect_1 @ 0x1] mean_volume: -17.7 dB\n"
+                               "[Parsed_volumedetect_1 @ 0x1] max_volume: -1.6 dB\n"),
+              -17.7);
+    EXPECT_FALSE(ParseMeanLevelDb("mean_volume: -inf dB\n").has_value());
+    EXPECT_FALSE(ParseMeanLevelDb("Peak level dB: -1.0\n").has_value());
+}
+
 // A desktop in a comma-decimal language must not turn 2.5 into "2,5".
 TEST(LoudnessArguments, NumbersIgnoreTheLocale) {
     const QLocale previous;

@@ -186,7 +186,15 @@ TEST_F(Louder, EveryFormatComesOutLoudWithoutFullScaleSamples) {
                 const double ceiling = LimiterCeilingDb(format, 128);
                 EXPECT_GT(m.meanDb, referenceMean - (-1.0 - ceiling) - 1.0)
                     << "mean " << m.meanDb << " reference " << referenceMean;
-                EXPECT_EQ(rows.rows[0].status, RowStatus::completed());
+                // The status tells whether the boost is in the file: a dense
+                // master limited for a low ceiling comes out hardly louder.
+                const double gain = m.meanDb - sourceMean;
+                const RowStatus& status = rows.rows[0].status;
+                if (IsLosslessFormat(format) || gain > 0.65) {
+                    EXPECT_EQ(status, RowStatus::completed());
+                } else if (gain < 0.35) {
+                    EXPECT_EQ(status, RowStatus::completedAlreadyLoudest());
+                }
             }
         }
     }
