@@ -29,7 +29,7 @@ peak() { ffmpeg -hide_banner -nostdin -nostats -i "$1" -af \
 r128() { ffmpeg -hide_banner -nostdin -nostats -i "$1" -af ebur128=peak=true:framelog=verbose \
     -f null - 2>&1 | awk '/Summary:/{s=1} s&&/ I:/{i=$2} s&&/Peak:/{p=$2} END{print i, p}'; }
 
-echo "| Recording | Format | 250 %: gain (dB) | decoded peak (dBFS) | full scale | -16 LUFS: result | true peak (dBTP) | status |"
+echo "| Recording | Format | 250 %: gain (dB) | decoded peak (dBFS) | full scale | -16 LUFS: result | true peak (dBTP) | -16 LUFS status |"
 echo "|---|---|---|---|---|---|---|---|"
 for source in "$@"; do
     name=$(basename "$source")
