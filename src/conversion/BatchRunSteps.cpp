@@ -109,7 +109,7 @@ void BatchRun::startAnalysis(Task& task) {
         m_rows.setStatus(task.row, RowStatus::analysing());
     // The lossless edit needs the decoded peak, whatever the mode.
     EncoderRequest request = PassRequest(task.lossless
-                                             ? PeakAnalysisArguments(task.inputPath)
+                                             ? QuickPeakArguments(task.inputPath)
                                              : AnalysisArguments(m_options, task.inputPath),
                                          task.logPath, {task.inputPath});
     request.collectLoudnessBlocks = !task.lossless && task.analysisKind == AnalysisKind::Loudness;
@@ -120,8 +120,10 @@ void BatchRun::afterAnalysis(Task& task) {
     const EncoderOutcome& outcome = task.job->outcome();
     task.analysisLog = outcome.log;
     task.analysis =
-        ReadAnalysis(task.lossless ? AnalysisKind::Peak : task.analysisKind, outcome.log);
+        ReadAnalysis(task.lossless ? AnalysisKind::Probe : task.analysisKind, outcome.log);
     task.analysis.loudnessBlocks = outcome.loudnessBlocks;
+    if (task.lossless)
+        task.analysis.peakDb = ParseQuickPeakDb(outcome.log);
     // The box was ticked so that the MP3 is not re-encoded: whatever the clip
     // handling, it is not. "Limit" and "Lower" take the most whole steps that
     // keep the decoded peak at or under -1 dBFS.

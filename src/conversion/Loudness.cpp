@@ -183,6 +183,22 @@ QStringList PeakAnalysisArguments(const QString& inputPath) {
                                              "Peak_level"));
 }
 
+QStringList QuickPeakArguments(const QString& inputPath) {
+    return NullOutputAnalysis(inputPath, QStringLiteral("volumedetect"));
+}
+
+std::optional<double> ParseQuickPeakDb(const QString& log) {
+    static const QRegularExpression line(QStringLiteral("max_volume:\\s*(\\S+) dB"));
+    QRegularExpressionMatchIterator it = line.globalMatch(log);
+    QString last;
+    while (it.hasNext())
+        last = it.next().captured(1);
+    const std::optional<double> peak = last.isEmpty() ? std::nullopt : ReadNumber(last);
+    if (!peak || std::isinf(*peak))
+        return std::nullopt;
+    return *peak + 0.05;
+}
+
 std::optional<double> ParsePeakDb(const QString& log) {
     static const QRegularExpression line(QStringLiteral("Peak level dB:\\s*(\\S+)"));
     QRegularExpressionMatchIterator it = line.globalMatch(log);

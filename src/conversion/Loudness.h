@@ -59,6 +59,16 @@ QString LimiterFilter(double ceilingDb, int oversampleRateHz);
 // pass 0 dBFS is measured as it is (volumedetect would report 0 dB).
 QStringList PeakAnalysisArguments(const QString& inputPath);
 
+// The lossless MP3 edit's peak pass, the quickest read of a decoded peak:
+// volumedetect on the float decoder's output (a quarter faster than astats).
+// It reads 16-bit samples, so a peak past full scale reads as 0 dBFS, which
+// leaves no room for a step either way.
+QStringList QuickPeakArguments(const QString& inputPath);
+
+// The peak from that pass: volumedetect prints it to 0.1 dB, so half of that
+// is added and a peak is never read lower than it is. Nothing for silence.
+std::optional<double> ParseQuickPeakDb(const QString& log);
+
 // The overall peak in dBFS from that pass's log; nothing for a silent file
 // (FFmpeg prints -inf) or a log without the measurement (unreadable input).
 std::optional<double> ParsePeakDb(const QString& log);

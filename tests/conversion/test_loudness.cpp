@@ -451,6 +451,22 @@ TEST_F(LoudnessWithEncoder, PeakAnalysisOnRealLogs) {
     EXPECT_FALSE(MeasurePeak(In("missing.wav")).has_value());
 }
 
+// The lossless edit's quick peak is never read below astats' exact one, and
+// at most 0.1 dB above it; past full scale it reads full scale.
+TEST_F(LoudnessWithEncoder, QuickPeakNeverReadsLow) {
+    for (const char* name : {"quiet.mp3", "quiet.wav", "loud.wav"}) {
+        const auto exact = MeasurePeak(In(name));
+        const auto quick = ParseQuickPeakDb(RunEncoder(QuickPeakArguments(In(name))));
+        ASSERT_TRUE(exact && quick) << name;
+        EXPECT_GE(*quick, *exact - 0.001) << name;
+        EXPECT_LE(*quick, *exact + 0.1) << name;
+    }
+    const auto over = ParseQuickPeakDb(RunEncoder(QuickPeakArguments(In("over.wav"))));
+    ASSERT_TRUE(over.has_value());
+    EXPECT_NEAR(*over, 0.05, 0.001);
+    EXPECT_FALSE(ParseQuickPeakDb(RunEncoder(QuickPeakArguments(In("text.wav")))).has_value());
+}
+
 TEST_F(LoudnessWithEncoder, LoudnessAnalysisOnRealLogs) {
     struct {
         const char* name;
