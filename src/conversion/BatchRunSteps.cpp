@@ -45,6 +45,12 @@ constexpr double kLosslessCeilingDb = -1.0;
 // Less than this over the source's mean level is no boost a listener hears.
 constexpr double kLeastAudibleBoostDb = 0.5;
 
+// The mean level speaks for the whole file only where the material is dense:
+// mastered music has its peaks 10 to 17 dB over its mean, speech 21 to 24
+// (docs/limiter-ceilings.md). A quiet file with one loud click has its mean
+// made by the click, which the limiter turns down while it raises the rest.
+constexpr double kMostDenseCrestDb = 18.0;
+
 QString Db(double value) {
     return QString::number(value, 'f', 2);
 }
@@ -294,6 +300,8 @@ void BatchRun::afterCheck(Task& task) {
     const std::optional<double> outputLevel = ParseMeanLevelDb(check.log);
     if (sourceLevel && outputLevel) {
         task.levelChangeDb = *outputLevel - *sourceLevel;
+        if (const std::optional<double> sourcePeak = ParseMaxLevelDb(task.encodeOutcome.log))
+            task.sourceCrestDb = *sourcePeak - *sourceLevel;
         task.analysisLog +=
             QStringLiteral("Level: %1 dB against the source\n").arg(Db(*task.levelChangeDb));
     }
@@ -329,6 +337,7 @@ RowStatus BatchRun::completedStatus(const Task& task) const {
     // comes out hardly louder or even quieter: the row must not read as if
     // the boost were in the file.
     if (task.levelChangeDb && *task.levelChangeDb < kLeastAudibleBoostDb &&
+        task.sourceCrestDb && *task.sourceCrestDb <= kMostDenseCrestDb &&
         m_options.volumePercent().value_or(100) > 100)
         return RowStatus::completedAlreadyLoudest();
     return RowStatus::completed();

@@ -37,6 +37,7 @@ struct BatchRun::Task {
     int reEncodes = 0;          // after a decode check: at most kMostReEncodes
     // The decoded output's mean level against the source's, when both were read.
     std::optional<double> levelChangeDb;
+    std::optional<double> sourceCrestDb; // the source's peak over its mean level
     EncoderOutcome encodeOutcome; // the last encode's, judged after its check
     int analysisSeconds = 0; // the first pass's share of the bar
     std::unique_ptr<EncoderJob> job;

@@ -187,7 +187,7 @@ QStringList QuickPeakArguments(const QString& inputPath) {
     return NullOutputAnalysis(inputPath, QStringLiteral("volumedetect"));
 }
 
-std::optional<double> ParseQuickPeakDb(const QString& log) {
+std::optional<double> ParseMaxLevelDb(const QString& log) {
     static const QRegularExpression line(QStringLiteral("max_volume:\\s*(\\S+) dB"));
     QRegularExpressionMatchIterator it = line.globalMatch(log);
     QString last;
@@ -196,7 +196,12 @@ std::optional<double> ParseQuickPeakDb(const QString& log) {
     const std::optional<double> peak = last.isEmpty() ? std::nullopt : ReadNumber(last);
     if (!peak || std::isinf(*peak))
         return std::nullopt;
-    return *peak + 0.05;
+    return peak;
+}
+
+std::optional<double> ParseQuickPeakDb(const QString& log) {
+    const std::optional<double> printed = ParseMaxLevelDb(log);
+    return printed ? std::optional<double>(*printed + 0.05) : std::nullopt;
 }
 
 std::optional<double> ParsePeakDb(const QString& log) {

@@ -45,8 +45,10 @@ QStringList LetClipArguments(int percent);
 QStringList LimitArguments(double factor, double ceilingDb = kCeilingDb, int oversampleRateHz = 0,
                            bool measureSourceLevel = false);
 
-// The mean level volumedetect printed last ("mean_volume: -17.7 dB").
+// The mean and the largest level volumedetect printed last
+// ("mean_volume: -17.7 dB", "max_volume: -1.6 dB").
 std::optional<double> ParseMeanLevelDb(const QString& log);
+std::optional<double> ParseMaxLevelDb(const QString& log);
 
 // The limiter alone, for a chain that has its gain already ("alimiter=...",
 // with the oversampling as above).
