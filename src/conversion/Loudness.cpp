@@ -59,6 +59,19 @@ std::optional<double> ReadNumber(QString text) {
     return value;
 }
 
+// The finite number the last match of `line` captured: a filter prints its
+// summary at the end, after anything a tag or a path may have put earlier.
+std::optional<double> LastFiniteNumber(const QString& log, const QRegularExpression& line) {
+    QRegularExpressionMatchIterator it = line.globalMatch(log);
+    QString last;
+    while (it.hasNext())
+        last = it.next().captured(1);
+    const std::optional<double> value = last.isEmpty() ? std::nullopt : ReadNumber(last);
+    if (!value || std::isinf(*value))
+        return std::nullopt;
+    return value;
+}
+
 // loudnorm rejects measured values outside these ranges and the whole encode
 // fails with it. Values that land on a bound (a float source louder than
 // 0 LUFS) make loudnorm fall back to its own dynamic measurement, which still
@@ -107,14 +120,7 @@ QStringList LimitArguments(double factor, double ceilingDb, int oversampleRateHz
 
 std::optional<double> ParseMeanLevelDb(const QString& log) {
     static const QRegularExpression line(QStringLiteral("mean_volume:\\s*(\\S+) dB"));
-    QRegularExpressionMatchIterator it = line.globalMatch(log);
-    QString last;
-    while (it.hasNext())
-        last = it.next().captured(1);
-    const std::optional<double> level = last.isEmpty() ? std::nullopt : ReadNumber(last);
-    if (!level || std::isinf(*level))
-        return std::nullopt;
-    return level;
+    return LastFiniteNumber(log, line);
 }
 
 QStringList EbuAnalysisArguments(const QString& inputPath) {
@@ -189,14 +195,7 @@ QStringList QuickPeakArguments(const QString& inputPath) {
 
 std::optional<double> ParseMaxLevelDb(const QString& log) {
     static const QRegularExpression line(QStringLiteral("max_volume:\\s*(\\S+) dB"));
-    QRegularExpressionMatchIterator it = line.globalMatch(log);
-    QString last;
-    while (it.hasNext())
-        last = it.next().captured(1);
-    const std::optional<double> peak = last.isEmpty() ? std::nullopt : ReadNumber(last);
-    if (!peak || std::isinf(*peak))
-        return std::nullopt;
-    return peak;
+    return LastFiniteNumber(log, line);
 }
 
 std::optional<double> ParseQuickPeakDb(const QString& log) {
@@ -206,16 +205,7 @@ std::optional<double> ParseQuickPeakDb(const QString& log) {
 
 std::optional<double> ParsePeakDb(const QString& log) {
     static const QRegularExpression line(QStringLiteral("Peak level dB:\\s*(\\S+)"));
-    QRegularExpressionMatchIterator it = line.globalMatch(log);
-    QString last;
-    while (it.hasNext())
-        last = it.next().captured(1);
-    if (last.isEmpty())
-        return std::nullopt;
-    const std::optional<double> peak = ReadNumber(last);
-    if (!peak || std::isinf(*peak))
-        return std::nullopt;
-    return peak;
+    return LastFiniteNumber(log, line);
 }
 
 double LoweredGain(double chosenFactor, double peakDb, double ceilingDb) {
