@@ -22,19 +22,6 @@ constexpr double kRelativeGateLu = 10.0;
 constexpr double kLeastGainBelowPlainDb = 6.0;
 constexpr double kMostGainAbovePlainDb = 12.0;
 
-double PowerMean(const std::vector<double>& levels, double above) {
-    double sum = 0;
-    int count = 0;
-    for (double level : levels) {
-        if (level > above) {
-            sum += std::pow(10.0, level / 10.0);
-            ++count;
-        }
-    }
-    return count == 0 ? -std::numeric_limits<double>::infinity()
-                      : 10.0 * std::log10(sum / count);
-}
-
 float ReadLevel(QStringView text) {
     if (text.endsWith(QLatin1String("inf")))
         return text.startsWith(QLatin1Char('-')) ? -std::numeric_limits<float>::infinity()
@@ -63,30 +50,64 @@ std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
     return block;
 }
 
-double PredictLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double gainDb,
-                              double ceilingDb) {
-    std::vector<double> losses;
-    losses.reserve(blocks.size());
+namespace {
+
+// Each block's power without gain or limiter, 10^(M/10): worked out once, so
+// that a search over the gain raises 10 to a power only for the blocks the
+// limiter touches (an hour is 36,000 blocks, and the search asks a dozen times).
+std::vector<double> BlockPowers(const std::vector<LoudnessBlock>& blocks) {
+    std::vector<double> powers;
+    powers.reserve(blocks.size());
+    for (const LoudnessBlock& block : blocks)
+        powers.push_back(std::pow(10.0, block.momentaryLufs / 10.0));
+    return powers;
+}
+
+double Predict(const std::vector<LoudnessBlock>& blocks, const std::vector<double>& powers,
+               double gainDb, double ceilingDb) {
+    const double gainPower = std::pow(10.0, gainDb / 10.0);
+    std::vector<double> levels(blocks.size());
+    std::vector<double> blockPowers(blocks.size());
     double previous = 0;
-    for (const LoudnessBlock& block : blocks) {
-        const double excess = std::max(0.0, block.truePeakDb + gainDb - ceilingDb);
-        previous = std::max(kExcessShare * excess, kReleaseCarry * previous);
-        losses.push_back(previous);
-    }
-    std::vector<double> levels;
-    levels.reserve(blocks.size());
     double windowLoss = 0;
+    std::vector<double> losses(blocks.size());
     for (size_t i = 0; i < blocks.size(); ++i) {
-        windowLoss += losses[i];
+        const double excess = std::max(0.0, blocks[i].truePeakDb + gainDb - ceilingDb);
+        previous = std::max(kExcessShare * excess, kReleaseCarry * previous);
+        losses[i] = previous;
+        windowLoss += previous;
         if (i >= kFramesPerBlock)
             windowLoss -= losses[i - kFramesPerBlock];
-        const size_t frames = std::min<size_t>(i + 1, kFramesPerBlock);
-        levels.push_back(blocks[i].momentaryLufs + gainDb - windowLoss / double(frames));
+        const double loss =
+            windowLoss > 0 ? windowLoss / double(std::min<size_t>(i + 1, kFramesPerBlock)) : 0;
+        levels[i] = blocks[i].momentaryLufs + gainDb - loss;
+        blockPowers[i] = powers[i] * gainPower * (loss > 0 ? std::pow(10.0, -loss / 10.0) : 1.0);
     }
-    const double ungated = PowerMean(levels, kAbsoluteGateLufs);
+    // BS.1770's gating: blocks under -70 LUFS, then those 10 LU under the
+    // mean of the rest, do not count.
+    const auto mean = [&](double above) {
+        double sum = 0;
+        size_t count = 0;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            if (levels[i] > above) {
+                sum += blockPowers[i];
+                ++count;
+            }
+        }
+        return count == 0 ? -std::numeric_limits<double>::infinity()
+                          : 10.0 * std::log10(sum / double(count));
+    };
+    const double ungated = mean(kAbsoluteGateLufs);
     if (std::isinf(ungated))
         return kAbsoluteGateLufs;
-    return PowerMean(levels, std::max(kAbsoluteGateLufs, ungated - kRelativeGateLu));
+    return mean(std::max(kAbsoluteGateLufs, ungated - kRelativeGateLu));
+}
+
+} // namespace
+
+double PredictLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double gainDb,
+                              double ceilingDb) {
+    return Predict(blocks, BlockPowers(blocks), gainDb, ceilingDb);
 }
 
 double GainForLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double targetLufs,
@@ -94,11 +115,12 @@ double GainForLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double t
     // The loss only grows with the gain, so the loudness rises with it.
     if (blocks.empty())
         return plainGainDb;
+    const std::vector<double> powers = BlockPowers(blocks);
     double low = plainGainDb - kLeastGainBelowPlainDb;
     double high = plainGainDb + kMostGainAbovePlainDb;
     for (int i = 0; i < 30 && high - low > 0.005; ++i) {
         const double middle = (low + high) / 2;
-        if (PredictLimitedLoudness(blocks, middle, ceilingDb) < targetLufs)
+        if (Predict(blocks, powers, middle, ceilingDb) < targetLufs)
             low = middle;
         else
             high = middle;
