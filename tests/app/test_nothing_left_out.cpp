@@ -41,8 +41,27 @@ QByteArray ReadBytes(const QString& path) {
 struct RunAs {
     uid_t uid = 0;
     gid_t gid = 0;
-    QString home; // empty: this test's user and environment
+    QString home;          // empty: this test's user and environment
+    QString programFolder; // a copy the other user can run; empty: the built one
 };
+
+// The program, its encoder and its language files copied into `folder`: the
+// build tree may sit in a folder only its owner can enter (a clone made with
+// mktemp -d), where another user could not start it.
+bool CopyProgramInto(const QString& folder) {
+    const QString from = GetAppFolder();
+    if (!QDir().mkpath(folder + "/ffmpeg") || !QDir().mkpath(folder + "/Langs"))
+        return false;
+    QStringList files{"loudmill", "ffmpeg/ffmpeg"};
+    for (const QString& name : QDir(from + "Langs").entryList(QDir::Files))
+        files << "Langs/" + name;
+    for (const QString& file : files) {
+        if (!QFile::copy(from + file, folder + "/" + file))
+            return false;
+    }
+    return QFile::setPermissions(folder + "/loudmill", QFile::ReadOwner | QFile::ExeOwner) &&
+           QFile::setPermissions(folder + "/ffmpeg/ffmpeg", QFile::ReadOwner | QFile::ExeOwner);
+}
 
 // The environment for `as`: no display (the batch mode must not need one),
 // and for another user its own home and XDG folders.
@@ -74,7 +93,8 @@ Result RunLoudmill(const std::vector<QByteArray>& arguments, const RunAs& as = {
     const QString outputs = MakeTestFolder("run-output");
     const QByteArray stdoutPath = QFile::encodeName(outputs + "/stdout");
     const QByteArray stderrPath = QFile::encodeName(outputs + "/stderr");
-    const QByteArray program = QFile::encodeName(GetAppFolder() + "loudmill");
+    const QByteArray program = QFile::encodeName(
+        (as.programFolder.isEmpty() ? GetAppFolder() : as.programFolder + "/") + "loudmill");
     std::vector<char*> argv{const_cast<char*>(program.constData())};
     for (const QByteArray& argument : arguments)
         argv.push_back(const_cast<char*>(argument.constData()));
@@ -219,7 +239,8 @@ TEST_F(NothingLeftOut, UnreadableFolderAndFileAreReported) {
     ASSERT_TRUE(shared.isValid());
     RunAs as;
     if (asRoot) {
-        as = {kNobody, kNobody, shared.path() + "/home"};
+        as = {kNobody, kNobody, shared.path() + "/home", shared.path() + "/program"};
+        ASSERT_TRUE(CopyProgramInto(as.programFolder));
         in = shared.path() + "/in";
         out = shared.path() + "/out";
         for (const char* sub : {"/in", "/out", "/home/.config", "/home/.cache",
