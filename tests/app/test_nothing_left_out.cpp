@@ -3,6 +3,7 @@
 // FFmpeg measuring what came out.
 
 #include "QStringPrinter.h"
+#include "RemoveAtEnd.h"
 #include "TestEnvironment.h"
 #include "options/OptionStore.h"
 #include "options/OptionTable.h"
@@ -135,17 +136,6 @@ bool MakeEmptyFile(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
     return fd >= 0 && ::close(fd) == 0;
 }
-
-// Names that are no valid text: Qt's recursive removal of the test folder
-// cannot name them, so each test removes its own by their bytes.
-struct RemoveAtEnd {
-    std::vector<QByteArray> paths;
-    ~RemoveAtEnd() {
-        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
-            if (::unlink(it->constData()) != 0)
-                ::rmdir(it->constData());
-    }
-};
 
 class NothingLeftOut : public ::testing::Test {
 protected:

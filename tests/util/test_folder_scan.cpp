@@ -1,6 +1,7 @@
 #include "util/FolderScan.h"
 
 #include "QStringPrinter.h"
+#include "RemoveAtEnd.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -198,17 +199,6 @@ TEST(FolderScan, MissingRootOrNoFolderGivesNothing) {
         EXPECT_EQ(result.foldersDone, 0);
     }
 }
-
-// Names that are no valid text: Qt's recursive removal of the test folder
-// cannot name them, so each test removes its own by their bytes.
-struct RemoveAtEnd {
-    std::vector<QByteArray> paths;
-    ~RemoveAtEnd() {
-        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
-            if (::unlink(it->constData()) != 0)
-                ::rmdir(it->constData());
-    }
-};
 
 struct ChildScan {
     QStringList files;
