@@ -282,16 +282,21 @@ void BatchRun::startRow(int row) {
 
     task->analysisKind = AnalysisNeeded(m_options);
     if (LosslessPathAsked(m_options)) {
-        const Mp3Scan scan = ScanMp3(ReadFileBytes(inputPath));
-        if (scan.isMp3 && scan.gainFields > 0) {
+        QByteArray bytes = ReadFileBytes(inputPath);
+        std::optional<Mp3GainMap> map = MapMp3Gains(bytes);
+        if (map && map->scan.gainFields > 0) {
             task->lossless = true;
             const double db = 20.0 * std::log10(*m_options.volumePercent() / 100.0);
             // A granule never passes 255.
             task->losslessAskedSteps = GainStepsForDb(db);
-            task->losslessSteps = std::min(task->losslessAskedSteps, scan.stepsUp());
+            task->losslessSteps = std::min(task->losslessAskedSteps, map->scan.stepsUp());
             // Whether the steps would clip is known only from the decoded peak.
             task->analysisKind =
                 m_options.clipMode() == ClipMode::LetClip ? AnalysisKind::None : AnalysisKind::Peak;
+            if (task->analysisKind == AnalysisKind::None) {
+                task->losslessBytes = std::move(bytes);
+                task->losslessMap = std::move(map);
+            }
         }
     }
 

@@ -172,7 +172,12 @@ void BatchRun::startEncode(Task& task) {
 // copy goes through the same hidden name and rename as every output.
 void BatchRun::boostLosslessly(Task& task) {
     QString why;
-    const bool written = WriteGainedMp3(task.inputPath, task.partialPath, task.losslessSteps, &why);
+    const bool written =
+        task.losslessMap ? WriteGainedMp3(task.losslessBytes, *task.losslessMap, task.inputPath,
+                                          task.partialPath, task.losslessSteps, &why)
+                         : WriteGainedMp3(task.inputPath, task.partialPath, task.losslessSteps, &why);
+    task.losslessBytes = QByteArray();
+    task.losslessMap.reset();
     RowStatus status = RowStatus::failed(RowStatus::Failure::CannotConvert);
     if (written) {
         const std::optional<RowStatus> refused = placeOutput(task);

@@ -5,6 +5,7 @@
 
 #include "conversion/BatchRun.h"
 #include "conversion/FileAnalysis.h"
+#include "conversion/Mp3Gain.h"
 #include "conversion/OutputFiles.h"
 
 #include <QString>
@@ -34,6 +35,11 @@ struct BatchRun::Task {
     bool lossless = false; // the MP3's own frames get the gain
     int losslessSteps = 0;
     int losslessAskedSteps = 0; // what the chosen boost comes to, before any cap
+    // The source as read for the scan, with its map, when the edit follows at
+    // once (no peak pass): the file is read and its frames are found once.
+    // After a peak pass the file is read again rather than held meanwhile.
+    QByteArray losslessBytes;
+    std::optional<Mp3GainMap> losslessMap;
     int reEncodes = 0;          // after a decode check: at most kMostReEncodes
     // The decoded output's mean level against the source's, when both were read.
     std::optional<double> levelChangeDb;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -67,85 +68,110 @@ bool Refuse(QString* why, const QString& reason) {
 
 } // namespace
 
-Mp3Scan ScanMp3(const QByteArray& bytes) {
-    Mp3Scan scan;
-    const std::optional<Mp3Layout> layout = ReadMp3Layout(bytes);
+std::optional<Mp3GainMap> MapMp3Gains(const QByteArray& bytes, QString* why) {
+    std::optional<Mp3Layout> layout = ReadMp3Layout(bytes, why);
     if (!layout)
-        return scan;
+        return std::nullopt;
+    Mp3GainMap map;
+    map.layout = std::move(*layout);
+    map.gains = CodedGainPositions(map.layout, bytes);
+    Mp3Scan& scan = map.scan;
     scan.isMp3 = true;
-    scan.freeFormat = layout->freeFormat;
-    scan.frames = int(layout->frames.size());
-    for (const Mp3Frame& frame : layout->frames)
+    scan.freeFormat = map.layout.freeFormat;
+    scan.frames = int(map.layout.frames.size());
+    for (const Mp3Frame& frame : map.layout.frames)
         scan.audioFrames += (!frame.info && frame.sideInfoWhole()) ? 1 : 0;
-    const QVector<qsizetype> positions = CodedGainPositions(*layout, bytes);
-    scan.gainFields = int(positions.size());
+    scan.gainFields = int(map.gains.size());
     int lowest = 255;
     int highest = 0;
-    for (qsizetype bit : positions) {
+    for (qsizetype bit : map.gains) {
         const int gain = ReadGain(Data(bytes), bit);
         lowest = qMin(lowest, gain);
         highest = qMax(highest, gain);
     }
-    if (!positions.isEmpty()) {
+    if (!map.gains.isEmpty()) {
         scan.minGain = lowest;
         scan.maxGain = highest;
     }
-    return scan;
+    return map;
+}
+
+Mp3Scan ScanMp3(const QByteArray& bytes) {
+    const std::optional<Mp3GainMap> map = MapMp3Gains(bytes);
+    return map ? map->scan : Mp3Scan();
 }
 
 int GainStepsForDb(double db) {
     return int(std::lround(db / kMp3GainStepDb));
 }
 
-std::optional<QByteArray> ApplyGainSteps(const QByteArray& bytes, int steps, QString* why) {
-    QString reason;
-    const std::optional<Mp3Layout> layout = ReadMp3Layout(bytes, &reason);
-    if (!layout) {
-        Refuse(why, reason);
-        return std::nullopt;
-    }
-    const QVector<qsizetype> positions = CodedGainPositions(*layout, bytes);
-    if (positions.isEmpty()) {
-        Refuse(why, QStringLiteral("no audio frames whose gain could be changed"));
-        return std::nullopt;
-    }
-    for (qsizetype bit : positions) {
-        const int gain = ReadGain(Data(bytes), bit) + steps;
-        if (gain < 0 || gain > 255) {
-            Refuse(why, QStringLiteral("a gain of %1 steps would take a granule's gain out of "
-                                       "0..255 (at byte %2)")
-                            .arg(steps)
-                            .arg(bit / 8));
-            return std::nullopt;
-        }
-    }
-    QByteArray out = bytes;
-    if (steps == 0)
-        return out;
-    uint8_t* data = Data(out);
-    for (qsizetype bit : positions)
+namespace {
+
+bool Protected(const Mp3Frame& frame) {
+    return frame.header.crc && !frame.info && frame.sideInfoWhole();
+}
+
+// Moves every mapped gain by `steps` (already checked to stay in 0..255)
+// and brings the CRC of each protected frame along. The new CRC differs from
+// the old one by the CRC of what changed, so a frame whose CRC was wrong
+// stays wrong by the same amount, and the opposite steps undo this exactly.
+void ShiftGains(QByteArray& bytes, const Mp3GainMap& map, int steps) {
+    uint8_t* data = Data(bytes);
+    QVector<quint16> before;
+    for (const Mp3Frame& frame : map.layout.frames)
+        if (Protected(frame))
+            before.append(ProtectedCrc(data + frame.offset, frame.header));
+    for (qsizetype bit : map.gains)
         WriteGain(data, bit, ReadGain(data, bit) + steps);
-    // The new CRC differs from the old one by the CRC of what changed, so a
-    // frame whose CRC was wrong stays wrong by the same amount, and the edit
-    // stays exactly reversible.
-    for (const Mp3Frame& frame : layout->frames) {
-        if (!frame.header.crc || frame.info || !frame.sideInfoWhole())
+    qsizetype next = 0;
+    for (const Mp3Frame& frame : map.layout.frames) {
+        if (!Protected(frame))
             continue;
         uint8_t* p = data + frame.offset;
-        const quint16 before = ProtectedCrc(Data(bytes) + frame.offset, frame.header);
         const quint16 after = ProtectedCrc(p, frame.header);
-        const quint16 stored = quint16(p[4] << 8 | p[5]) ^ before ^ after;
+        const quint16 stored = quint16(p[4] << 8 | p[5]) ^ before[next++] ^ after;
         p[4] = uint8_t(stored >> 8);
         p[5] = uint8_t(stored);
     }
+}
+
+} // namespace
+
+bool ApplyGainStepsInPlace(QByteArray& bytes, const Mp3GainMap& map, int steps, QString* why) {
+    if (map.gains.isEmpty())
+        return Refuse(why, QStringLiteral("no audio frames whose gain could be changed"));
+    for (qsizetype bit : map.gains) {
+        const int gain = ReadGain(Data(std::as_const(bytes)), bit) + steps;
+        if (gain < 0 || gain > 255) {
+            return Refuse(why, QStringLiteral("a gain of %1 steps would take a granule's gain out "
+                                              "of 0..255 (at byte %2)")
+                                   .arg(steps)
+                                   .arg(bit / 8));
+        }
+    }
+    if (steps == 0)
+        return true;
+    ShiftGains(bytes, map, steps);
     // The edited bytes could, in a contrived stream, make the frames read
     // differently (a sync pattern formed where a false start of the stream
     // chains through); the opposite steps would then not undo the change.
-    const std::optional<Mp3Layout> check = ReadMp3Layout(out);
-    if (!check || !SameFrames(*check, *layout)) {
-        Refuse(why, QStringLiteral("the changed gains would make the frames read differently"));
-        return std::nullopt;
+    // This is the one check of what gets written: the frames found in the
+    // changed bytes must be the ones the change was made on.
+    const std::optional<Mp3Layout> check = ReadMp3Layout(bytes);
+    if (!check || !SameFrames(*check, map.layout)) {
+        ShiftGains(bytes, map, -steps);
+        return Refuse(why, QStringLiteral("the changed gains would make the frames read differently"));
     }
+    return true;
+}
+
+std::optional<QByteArray> ApplyGainSteps(const QByteArray& bytes, int steps, QString* why) {
+    const std::optional<Mp3GainMap> map = MapMp3Gains(bytes, why);
+    if (!map)
+        return std::nullopt;
+    QByteArray out = bytes;
+    if (!ApplyGainStepsInPlace(out, *map, steps, why))
+        return std::nullopt;
     return out;
 }
 
@@ -160,13 +186,21 @@ bool WriteGainedMp3(const QString& sourcePath, const QString& destPath, int step
         return Refuse(why, QStringLiteral("%1: cannot be read as a file").arg(sourcePath));
     }
     QString reason;
-    const std::optional<QByteArray> gained = ApplyGainSteps(source, steps, &reason);
-    if (!gained)
+    const std::optional<Mp3GainMap> map = MapMp3Gains(source, &reason);
+    if (!map)
+        return Refuse(why, QStringLiteral("%1: %2").arg(sourcePath, reason));
+    return WriteGainedMp3(source, *map, sourcePath, destPath, steps, why);
+}
+
+bool WriteGainedMp3(QByteArray& bytes, const Mp3GainMap& map, const QString& sourcePath,
+                    const QString& destPath, int steps, QString* why) {
+    QString reason;
+    if (!ApplyGainStepsInPlace(bytes, map, steps, &reason))
         return Refuse(why, QStringLiteral("%1: %2").arg(sourcePath, reason));
     QFile dest(destPath);
     if (!dest.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Refuse(why, QStringLiteral("%1: %2").arg(destPath, dest.errorString()));
-    if (dest.write(*gained) != gained->size() || !dest.flush()) {
+    if (dest.write(bytes) != bytes.size() || !dest.flush()) {
         const QString error = dest.errorString();
         dest.close();
         dest.remove();

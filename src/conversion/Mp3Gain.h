@@ -7,6 +7,8 @@
 // loses nothing, keeps every tag byte for byte, and is undone exactly by the
 // opposite number of steps.
 
+#include "conversion/Mp3Frames.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -31,8 +33,6 @@ struct Mp3Scan {
 };
 
 Mp3Scan ScanMp3(const QByteArray& bytes);
-
-struct Mp3Layout;
 
 // The gain fields of the granules that carry coded audio (part2_3_length
 // above 0). The others decode to silence whatever their gain, and encoders
@@ -59,9 +59,32 @@ int GainStepsForDb(double db);
 std::optional<QByteArray> ApplyGainSteps(const QByteArray& bytes, int steps,
                                          QString* why = nullptr);
 
+// What a level change needs of a file's bytes, found once: the scan that
+// caps the steps and the change itself share it, so the frames of a file
+// are looked for once on the way in (and once more on the changed bytes).
+struct Mp3GainMap {
+    Mp3Layout layout;
+    QVector<qsizetype> gains; // CodedGainPositions
+    Mp3Scan scan;
+};
+
+// Nothing, with the reason in `why`, when no layer III stream is found.
+std::optional<Mp3GainMap> MapMp3Gains(const QByteArray& bytes, QString* why = nullptr);
+
+// ApplyGainSteps on bytes of one's own, with their map: the change is made
+// in place, without a copy of the file. On a refusal the bytes are as they
+// were (a change that would make the frames read differently is undone).
+bool ApplyGainStepsInPlace(QByteArray& bytes, const Mp3GainMap& map, int steps,
+                           QString* why = nullptr);
+
 // Reads the source, changes its level and writes the result to `destPath`
 // (created or truncated; the caller gives a staging name and renames it).
 // False with the reason in `why` when reading, the change or writing failed;
 // a destination that was started is removed then.
 bool WriteGainedMp3(const QString& sourcePath, const QString& destPath, int steps,
                     QString* why = nullptr);
+
+// The same for a source already read into `bytes` and mapped: they are
+// changed in place and written; `sourcePath` only names the source in `why`.
+bool WriteGainedMp3(QByteArray& bytes, const Mp3GainMap& map, const QString& sourcePath,
+                    const QString& destPath, int steps, QString* why = nullptr);
