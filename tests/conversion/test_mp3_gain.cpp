@@ -3,6 +3,7 @@
 // format, which FFmpeg cannot read) as the referee of what the change sounds
 // like, and byte comparisons for what it must leave alone.
 
+#include "Mp3Fixtures.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 #include "conversion/Mp3Frames.h"
@@ -576,6 +577,43 @@ TEST(Mp3Gain, RefusesWhatIsNotAnMp3Stream) {
         EXPECT_TRUE(why.startsWith(source)) << why.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dest));
     }
+}
+
+// A change that would make the frames read differently is refused wherever
+// it is asked for: nothing is returned, the caller's bytes are as they were
+// and no file is written. The same stream goes down a step without trouble,
+// so it is the change that is refused, not the stream.
+TEST(Mp3Gain, RefusesAChangeThatWouldMakeTheFramesReadDifferently) {
+    const QByteArray source = FramesAGainStepWouldShift();
+    const std::optional<Mp3GainMap> map = MapMp3Gains(source);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->layout.frames.size(), 20);
+    EXPECT_EQ(map->scan.gainFields, 20);
+    ASSERT_EQ(map->scan.stepsUp(), 1);
+
+    QString why;
+    EXPECT_FALSE(ApplyGainSteps(source, 1, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("read differently"))) << why.toStdString();
+
+    QByteArray bytes = source;
+    bytes.detach();
+    why.clear();
+    EXPECT_FALSE(ApplyGainStepsInPlace(bytes, *map, 1, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("read differently"))) << why.toStdString();
+    EXPECT_TRUE(bytes == source);
+
+    const QString path = WriteMp3(QStringLiteral("shifty"), source);
+    const QString dest = Folder() + QStringLiteral("/.staging-shifty.mp3");
+    why.clear();
+    EXPECT_FALSE(WriteGainedMp3(path, dest, 1, &why));
+    EXPECT_TRUE(why.startsWith(path) && why.contains(QStringLiteral("read differently")))
+        << why.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dest));
+    EXPECT_TRUE(ReadAll(path) == source);
+
+    const std::optional<QByteArray> down = ApplyGainSteps(source, -1, &why);
+    ASSERT_TRUE(down) << why.toStdString();
+    ExpectOnlyGainsChanged(source, *down, -1);
 }
 
 // Damage in the middle: the frames are found again after it, the damaged

@@ -3,6 +3,7 @@
 // peak -2.6 dBFS) and dense music-like material the test makes.
 
 #include "BatchFixture.h"
+#include "Mp3Fixtures.h"
 #include "conversion/BatchRun.h"
 #include "conversion/Mp3Frames.h"
 #include "conversion/Mp3Gain.h"
@@ -378,6 +379,31 @@ TEST_F(Louder, LosslessTakesItsFullStepsPastASilentLastGranule) {
         const double gained = Measure(out + "/quiet.mp3").meanDb - Measure(quiet).meanDb;
         EXPECT_NEAR(gained, 5 * kMp3GainStepDb, 0.3);
     }
+}
+
+// The edit's one check of the changed bytes stands between them and the
+// output: a copy whose frames would read differently is never placed, the
+// hidden partial goes, the source is untouched, and the next file is changed.
+TEST_F(Louder, LosslessNeverPlacesACopyWhoseFramesWouldReadDifferently) {
+    const QByteArray shifty = FramesAGainStepWouldShift();
+    const QString source = in + "/shifty.mp3";
+    ASSERT_TRUE(WriteTestFile(source, shifty));
+    const QString quietWav = s_src + "/lossless-next.wav";
+    Make({"-i", s_speech, "-af", "volume=-14dB", "-ar", "44100", "-c:a", "pcm_s16le", quietWav});
+    const QString next = LameV2(quietWav, in + "/next.mp3");
+    rows.add(source);
+    rows.add(next);
+    boost("mp3", 150); // two steps; the shifty file has room for one
+    options.clipModeIndex = int(ClipMode::LetClip);
+    options.losslessMp3Boost = true;
+    run();
+    EXPECT_EQ(rows.rows[0].status, RowStatus::failed(RowStatus::Failure::CannotConvert));
+    EXPECT_TRUE(rows.rows[0].outputPath.isEmpty());
+    EXPECT_EQ(rows.rows[1].status, RowStatus::completedLossless(2 * kMp3GainStepDb));
+    EXPECT_EQ(Entries(out).join(", ").toStdString(), "next.mp3");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == shifty);
 }
 
 // ---- The bitrate follows the source ----
