@@ -119,6 +119,7 @@ void BatchRun::startAnalysis(Task& task) {
                                              : AnalysisArguments(m_options, task.inputPath),
                                          task.logPath, {task.inputPath});
     request.collectLoudnessBlocks = !task.lossless && task.analysisKind == AnalysisKind::Loudness;
+    request.measureTruePeak = request.collectLoudnessBlocks;
     startJob(task, request);
 }
 
@@ -128,6 +129,14 @@ void BatchRun::afterAnalysis(Task& task) {
     task.analysis =
         ReadAnalysis(task.lossless ? AnalysisKind::Probe : task.analysisKind, outcome.log);
     task.analysis.loudnessBlocks = outcome.loudnessBlocks;
+    if (outcome.truePeak) {
+        if (std::isfinite(outcome.truePeak->peakDb)) {
+            task.analysis.truePeakDb = outcome.truePeak->peakDb;
+            task.analysisLog +=
+                QStringLiteral("\nTrue peak: %1 dBTP\n").arg(Db(outcome.truePeak->peakDb));
+        }
+        TakeFramePeaks(task.analysis.loudnessBlocks, outcome.truePeak->framePeaksDb);
+    }
     if (task.lossless)
         task.analysis.peakDb = ParseQuickPeakDb(outcome.log);
     // The box was ticked so that the MP3 is not re-encoded: whatever the clip
@@ -232,8 +241,10 @@ void BatchRun::startCheck(Task& task) {
     task.step = Task::Step::Checking;
     const CheckKind kind =
         m_options.loudnessTargetLufs() ? CheckKind::Loudness : CheckKind::SamplePeak;
-    startJob(task, PassRequest(DecodeCheckArguments(task.partialPath, kind), task.logPath,
-                               {task.partialPath}));
+    EncoderRequest request =
+        PassRequest(DecodeCheckArguments(task.partialPath, kind), task.logPath, {task.partialPath});
+    request.measureTruePeak = kind == CheckKind::Loudness;
+    startJob(task, request);
 }
 
 void BatchRun::afterCheck(Task& task) {
@@ -246,7 +257,8 @@ void BatchRun::afterCheck(Task& task) {
     }
     const std::optional<double> peak = ParsePeakDb(check.log);
     const std::optional<double> lufs = ParseIntegratedLoudness(check.log);
-    const std::optional<double> truePeak = ParseTruePeak(check.log);
+    const std::optional<double> truePeak =
+        check.truePeak ? std::optional<double>(check.truePeak->peakDb) : ParseTruePeak(check.log);
     FileAnalysis next = task.analysis;
     QStringList why;
     if (peak && *peak >= kFullScaleDb) {

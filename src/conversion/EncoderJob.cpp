@@ -51,7 +51,13 @@ EncoderJob::EncoderJob(EncoderRequest request, QObject* parent)
     m_errorGrace.setSingleShot(true);
     m_errorGrace.setInterval(kDurationAfterErrorMs);
     connect(&m_errorGrace, &QTimer::timeout, this, [this] { decideDuration(false); });
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &EncoderJob::readOutput);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] {
+        if (m_request.measureTruePeak)
+            readAudio();
+        else
+            readOutput();
+    });
+    connect(&m_process, &QProcess::readyReadStandardError, this, &EncoderJob::readOutput);
     connect(&m_process, &QProcess::finished, this, &EncoderJob::onFinished);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
@@ -86,7 +92,8 @@ void EncoderJob::start() {
     m_process.setArguments(m_request.arguments);
     m_process.setWorkingDirectory(m_request.workingFolder);
     m_process.setStandardInputFile(QProcess::nullDevice());
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setProcessChannelMode(m_request.measureTruePeak ? QProcess::SeparateChannels
+                                                              : QProcess::MergedChannels);
     // An encoder must not outlive a program that was killed: nothing would
     // be left to end it, and it would go on writing an output nobody judges.
     // The signal follows the starting thread, which is the GUI thread.
@@ -142,8 +149,13 @@ QByteArray EncoderJob::withoutLoudnessBlocks(const QByteArray& chunk, bool last)
     return kept;
 }
 
+void EncoderJob::readAudio() {
+    m_meter.feed(m_process.readAllStandardOutput());
+}
+
 void EncoderJob::readOutput() {
-    QByteArray chunk = m_process.readAllStandardOutput();
+    QByteArray chunk = m_request.measureTruePeak ? m_process.readAllStandardError()
+                                                 : m_process.readAllStandardOutput();
     if (m_request.collectLoudnessBlocks)
         chunk = withoutLoudnessBlocks(chunk, m_process.state() == QProcess::NotRunning);
     if (chunk.isEmpty())
@@ -226,6 +238,10 @@ void EncoderJob::onFinished() {
         return;
     m_outcome.started = m_log.isOpen() && !m_failedToStart;
     if (m_outcome.started) {
+        if (m_request.measureTruePeak) {
+            readAudio();
+            m_outcome.truePeak = m_meter.finish();
+        }
         readOutput();
         if (!m_outcome.stopped)
             decideDuration(true);

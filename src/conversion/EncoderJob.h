@@ -7,6 +7,7 @@
 // process ended on an error or on stop(). Only our own process is ever ended.
 
 #include "conversion/LoudnessBlocks.h"
+#include "conversion/TruePeakMeter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +40,10 @@ struct EncoderRequest {
     // ebur128's per-frame lines are taken out of the output as they come and
     // kept as numbers: ten a second would swamp the log of a long file.
     bool collectLoudnessBlocks = false;
+    // The encoder writes decoded audio as float WAV to its standard output
+    // (PipedAnalysis), and the job meters its true peak; the log then holds
+    // standard error alone.
+    bool measureTruePeak = false;
 };
 
 struct EncoderOutcome {
@@ -50,6 +55,7 @@ struct EncoderOutcome {
     QString durationText; // the input's duration as read, without its fraction
     QString log;          // the console output as read, for the final judgement
     std::vector<LoudnessBlock> loudnessBlocks; // with collectLoudnessBlocks
+    std::optional<TruePeakReading> truePeak;   // with measureTruePeak, when audio came
 };
 
 class EncoderJob : public QObject {
@@ -79,6 +85,7 @@ signals:
 
 private:
     void readOutput();
+    void readAudio();
     QByteArray withoutLoudnessBlocks(const QByteArray& chunk, bool last);
     void decideDuration(bool exited);
     void failWith(const QString& text);
@@ -92,6 +99,7 @@ private:
     QByteArray m_output;
     QByteArray m_unfinishedLine; // with collectLoudnessBlocks: waits for its end
     EncoderOutcome m_outcome;
+    TruePeakMeter m_meter;
     bool m_durationDecided = false;
     bool m_finished = false;
     bool m_failedToStart = false;

@@ -123,13 +123,22 @@ std::optional<double> ParseMeanLevelDb(const QString& log) {
     return LastFiniteNumber(log, line);
 }
 
+// The decoded audio goes on to standard output as 32-bit float WAV, where the
+// program's own meter reads its true peak (TruePeakMeter): ebur128's true
+// peak would cost half of the pass.
+QStringList PipedAnalysis(const QString& inputPath, const QString& filter) {
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),   QStringLiteral("-nostats"),
+            QStringLiteral("-i"),           inputPath,                    QStringLiteral("-vn"),
+            QStringLiteral("-af"),          filter,                       QStringLiteral("-c:a"),
+            QStringLiteral("pcm_f32le"),    QStringLiteral("-f"),         QStringLiteral("wav"),
+            QStringLiteral("pipe:1")};
+}
+
 QStringList EbuAnalysisArguments(const QString& inputPath) {
-    // framelog=info: a line every 100 ms with the momentary loudness and the
-    // true peak, from which a limited file's gain is predicted (the job
-    // takes those lines out of the log). No sample peak: the true peak
-    // decides whether a limiter is needed, and astats would add a fifth of
-    // the pass's time.
-    return NullOutputAnalysis(inputPath, QStringLiteral("ebur128=peak=true:framelog=info"));
+    // framelog=info: a line every 100 ms with the momentary loudness, from
+    // which a limited file's gain is predicted together with the meter's
+    // peak of the same 100 ms (the job takes those lines out of the log).
+    return PipedAnalysis(inputPath, QStringLiteral("ebur128=framelog=info"));
 }
 
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
@@ -143,8 +152,7 @@ QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
     case CheckKind::Loudness:
         // framelog=verbose keeps the per-frame lines out of the log (this
         // FFmpeg refuses framelog=quiet); the summary is printed all the same.
-        return NullOutputAnalysis(outputPath,
-                                  QStringLiteral("ebur128=peak=true:framelog=verbose"));
+        return PipedAnalysis(outputPath, QStringLiteral("ebur128=framelog=verbose"));
     }
     return {};
 }

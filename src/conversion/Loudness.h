@@ -103,10 +103,12 @@ constexpr double kMostLoudnessGainDb = 30.0;
 constexpr double kLoudnessTruePeakDb = -1.5;
 
 // The first pass at the source's own rate: ebur128's integrated loudness and
-// true peak, and its per-frame lines for predicting a limited file's gain.
+// its per-frame lines for predicting a limited file's gain, with the decoded
+// audio on standard output as 32-bit float WAV for the true-peak meter.
 QStringList EbuAnalysisArguments(const QString& inputPath);
 
-// What ebur128 printed in its summary: "I: -19.2 LUFS" and "Peak: -2.1 dBFS".
+// What ebur128 printed in its summary: "I: -19.2 LUFS" and "Peak: -2.1 dBFS"
+// (the true peak only in a log of ebur128=peak=true).
 std::optional<double> ParseIntegratedLoudness(const QString& log);
 std::optional<double> ParseTruePeak(const QString& log);
 
@@ -115,8 +117,9 @@ QStringList ProbeArguments(const QString& inputPath);
 
 // The check of an encoded output, one decode: a boost is checked for samples
 // at full scale (astats, the cheapest) and its mean level (volumedetect), a
-// loudness target for its loudness and true peak (ebur128, whose true peak
-// bounds the sample peak too).
+// loudness target for its loudness (ebur128) and true peak (the meter, on
+// the WAV the check writes to standard output; the true peak bounds the
+// sample peak too).
 enum class CheckKind { SamplePeak, Loudness };
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind);
 
