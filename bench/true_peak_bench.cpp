@@ -8,7 +8,7 @@
 
 #include "conversion/EncoderPaths.h"
 #include "conversion/Loudness.h"
-#include "conversion/TruePeakMeter.h"
+#include "conversion/LevelMeter.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -84,13 +84,13 @@ int main(int argc, char** argv) {
     for (const QString& file : files) {
         const QString name = QFileInfo(file).fileName();
         std::vector<double> meterCpu, pipeCpu, truePeakCpu;
-        std::optional<TruePeakReading> reading;
+        std::optional<LevelReading> reading;
         for (int round = 0; round < rounds; ++round) {
             const Run piped = Encoder({"-hide_banner", "-nostdin", "-v", "error", "-i", file, "-vn",
                                        "-c:a", "pcm_f32le", "-f", "wav", "pipe:1"});
             pipeCpu.push_back(piped.cpuSeconds);
             const double start = ThreadCpuSeconds();
-            TruePeakMeter meter;
+            LevelMeter meter;
             for (qsizetype at = 0; at < piped.out.size(); at += 65536)
                 meter.feed(QByteArrayView(piped.out).sliced(
                     at, std::min<qsizetype>(65536, piped.out.size() - at)));
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         const QRegularExpressionMatch peak =
             QRegularExpression("Peak level dB:\\s*(\\S+)").match(reference.err);
         const double referenceDb = peak.hasMatch() ? peak.captured(1).toDouble() : NAN;
-        const double meterDb = reading ? reading->peakDb : NAN;
+        const double meterDb = reading ? reading->truePeakDb : NAN;
         std::printf("| %s | %.2f | %.1f | %.2f | %+.2f | %.3f s | %.3f s | %.3f s |\n",
                     qPrintable(name), meterDb, ebu.value_or(NAN), referenceDb,
                     meterDb - referenceDb, Median(meterCpu), Median(pipeCpu), Median(truePeakCpu));

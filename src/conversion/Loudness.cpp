@@ -124,14 +124,18 @@ std::optional<double> ParseMeanLevelDb(const QString& log) {
 }
 
 // The decoded audio goes on to standard output as 32-bit float WAV, where the
-// program's own meter reads its true peak (TruePeakMeter): ebur128's true
-// peak would cost half of the pass.
-QStringList PipedAnalysis(const QString& inputPath, const QString& filter) {
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),   QStringLiteral("-nostats"),
-            QStringLiteral("-i"),           inputPath,                    QStringLiteral("-vn"),
-            QStringLiteral("-af"),          filter,                       QStringLiteral("-c:a"),
-            QStringLiteral("pcm_f32le"),    QStringLiteral("-f"),         QStringLiteral("wav"),
-            QStringLiteral("pipe:1")};
+// program's own meter reads its levels (LevelMeter): ebur128's true peak
+// would cost half of a loudness pass, and astats with volumedetect cost more
+// than the pipe.
+static QStringList PipedAnalysis(const QString& inputPath, const QString& filter = {}) {
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
+                          QStringLiteral("-nostats"),     QStringLiteral("-i"),
+                          inputPath,                      QStringLiteral("-vn")};
+    if (!filter.isEmpty())
+        arguments << QStringLiteral("-af") << filter;
+    arguments << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le") << QStringLiteral("-f")
+              << QStringLiteral("wav") << QStringLiteral("pipe:1");
+    return arguments;
 }
 
 QStringList EbuAnalysisArguments(const QString& inputPath) {
@@ -144,11 +148,9 @@ QStringList EbuAnalysisArguments(const QString& inputPath) {
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
     switch (kind) {
     case CheckKind::SamplePeak:
-        // volumedetect after astats: the peak is read from the decoder's own
-        // samples (a float decode keeps its overs), the mean from 16 bits.
-        return NullOutputAnalysis(outputPath,
-                                  QStringLiteral("astats=measure_perchannel=none:measure_overall="
-                                                 "Peak_level,volumedetect"));
+        // The meter reads the peak from the decoder's own float samples
+        // (overs kept) and the mean level.
+        return PipedAnalysis(outputPath);
     case CheckKind::Loudness:
         // framelog=verbose keeps the per-frame lines out of the log (this
         // FFmpeg refuses framelog=quiet); the summary is printed all the same.
@@ -192,9 +194,7 @@ std::optional<double> ParseTruePeak(const QString& log) {
 }
 
 QStringList PeakAnalysisArguments(const QString& inputPath) {
-    return NullOutputAnalysis(inputPath,
-                              QStringLiteral("astats=measure_perchannel=none:measure_overall="
-                                             "Peak_level"));
+    return PipedAnalysis(inputPath);
 }
 
 QStringList QuickPeakArguments(const QString& inputPath) {

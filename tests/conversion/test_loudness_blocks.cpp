@@ -101,17 +101,18 @@ TEST_F(PredictionOnSpeech, PredictedGainReachesTheTargetThroughTheLimiter) {
     request.program = GetEncoderPath();
     request.arguments = EbuAnalysisArguments(LOUDMILL_SPEECH_FILE);
     request.logPath = MakeTestFolder("prediction") + "/pass.log";
-    request.collectLoudnessBlocks = request.measureTruePeak = true;
+    request.collectLoudnessBlocks = true;
+    request.metering = Metering::TruePeak;
     RecordingProgress progress;
     const EncoderOutcome pass = RunEncoder(request, progress);
-    ASSERT_TRUE(pass.truePeak.has_value()) << pass.log.toStdString();
-    EXPECT_NEAR(pass.truePeak->peakDb, -2.1, 0.15);
+    ASSERT_TRUE(pass.levels.has_value()) << pass.log.toStdString();
+    EXPECT_NEAR(pass.levels->truePeakDb, -2.1, 0.15);
     std::vector<LoudnessBlock> blocks = pass.loudnessBlocks;
-    TakeFramePeaks(blocks, pass.truePeak->framePeaksDb);
+    TakeFramePeaks(blocks, pass.levels->framePeaksDb);
     const std::optional<double> integrated = ParseIntegratedLoudness(pass.log);
     ASSERT_TRUE(integrated.has_value()) << pass.log.toStdString();
     EXPECT_NEAR(double(blocks.size()), 55.0, 2.0); // 5.5 s
-    EXPECT_NEAR(double(pass.truePeak->framePeaksDb.size()), double(blocks.size()), 1.0);
+    EXPECT_NEAR(double(pass.levels->framePeaksDb.size()), double(blocks.size()), 1.0);
     EXPECT_NEAR(PredictLimitedLoudness(blocks, 0.0, 0.0), *integrated, 0.2);
 
     struct {

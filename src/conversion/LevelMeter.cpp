@@ -1,4 +1,4 @@
-#include "conversion/TruePeakMeter.h"
+#include "conversion/LevelMeter.h"
 
 #include <QtEndian>
 
@@ -80,9 +80,9 @@ float LargestMagnitude(const float* values, int count) {
 
 } // namespace
 
-TruePeakMeter::TruePeakMeter() = default;
+LevelMeter::LevelMeter(Metering metering) : m_betweenSamples(metering == Metering::TruePeak) {}
 
-void TruePeakMeter::feed(QByteArrayView bytes) {
+void LevelMeter::feed(QByteArrayView bytes) {
     if (m_state == State::Refused || bytes.isEmpty())
         return;
     if (m_state == State::Header) {
@@ -101,7 +101,7 @@ void TruePeakMeter::feed(QByteArrayView bytes) {
 // RIFF, WAVE, then chunks up to "data". FFmpeg writes to a pipe the
 // extensible form with the float sub-format, a data size of 0xFFFFFFFF,
 // and a LIST chunk first; the plain float form is taken as well.
-bool TruePeakMeter::readHeader() {
+bool LevelMeter::readHeader() {
     const auto u16 = [this](qsizetype at) {
         return qFromLittleEndian<quint16>(m_header.constData() + at);
     };
@@ -160,7 +160,7 @@ bool TruePeakMeter::readHeader() {
     return false;
 }
 
-void TruePeakMeter::takeSamples(const char* data, qsizetype bytes) {
+void LevelMeter::takeSamples(const char* data, qsizetype bytes) {
     if (m_dataBytesLeft >= 0) {
         bytes = std::min<qint64>(bytes, m_dataBytesLeft);
         m_dataBytesLeft -= bytes;
@@ -197,9 +197,11 @@ void TruePeakMeter::takeSamples(const char* data, qsizetype bytes) {
     m_partialSample.append(data + whole * frameBytes, bytes - whole * frameBytes);
 }
 
-void TruePeakMeter::processFrames(const float* interleaved, qsizetype frames) {
+void LevelMeter::processFrames(const float* interleaved, qsizetype frames) {
     while (frames > 0) {
         const int count = int(std::min<qint64>({frames, kBlock, m_frameLength - m_inFrame}));
+        for (qsizetype i = 0; i < qsizetype(count) * m_channels; ++i)
+            m_sumOfSquares += double(interleaved[i]) * interleaved[i];
         m_framePeak = std::max(m_framePeak, blockPeak(interleaved, count));
         m_inFrame += count;
         m_samples += count;
@@ -212,7 +214,7 @@ void TruePeakMeter::processFrames(const float* interleaved, qsizetype frames) {
 
 // The samples' own magnitudes and the values between them, delayed by half
 // the filter: those around the newest samples follow with the next block.
-float TruePeakMeter::blockPeak(const float* interleaved, int count) {
+float LevelMeter::blockPeak(const float* interleaved, int count) {
     float peak = 0;
     float* sums = m_sums.data();
     for (int c = 0; c < m_channels; ++c) {
@@ -221,7 +223,8 @@ float TruePeakMeter::blockPeak(const float* interleaved, int count) {
         for (int n = 0; n < count; ++n)
             fresh[n] = interleaved[std::size_t(n) * m_channels + c];
         peak = std::max(peak, LargestMagnitude(fresh, count));
-        for (int p = 1; p < m_phases; ++p) {
+        m_samplePeak = std::max(m_samplePeak, peak);
+        for (int p = 1; m_betweenSamples && p < m_phases; ++p) {
             const float* taps = m_coefficients.data() + std::size_t(p - 1) * kTaps;
             std::fill(sums, sums + count, 0.0f);
             for (int j = 0; j < kTaps; ++j) {
@@ -237,14 +240,14 @@ float TruePeakMeter::blockPeak(const float* interleaved, int count) {
     return peak;
 }
 
-void TruePeakMeter::closeFrame() {
+void LevelMeter::closeFrame() {
     m_peak = std::max(m_peak, m_framePeak);
     m_framePeaks.push_back(m_framePeak);
     m_framePeak = 0;
     m_inFrame = 0;
 }
 
-std::optional<TruePeakReading> TruePeakMeter::finish() {
+std::optional<LevelReading> LevelMeter::finish() {
     if (m_state != State::Samples || m_samples == 0)
         return std::nullopt;
     // Silence after the end lets the filter reach the last samples' gaps;
@@ -259,12 +262,18 @@ std::optional<TruePeakReading> TruePeakMeter::finish() {
         m_peak = std::max(m_peak, tail);
     }
 
-    const auto toDb = [](float peak) {
-        return peak > 0 ? float(20.0 * std::log10(double(peak)) + kMarginDb)
+    const float margin = m_betweenSamples ? float(kMarginDb) : 0.0f;
+    const auto toDb = [margin](float peak) {
+        return peak > 0 ? float(20.0 * std::log10(double(peak))) + margin
                         : -std::numeric_limits<float>::infinity();
     };
-    TruePeakReading reading;
-    reading.peakDb = toDb(m_peak);
+    LevelReading reading;
+    reading.samplePeakDb = m_samplePeak > 0 ? 20.0 * std::log10(double(m_samplePeak))
+                                            : -std::numeric_limits<double>::infinity();
+    const double meanSquare = m_sumOfSquares / (double(m_samples) * m_channels);
+    reading.meanLevelDb = meanSquare > 0 ? 10.0 * std::log10(meanSquare)
+                                         : -std::numeric_limits<double>::infinity();
+    reading.truePeakDb = toDb(m_peak);
     reading.framePeaksDb.reserve(m_framePeaks.size());
     for (float peak : m_framePeaks)
         reading.framePeaksDb.push_back(toDb(peak));

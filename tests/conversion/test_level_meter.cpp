@@ -7,7 +7,7 @@
 #include "TestEnvironment.h"
 #include "conversion/EncoderPaths.h"
 #include "conversion/Loudness.h"
-#include "conversion/TruePeakMeter.h"
+#include "conversion/LevelMeter.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -37,8 +37,9 @@ double EbuTruePeak(const QStringList& source) {
     return ParseTruePeak(log).value_or(NAN);
 }
 
-std::optional<TruePeakReading> Meter(const QByteArray& wav, qsizetype piece) {
-    TruePeakMeter meter;
+std::optional<LevelReading> Meter(const QByteArray& wav, qsizetype piece,
+                                  Metering metering = Metering::TruePeak) {
+    LevelMeter meter(metering);
     for (qsizetype at = 0; at < wav.size(); at += piece)
         meter.feed(QByteArrayView(wav).sliced(at, std::min(piece, wav.size() - at)));
     return meter.finish();
@@ -49,7 +50,7 @@ QStringList Lavfi(const QString& graph) { return {"-f", "lavfi", "-i", graph}; }
 // Tones whose true peak is known: the meter finds it within 0.05 dB in
 // the middle of the tone (its abrupt start and end overshoot, as they would
 // in any reconstruction) and never reads the whole tone lower.
-TEST(TruePeakMeter, FindsTheKnownPeakOfATone) {
+TEST(LevelMeter, FindsTheKnownPeakOfATone) {
     struct Case {
         const char* name;
         QString graph;
@@ -71,13 +72,13 @@ TEST(TruePeakMeter, FindsTheKnownPeakOfATone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<TruePeakReading> reading = Meter(PipedWav(Lavfi(c.graph)), 65536);
+        const std::optional<LevelReading> reading = Meter(PipedWav(Lavfi(c.graph)), 65536);
         ASSERT_TRUE(reading.has_value());
         EXPECT_EQ(reading->sampleRateHz, c.rateHz);
         EXPECT_EQ(reading->channels, c.channels);
         ASSERT_EQ(reading->framePeaksDb.size(), 20u);
-        EXPECT_NEAR(reading->framePeaksDb[10] - TruePeakMeter::kMarginDb, c.truePeakDb, 0.05);
-        EXPECT_GE(reading->peakDb - TruePeakMeter::kMarginDb, c.truePeakDb - 0.05);
+        EXPECT_NEAR(reading->framePeaksDb[10] - LevelMeter::kMarginDb, c.truePeakDb, 0.05);
+        EXPECT_GE(reading->truePeakDb - LevelMeter::kMarginDb, c.truePeakDb - 0.05);
     }
 }
 
@@ -85,7 +86,7 @@ TEST(TruePeakMeter, FindsTheKnownPeakOfATone) {
 // encoder's own overshoot between the samples), the meter reads what ebur128
 // reads: ebur128 prints a tenth of a dB, and the meter adds its margin, so
 // it may be that much above, never below.
-TEST(TruePeakMeter, ReadsWhatEbur128ReadsOnRealRecordings) {
+TEST(LevelMeter, ReadsWhatEbur128ReadsOnRealRecordings) {
     const QString folder = MakeTestFolder("true-peak-real");
     const QString loud = folder + "/loud speech.mp3";
     ASSERT_EQ(RunTool(GetEncoderPath(), {"-hide_banner", "-nostdin", "-v", "error", "-i",
@@ -96,53 +97,92 @@ TEST(TruePeakMeter, ReadsWhatEbur128ReadsOnRealRecordings) {
     for (const QString& path : {QString(LOUDMILL_SPEECH_FILE), loud}) {
         SCOPED_TRACE(path.toStdString());
         const QStringList source{"-i", path};
-        const std::optional<TruePeakReading> reading = Meter(PipedWav(source), 65536);
+        const std::optional<LevelReading> reading = Meter(PipedWav(source), 65536);
         ASSERT_TRUE(reading.has_value());
         const double ebu = EbuTruePeak(source);
         ASSERT_FALSE(std::isnan(ebu));
-        EXPECT_GE(reading->peakDb, ebu - 0.05);
-        EXPECT_LE(reading->peakDb, ebu + 0.2);
+        EXPECT_GE(reading->truePeakDb, ebu - 0.05);
+        EXPECT_LE(reading->truePeakDb, ebu + 0.2);
     }
 }
 
 // The pipe cuts the stream anywhere, also inside the header and inside a
 // sample; the reading is the same. Every 100 ms has its own peak, where it is.
-TEST(TruePeakMeter, PiecesAndFrames) {
+TEST(LevelMeter, PiecesAndFrames) {
     // 1.05 s of silence with one loud stretch from 0.5 s to 0.6 s: eleven
     // frames, the last one short.
     const QByteArray wav =
         PipedWav(Lavfi("aevalsrc='if(between(t,0.5,0.6),0.5*sin(2*PI*1000*t),0)':s=44100:d=1.05"));
-    const std::optional<TruePeakReading> whole = Meter(wav, wav.size());
+    const std::optional<LevelReading> whole = Meter(wav, wav.size());
     ASSERT_TRUE(whole.has_value());
     ASSERT_EQ(whole->framePeaksDb.size(), 11u);
     for (qsizetype piece : {1, 3, 7, 4096}) {
-        const std::optional<TruePeakReading> cut = Meter(wav, piece);
+        const std::optional<LevelReading> cut = Meter(wav, piece);
         ASSERT_TRUE(cut.has_value()) << piece;
-        EXPECT_EQ(cut->peakDb, whole->peakDb) << piece;
+        EXPECT_EQ(cut->truePeakDb, whole->truePeakDb) << piece;
         EXPECT_EQ(cut->framePeaksDb, whole->framePeaksDb) << piece;
     }
-    EXPECT_NEAR(whole->peakDb, -6.02 + TruePeakMeter::kMarginDb, 0.05);
+    EXPECT_NEAR(whole->truePeakDb, -6.02 + LevelMeter::kMarginDb, 0.05);
     for (std::size_t frame = 0; frame < whole->framePeaksDb.size(); ++frame) {
         SCOPED_TRACE(frame);
         if (frame == 5) {
-            EXPECT_NEAR(whole->framePeaksDb[frame], whole->peakDb, 0.01);
+            EXPECT_NEAR(whole->framePeaksDb[frame], whole->truePeakDb, 0.01);
         } else if (frame != 6) { // the stretch's last sample may fall just after 0.6 s
             EXPECT_LT(whole->framePeaksDb[frame], -60.0f);
         }
     }
 }
 
-TEST(TruePeakMeter, RefusesWhatIsNoFloatWav) {
+// A boost's check and the lower-the-boost pass read the sample peak and
+// the mean level from the meter, where astats and volumedetect read them
+// before: the same figures, and a float stream past full scale as it is
+// (volumedetect clips it to 16 bits first and reads its mean 1.6 dB low).
+TEST(LevelMeter, SamplePeakAndMeanLevelAsAstatsAndVolumedetect) {
+    struct Case {
+        QStringList source;
+        double meanLevelDb; // NaN: whatever volumedetect says
+    } cases[] = {
+        {{"-i", LOUDMILL_SPEECH_FILE}, NAN},
+        // Mean squares 0.98 and 0.02: -3.01 dB over both channels.
+        {Lavfi("aevalsrc=1.4*sin(2*PI*441*t)|0.2*sin(2*PI*3000*t):s=44100:d=1"), -3.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.join(' ').toStdString());
+        QString log;
+        RunTool(GetEncoderPath(),
+                QStringList{"-hide_banner", "-nostdin", "-nostats"} + c.source +
+                    QStringList{"-af",
+                                "astats=measure_perchannel=none:measure_overall=Peak_level,"
+                                "volumedetect",
+                                "-f", "null", "-"},
+                &log);
+        const std::optional<double> astatsPeak = ParsePeakDb(log);
+        const std::optional<double> mean = ParseMeanLevelDb(log);
+        ASSERT_TRUE(astatsPeak && mean) << log.toStdString();
+        const std::optional<LevelReading> reading =
+            Meter(PipedWav(c.source), 65536, Metering::SamplePeak);
+        ASSERT_TRUE(reading.has_value());
+        EXPECT_NEAR(reading->samplePeakDb, *astatsPeak, 0.01);
+        if (std::isnan(c.meanLevelDb))
+            EXPECT_NEAR(reading->meanLevelDb, *mean, 0.06); // volumedetect prints tenths
+        else
+            EXPECT_NEAR(reading->meanLevelDb, c.meanLevelDb, 0.01);
+        // Without the oversampling the "true" peak is the sample peak.
+        EXPECT_NEAR(reading->truePeakDb, reading->samplePeakDb, 1e-4);
+    }
+}
+
+TEST(LevelMeter, RefusesWhatIsNoFloatWav) {
     const QStringList tone = Lavfi("sine=frequency=440:sample_rate=44100:duration=0.5");
     EXPECT_FALSE(Meter(PipedWav(tone, "pcm_s16le"), 4096).has_value()) << "16-bit samples";
     EXPECT_FALSE(Meter(QByteArray(5000, 'x'), 4096).has_value()) << "no WAV at all";
     EXPECT_FALSE(Meter(PipedWav(tone).left(40), 4096).has_value()) << "ends inside the header";
     EXPECT_FALSE(Meter({}, 4096).has_value()) << "nothing";
 
-    const std::optional<TruePeakReading> silence =
+    const std::optional<LevelReading> silence =
         Meter(PipedWav(Lavfi("anullsrc=r=44100:cl=stereo:d=0.5")), 4096);
     ASSERT_TRUE(silence.has_value());
-    EXPECT_TRUE(std::isinf(silence->peakDb) && silence->peakDb < 0);
+    EXPECT_TRUE(std::isinf(silence->truePeakDb) && silence->truePeakDb < 0);
 }
 
 } // namespace

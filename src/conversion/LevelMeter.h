@@ -1,12 +1,14 @@
 #pragma once
 
-// The true peak of a decoded stream, read by the program itself: the encoder
+// The levels of a decoded stream, read by the program itself: the encoder
 // decodes and writes 32-bit float WAV to its standard output, and the meter
-// oversamples it and keeps the largest magnitude, for the whole stream and
-// for every 100 ms. ebur128 does the same through a general resampler to
-// 192 kHz in double precision, which costs half of a loudness pass; a short
-// polyphase filter at four times the rate (more for low rates) costs a tenth
-// of that. How it compares with ebur128: docs/true-peak-meter.md.
+// keeps the sample peak (past full scale too), the mean level and, when
+// asked, the true peak for the whole stream and for every 100 ms. ebur128
+// finds the true peak through a general resampler to 192 kHz in double
+// precision, which costs half of a loudness pass; a short polyphase filter at
+// four times the rate (more for low rates) costs a tenth of that. How it
+// compares with ebur128: docs/true-peak-meter.md. The sample peak and mean
+// level cost less than astats and volumedetect in the encoder.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,22 +16,31 @@
 #include <optional>
 #include <vector>
 
-struct TruePeakReading {
-    double peakDb = 0;               // the loudest channel's, over the whole stream
-    std::vector<float> framePeaksDb; // the same for each 100 ms, in order
+// What to read from the decoded audio on the encoder's standard output.
+enum class Metering { None, SamplePeak, TruePeak };
+
+struct LevelReading {
+    double samplePeakDb = 0; // the largest sample of any channel, as it is
+    // The mean of every sample's square over all channels, in dB, as
+    // volumedetect's mean_volume (without its 16-bit rounding).
+    double meanLevelDb = 0;
+    // With Metering::TruePeak: the loudest channel's true peak, margin
+    // included, over the whole stream and for each 100 ms in order.
+    double truePeakDb = 0;
+    std::vector<float> framePeaksDb;
     int sampleRateHz = 0;
     int channels = 0;
 };
 
-class TruePeakMeter {
+class LevelMeter {
 public:
-    TruePeakMeter();
+    explicit LevelMeter(Metering metering = Metering::TruePeak);
 
     // The stream's bytes as they come, in pieces of any size.
     void feed(QByteArrayView bytes);
     // After the last byte: nothing when the stream was no float WAV or held no
     // sample. Silence reads -inf dB.
-    std::optional<TruePeakReading> finish();
+    std::optional<LevelReading> finish();
 
     // How much the interpolation filter may read a peak low at most, added to
     // every reading, so that the meter never says a file is under a ceiling
@@ -44,6 +55,7 @@ private:
     void closeFrame();
 
     enum class State { Header, Samples, Refused };
+    bool m_betweenSamples = true;
     State m_state = State::Header;
     QByteArray m_header;
     QByteArray m_partialSample;
@@ -60,5 +72,7 @@ private:
     std::vector<float> m_sums;
     float m_framePeak = 0;
     float m_peak = 0;
+    float m_samplePeak = 0;
+    double m_sumOfSquares = 0;
     std::vector<float> m_framePeaks;
 };
