@@ -626,7 +626,11 @@ struct ModeResult {
     QString name;
     double wall = 0;
     double ratio = 0; // against Let it clip, per round
-    double goal = 0;  // 0: the baseline itself
+    // The program's and the encoders' CPU, and its ratio the same way: on a
+    // shared machine the wall clock also counts other people's work.
+    double cpu = 0;
+    double cpuRatio = 0;
+    double goal = 0; // 0: the baseline itself
     int failures = 0;
     // Encoder processes per input file, each round's own; empty when they
     // could not be counted.
@@ -697,6 +701,7 @@ std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int 
     ChooseLossless(settings, false);
 
     std::vector<std::vector<double>> walls(modes.size());
+    std::vector<std::vector<double>> cpus(modes.size());
     std::vector<ModeResult> results(modes.size());
     for (int round = 0; round < rounds; ++round) {
         for (size_t turn = 0; turn < modes.size(); ++turn) {
@@ -706,13 +711,15 @@ std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int 
             const RunFigures f = RunThroughWindows(windows, inputs, out,
                                                    counter.ok() ? &counter : nullptr, &runs);
             walls[m].push_back(f.wall);
+            cpus[m].push_back(f.selfCpu + f.childCpu);
             results[m].failures += f.failures;
             if (counter.ok())
                 results[m].runs.push_back(runs);
         }
         QStringList line;
         for (size_t m = 0; m < modes.size(); ++m)
-            line << QString("%1 %2").arg(modes[m].name, Seconds(walls[m].back()));
+            line << QString("%1 %2 (CPU %3)")
+                        .arg(modes[m].name, Seconds(walls[m].back()), Seconds(cpus[m].back()));
         Print(QString("  modes round %1: %2").arg(round + 1).arg(line.join(", ")));
     }
     QStringList names;
@@ -725,6 +732,8 @@ std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int 
         results[m].name = modes[m].name;
         results[m].wall = Median(walls[m]);
         results[m].ratio = MedianRatio(walls[m], walls[0]);
+        results[m].cpu = Median(cpus[m]);
+        results[m].cpuRatio = MedianRatio(cpus[m], cpus[0]);
         results[m].goal = modes[m].goal;
     }
     ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
@@ -1153,6 +1162,10 @@ int main(int argc, char** argv) {
                 row(label, Seconds(m.wall) + QString(" (%1 x Let it clip)").arg(RatioText(m.ratio)),
                     QString("<= %1 x").arg(m.goal, 0, 'f', 2),
                     Verdict(m.ratio <= m.goal && m.failures == 0));
+            row("  CPU, program and encoders",
+                Seconds(m.cpu) +
+                    (m.goal == 0 ? QString() : QString(" (%1 x Let it clip)").arg(RatioText(m.cpuRatio))),
+                "", "-");
             row("  encoder runs per file", RunsText(m.runs), "", "-");
             if (m.failures)
                 row(label + ": failed conversions", QString::number(m.failures), "0", "NO");

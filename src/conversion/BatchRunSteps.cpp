@@ -118,16 +118,24 @@ void BatchRun::startAnalysis(Task& task) {
                                              ? QuickPeakArguments(task.inputPath)
                                              : AnalysisArguments(m_options, task.inputPath),
                                          task.logPath, {task.inputPath});
-    request.collectLoudnessBlocks = !task.lossless && task.analysisKind == AnalysisKind::Loudness;
+    if (!task.lossless) {
+        request.collectLoudnessBlocks = task.analysisKind == AnalysisKind::Loudness;
+        request.metering = AnalysisMetering(task.analysisKind);
+    }
     startJob(task, request);
 }
 
 void BatchRun::afterAnalysis(Task& task) {
     const EncoderOutcome& outcome = task.job->outcome();
     task.analysisLog = outcome.log;
-    task.analysis =
-        ReadAnalysis(task.lossless ? AnalysisKind::Probe : task.analysisKind, outcome.log);
-    task.analysis.loudnessBlocks = outcome.loudnessBlocks;
+    const AnalysisKind kind = task.lossless ? AnalysisKind::Probe : task.analysisKind;
+    task.analysis = ReadAnalysis(kind, outcome.log, outcome.levels, outcome.loudnessBlocks);
+    // The meter's findings are in no log: the row's details say them.
+    if (kind == AnalysisKind::Peak && task.analysis.peakDb)
+        task.analysisLog += QStringLiteral("\nPeak: %1 dBFS\n").arg(Db(*task.analysis.peakDb));
+    if (kind == AnalysisKind::Loudness && task.analysis.truePeakDb)
+        task.analysisLog +=
+            QStringLiteral("\nTrue peak: %1 dBTP\n").arg(Db(*task.analysis.truePeakDb));
     if (task.lossless)
         task.analysis.peakDb = ParseQuickPeakDb(outcome.log);
     // The box was ticked so that the MP3 is not re-encoded: whatever the clip
@@ -237,8 +245,10 @@ void BatchRun::startCheck(Task& task) {
     task.step = Task::Step::Checking;
     const CheckKind kind =
         m_options.loudnessTargetLufs() ? CheckKind::Loudness : CheckKind::SamplePeak;
-    startJob(task, PassRequest(DecodeCheckArguments(task.partialPath, kind), task.logPath,
-                               {task.partialPath}));
+    EncoderRequest request =
+        PassRequest(DecodeCheckArguments(task.partialPath, kind), task.logPath, {task.partialPath});
+    request.metering = kind == CheckKind::Loudness ? Metering::TruePeak : Metering::SamplePeak;
+    startJob(task, request);
 }
 
 void BatchRun::afterCheck(Task& task) {
@@ -249,9 +259,23 @@ void BatchRun::afterCheck(Task& task) {
         finishTask(&task, RowStatus::stopped());
         return;
     }
-    const std::optional<double> peak = ParsePeakDb(check.log);
+    const auto finite = [](double value) {
+        return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
+    // A boost's check judges the sample peak and the mean level, a loudness
+    // target's the loudness and the true peak.
+    const bool boostCheck = !m_options.loudnessTargetLufs();
+    std::optional<double> peak;
+    std::optional<double> outputLevel;
+    if (boostCheck) {
+        peak = check.levels ? finite(check.levels->samplePeakDb) : ParsePeakDb(check.log);
+        outputLevel =
+            check.levels ? finite(check.levels->meanLevelDb) : ParseMeanLevelDb(check.log);
+    }
     const std::optional<double> lufs = ParseIntegratedLoudness(check.log);
-    const std::optional<double> truePeak = ParseTruePeak(check.log);
+    std::optional<double> truePeak;
+    if (!boostCheck)
+        truePeak = check.levels ? finite(check.levels->truePeakDb) : ParseTruePeak(check.log);
     FileAnalysis next = task.analysis;
     QStringList why;
     if (peak && *peak >= kFullScaleDb) {
@@ -302,7 +326,6 @@ void BatchRun::afterCheck(Task& task) {
                                   .arg(why.join(QStringLiteral(", ")))
                                   .arg(task.reEncodes);
     const std::optional<double> sourceLevel = ParseMeanLevelDb(task.encodeOutcome.log);
-    const std::optional<double> outputLevel = ParseMeanLevelDb(check.log);
     if (sourceLevel && outputLevel) {
         task.levelChangeDb = *outputLevel - *sourceLevel;
         if (const std::optional<double> sourcePeak = ParseMaxLevelDb(task.encodeOutcome.log))

@@ -224,6 +224,37 @@ QStringList AnalysisArguments(const Options& options, const QString& inputPath) 
     return {};
 }
 
+Metering AnalysisMetering(AnalysisKind kind) {
+    switch (kind) {
+    case AnalysisKind::Peak:
+        return Metering::SamplePeak;
+    case AnalysisKind::Loudness:
+        return Metering::TruePeak;
+    case AnalysisKind::Probe:
+    case AnalysisKind::None:
+        break;
+    }
+    return Metering::None;
+}
+
+FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log,
+                          const std::optional<LevelReading>& levels,
+                          std::vector<LoudnessBlock> blocks) {
+    FileAnalysis analysis = ReadAnalysis(kind, log);
+    analysis.loudnessBlocks = std::move(blocks);
+    if (!levels)
+        return analysis;
+    // Silence has no peak to plan with: -inf stays unknown, as in a log.
+    if (kind == AnalysisKind::Peak && std::isfinite(levels->samplePeakDb))
+        analysis.peakDb = levels->samplePeakDb;
+    if (kind == AnalysisKind::Loudness) {
+        if (std::isfinite(levels->truePeakDb))
+            analysis.truePeakDb = levels->truePeakDb;
+        TakeFramePeaks(analysis.loudnessBlocks, levels->framePeaksDb);
+    }
+    return analysis;
+}
+
 FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log) {
     FileAnalysis analysis;
     switch (kind) {

@@ -14,6 +14,7 @@
 //     or near-silent file gets no volume piece and is copied at its level.
 
 #include "conversion/FileAnalysis.h"
+#include "conversion/LevelMeter.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,8 +52,18 @@ AnalysisKind AnalysisNeeded(const Options& options);
 // The analysis pass's arguments for the encoder program; empty for None.
 QStringList AnalysisArguments(const Options& options, const QString& inputPath);
 
+// What the level meter reads from the decoded audio that pass writes to
+// standard output: the sample peak for Peak, the true peak for Loudness.
+Metering AnalysisMetering(AnalysisKind kind);
+
 // What that pass's log says.
 FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log);
+
+// What the pass found in all: its log, the level meter's reading and, for
+// Loudness, ebur128's frames (each given the meter's peak of its 100 ms).
+FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log,
+                          const std::optional<LevelReading>& levels,
+                          std::vector<LoudnessBlock> blocks);
 
 // ---- What the status line reports ----
 

@@ -48,10 +48,18 @@ QString ProgressLines(const QByteArray& chunk) {
 
 EncoderJob::EncoderJob(EncoderRequest request, QObject* parent)
     : QObject(parent), m_request(std::move(request)) {
+    if (m_request.metering != Metering::None)
+        m_meter = std::make_unique<LevelMeter>(m_request.metering);
     m_errorGrace.setSingleShot(true);
     m_errorGrace.setInterval(kDurationAfterErrorMs);
     connect(&m_errorGrace, &QTimer::timeout, this, [this] { decideDuration(false); });
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &EncoderJob::readOutput);
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] {
+        if (m_meter)
+            readAudio();
+        else
+            readOutput();
+    });
+    connect(&m_process, &QProcess::readyReadStandardError, this, &EncoderJob::readOutput);
     connect(&m_process, &QProcess::finished, this, &EncoderJob::onFinished);
     connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
@@ -86,7 +94,8 @@ void EncoderJob::start() {
     m_process.setArguments(m_request.arguments);
     m_process.setWorkingDirectory(m_request.workingFolder);
     m_process.setStandardInputFile(QProcess::nullDevice());
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.setProcessChannelMode(m_meter ? QProcess::SeparateChannels
+                                            : QProcess::MergedChannels);
     // An encoder must not outlive a program that was killed: nothing would
     // be left to end it, and it would go on writing an output nobody judges.
     // The signal follows the starting thread, which is the GUI thread.
@@ -142,8 +151,13 @@ QByteArray EncoderJob::withoutLoudnessBlocks(const QByteArray& chunk, bool last)
     return kept;
 }
 
+void EncoderJob::readAudio() {
+    m_meter->feed(m_process.readAllStandardOutput());
+}
+
 void EncoderJob::readOutput() {
-    QByteArray chunk = m_process.readAllStandardOutput();
+    QByteArray chunk =
+        m_meter ? m_process.readAllStandardError() : m_process.readAllStandardOutput();
     if (m_request.collectLoudnessBlocks)
         chunk = withoutLoudnessBlocks(chunk, m_process.state() == QProcess::NotRunning);
     if (chunk.isEmpty())
@@ -226,6 +240,10 @@ void EncoderJob::onFinished() {
         return;
     m_outcome.started = m_log.isOpen() && !m_failedToStart;
     if (m_outcome.started) {
+        if (m_meter) {
+            readAudio();
+            m_outcome.levels = m_meter->finish();
+        }
         readOutput();
         if (!m_outcome.stopped)
             decideDuration(true);

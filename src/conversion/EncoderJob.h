@@ -7,6 +7,7 @@
 // process ended on an error or on stop(). Only our own process is ever ended.
 
 #include "conversion/LoudnessBlocks.h"
+#include "conversion/LevelMeter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <memory>
 
 // Where one job's progress goes (the main window's bar, or a test's recorder).
 class ProgressView {
@@ -39,6 +42,10 @@ struct EncoderRequest {
     // ebur128's per-frame lines are taken out of the output as they come and
     // kept as numbers: ten a second would swamp the log of a long file.
     bool collectLoudnessBlocks = false;
+    // The encoder writes decoded audio as float WAV to its standard output
+    // (PipedAnalysis), and the job meters its levels; the log then holds
+    // standard error alone.
+    Metering metering = Metering::None;
 };
 
 struct EncoderOutcome {
@@ -50,6 +57,7 @@ struct EncoderOutcome {
     QString durationText; // the input's duration as read, without its fraction
     QString log;          // the console output as read, for the final judgement
     std::vector<LoudnessBlock> loudnessBlocks; // with collectLoudnessBlocks
+    std::optional<LevelReading> levels;        // with metering, when audio came
 };
 
 class EncoderJob : public QObject {
@@ -79,6 +87,7 @@ signals:
 
 private:
     void readOutput();
+    void readAudio();
     QByteArray withoutLoudnessBlocks(const QByteArray& chunk, bool last);
     void decideDuration(bool exited);
     void failWith(const QString& text);
@@ -92,6 +101,7 @@ private:
     QByteArray m_output;
     QByteArray m_unfinishedLine; // with collectLoudnessBlocks: waits for its end
     EncoderOutcome m_outcome;
+    std::unique_ptr<LevelMeter> m_meter; // with metering
     bool m_durationDecided = false;
     bool m_finished = false;
     bool m_failedToStart = false;

@@ -123,28 +123,38 @@ std::optional<double> ParseMeanLevelDb(const QString& log) {
     return LastFiniteNumber(log, line);
 }
 
+// The decoded audio goes on to standard output as 32-bit float WAV, where the
+// program's own meter reads its levels (LevelMeter): ebur128's true peak
+// would cost half of a loudness pass, and astats with volumedetect cost more
+// than the pipe.
+static QStringList PipedAnalysis(const QString& inputPath, const QString& filter = {}) {
+    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
+                          QStringLiteral("-nostats"),     QStringLiteral("-i"),
+                          inputPath,                      QStringLiteral("-vn")};
+    if (!filter.isEmpty())
+        arguments << QStringLiteral("-af") << filter;
+    arguments << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le") << QStringLiteral("-f")
+              << QStringLiteral("wav") << QStringLiteral("pipe:1");
+    return arguments;
+}
+
 QStringList EbuAnalysisArguments(const QString& inputPath) {
-    // framelog=info: a line every 100 ms with the momentary loudness and the
-    // true peak, from which a limited file's gain is predicted (the job
-    // takes those lines out of the log). No sample peak: the true peak
-    // decides whether a limiter is needed, and astats would add a fifth of
-    // the pass's time.
-    return NullOutputAnalysis(inputPath, QStringLiteral("ebur128=peak=true:framelog=info"));
+    // framelog=info: a line every 100 ms with the momentary loudness, from
+    // which a limited file's gain is predicted together with the meter's
+    // peak of the same 100 ms (the job takes those lines out of the log).
+    return PipedAnalysis(inputPath, QStringLiteral("ebur128=framelog=info"));
 }
 
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
     switch (kind) {
     case CheckKind::SamplePeak:
-        // volumedetect after astats: the peak is read from the decoder's own
-        // samples (a float decode keeps its overs), the mean from 16 bits.
-        return NullOutputAnalysis(outputPath,
-                                  QStringLiteral("astats=measure_perchannel=none:measure_overall="
-                                                 "Peak_level,volumedetect"));
+        // The meter reads the peak from the decoder's own float samples
+        // (overs kept) and the mean level.
+        return PipedAnalysis(outputPath);
     case CheckKind::Loudness:
         // framelog=verbose keeps the per-frame lines out of the log (this
         // FFmpeg refuses framelog=quiet); the summary is printed all the same.
-        return NullOutputAnalysis(outputPath,
-                                  QStringLiteral("ebur128=peak=true:framelog=verbose"));
+        return PipedAnalysis(outputPath, QStringLiteral("ebur128=framelog=verbose"));
     }
     return {};
 }
@@ -184,9 +194,7 @@ std::optional<double> ParseTruePeak(const QString& log) {
 }
 
 QStringList PeakAnalysisArguments(const QString& inputPath) {
-    return NullOutputAnalysis(inputPath,
-                              QStringLiteral("astats=measure_perchannel=none:measure_overall="
-                                             "Peak_level"));
+    return PipedAnalysis(inputPath);
 }
 
 QStringList QuickPeakArguments(const QString& inputPath) {

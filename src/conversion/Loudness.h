@@ -56,9 +56,10 @@ QString LimiterFilter(double ceilingDb, int oversampleRateHz);
 
 // ---- Lower the boost ----------------------------------------------------
 
-// A first pass that reads the whole file and prints its sample peak. astats
-// works in the source's own sample format, so a float source whose peaks
-// pass 0 dBFS is measured as it is (volumedetect would report 0 dB).
+// A first pass that reads the whole file and writes it decoded, as 32-bit
+// float WAV, to standard output, where the level meter reads its sample peak
+// (Metering::SamplePeak): a float source whose peaks pass 0 dBFS is measured
+// as it is (volumedetect would report 0 dB), at less cost than astats.
 QStringList PeakAnalysisArguments(const QString& inputPath);
 
 // The lossless MP3 edit's peak pass, the quickest read of a decoded peak:
@@ -103,20 +104,23 @@ constexpr double kMostLoudnessGainDb = 30.0;
 constexpr double kLoudnessTruePeakDb = -1.5;
 
 // The first pass at the source's own rate: ebur128's integrated loudness and
-// true peak, and its per-frame lines for predicting a limited file's gain.
+// its per-frame lines for predicting a limited file's gain, with the decoded
+// audio on standard output as 32-bit float WAV for the true-peak meter.
 QStringList EbuAnalysisArguments(const QString& inputPath);
 
-// What ebur128 printed in its summary: "I: -19.2 LUFS" and "Peak: -2.1 dBFS".
+// What ebur128 printed in its summary: "I: -19.2 LUFS" and "Peak: -2.1 dBFS"
+// (the true peak only in a log of ebur128=peak=true).
 std::optional<double> ParseIntegratedLoudness(const QString& log);
 std::optional<double> ParseTruePeak(const QString& log);
 
 // Reads the whole file without writing anything, to see its stream facts.
 QStringList ProbeArguments(const QString& inputPath);
 
-// The check of an encoded output, one decode: a boost is checked for samples
-// at full scale (astats, the cheapest) and its mean level (volumedetect), a
-// loudness target for its loudness and true peak (ebur128, whose true peak
-// bounds the sample peak too).
+// The check of an encoded output, one decode written to standard output as
+// float WAV for the level meter: a boost is checked for samples at full scale
+// and its mean level (Metering::SamplePeak), a loudness target for its
+// loudness (ebur128, in the encoder) and true peak (Metering::TruePeak; the
+// true peak bounds the sample peak too).
 enum class CheckKind { SamplePeak, Loudness };
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind);
 

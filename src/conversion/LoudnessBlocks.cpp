@@ -35,8 +35,8 @@ float ReadLevel(QStringView text) {
 
 std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
     static const QRegularExpression frame(QStringLiteral(
-        "\\bt:\\s*\\S+\\s+TARGET:\\S+ LUFS\\s+M:\\s*(\\S+)\\s+S:.*?FTPK:((?:\\s+-?(?:inf|[\\d.]+))+)"
-        "\\s+dBFS"));
+        "\\bt:\\s*\\S+\\s+TARGET:\\S+ LUFS\\s+M:\\s*(\\S+)\\s+S:"
+        "(?:.*?FTPK:((?:\\s+-?(?:inf|[\\d.]+))+)\\s+dBFS)?"));
     const QRegularExpressionMatch m = frame.match(line);
     if (!m.hasMatch())
         return std::nullopt;
@@ -48,6 +48,12 @@ std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
     if (std::isnan(block.momentaryLufs) || std::isnan(block.truePeakDb))
         return std::nullopt;
     return block;
+}
+
+void TakeFramePeaks(std::vector<LoudnessBlock>& blocks, const std::vector<float>& framePeaksDb) {
+    const std::size_t count = std::min(blocks.size(), framePeaksDb.size());
+    for (std::size_t i = 0; i < count; ++i)
+        blocks[i].truePeakDb = std::max(blocks[i].truePeakDb, framePeaksDb[i]);
 }
 
 namespace {

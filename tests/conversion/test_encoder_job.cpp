@@ -122,21 +122,35 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
 }
 
 // ebur128's frame lines become numbers and leave the log: ten a second of
-// a long file would swamp it, and the summary after them must survive.
+// a long file would swamp it, and the summary after them must survive. The
+// decoded audio on standard output goes to the meter, not into the log.
 TEST_F(EncoderJobTest, LoudnessFramesBecomeBlocks) {
     EncoderRequest request = Request(s_encoder, EbuAnalysisArguments(s_longTone));
     request.collectLoudnessBlocks = true;
+    request.metering = Metering::TruePeak;
     const EncoderOutcome outcome = RunEncoder(request, progress);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.log.toStdString();
     EXPECT_NEAR(double(outcome.loudnessBlocks.size()), 300.0, 5.0);
     EXPECT_FALSE(outcome.log.contains("TARGET:"));
-    EXPECT_FALSE(ReadLocalText(LogPath()).contains("TARGET:"));
+    const QString logFile = ReadLocalText(LogPath());
+    EXPECT_FALSE(logFile.contains("TARGET:"));
+    EXPECT_FALSE(logFile.contains("RIFF")) << "the audio stays out of the log";
+    EXPECT_TRUE(logFile.contains("Duration:"));
     const std::optional<double> integrated = ParseIntegratedLoudness(outcome.log);
-    const std::optional<double> truePeak = ParseTruePeak(outcome.log);
-    ASSERT_TRUE(integrated && truePeak) << outcome.log.toStdString();
-    // A steady tone: every full block is as loud as the whole.
+    ASSERT_TRUE(integrated && outcome.levels) << outcome.log.toStdString();
+    // A steady sine: every full block is as loud as the whole, and every
+    // 100 ms peaks where ebur128 finds the whole file's true peak.
+    QString reference;
+    RunTool(s_encoder,
+            {"-hide_banner", "-nostdin", "-nostats", "-i", s_longTone, "-af", "ebur128=peak=true",
+             "-f", "null", "-"},
+            &reference);
+    const std::optional<double> truePeak = ParseTruePeak(reference);
+    ASSERT_TRUE(truePeak.has_value()) << reference.toStdString();
     EXPECT_NEAR(outcome.loudnessBlocks.back().momentaryLufs, *integrated, 0.3);
-    EXPECT_NEAR(outcome.loudnessBlocks.back().truePeakDb, *truePeak, 0.3);
+    EXPECT_NEAR(outcome.levels->truePeakDb, *truePeak, 0.15);
+    EXPECT_NEAR(double(outcome.levels->framePeaksDb.size()), 300.0, 1.0);
+    EXPECT_NEAR(outcome.levels->framePeaksDb.back(), *truePeak, 0.15);
 
     // A frame line that arrives in two pieces, and a last line without its end.
     request = Request(s_shell,

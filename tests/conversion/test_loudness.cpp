@@ -7,6 +7,8 @@
 // that a batch run in another test program cannot end them.
 
 #include "QStringPrinter.h"
+#include "RecordingProgress.h"
+#include "RunEncoder.h"
 #include "TestEnvironment.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
@@ -57,8 +59,8 @@ TEST(LoudnessArguments, PerMode) {
         {"lowered", LoweredArguments(std::pow(10.0, -1.0 / 20)), {"-af", "volume=0.891251"}},
         {"peak analysis",
          PeakAnalysisArguments("/music/a b.wav"),
-         {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/a b.wav", "-vn", "-af",
-          "astats=measure_perchannel=none:measure_overall=Peak_level", "-f", "null", "-"}},
+         {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/a b.wav", "-vn", "-c:a",
+          "pcm_f32le", "-f", "wav", "pipe:1"}},
         {"loudness analysis -16",
          LoudnessAnalysisArguments("/music/x.mp3", kLoudnessTargetStreaming),
          {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/x.mp3", "-vn", "-af",
@@ -362,8 +364,23 @@ protected:
         return out;
     }
 
+    // A pass as the program runs it: the decoded audio on the encoder's
+    // standard output, its sample peak read by the level meter.
+    static std::optional<double> MeteredPeak(const QStringList& args) {
+        EncoderRequest request;
+        request.program = s_encoder;
+        request.arguments = args;
+        request.logPath = s_dir + "/metered.log";
+        request.metering = Metering::SamplePeak;
+        RecordingProgress progress;
+        const EncoderOutcome outcome = ::RunEncoder(request, progress);
+        if (!outcome.levels || !std::isfinite(outcome.levels->samplePeakDb))
+            return std::nullopt;
+        return outcome.levels->samplePeakDb;
+    }
+
     static std::optional<double> MeasurePeak(const QString& in) {
-        return ParsePeakDb(RunEncoder(PeakAnalysisArguments(in)));
+        return MeteredPeak(PeakAnalysisArguments(in));
     }
 
     // Decoded to 16 bits as a player would: how many samples hit full scale.
@@ -677,7 +694,8 @@ TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
             const QString log =
                 RunEncoder(BuildEncoderArguments(o, In("burst.wav"), out, analysis), &code);
             ASSERT_EQ(code, 0) << log.toStdString();
-            const std::optional<double> peak = ParsePeakDb(RunEncoder(DecodeCheckArguments(out, CheckKind::SamplePeak)));
+            const std::optional<double> peak =
+                MeteredPeak(DecodeCheckArguments(out, CheckKind::SamplePeak));
             ASSERT_TRUE(peak.has_value());
             if (*peak < -0.00013)
                 break;
@@ -696,10 +714,23 @@ TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
 
 // The analysis pass and the encode as a run chains them from the options.
 TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
-    const auto encodeWith = [](const Options& o, const QString& in, const QString& outName,
-                               FileAnalysis* analysis) {
+    // The pass as the run starts it: the meter reads the decoded audio on
+    // the encoder's standard output, ebur128's frames leave its log.
+    const auto analyse = [](const Options& o, const QString& in) {
         const AnalysisKind kind = AnalysisNeeded(o);
-        *analysis = ReadAnalysis(kind, RunEncoder(AnalysisArguments(o, in)));
+        EncoderRequest request;
+        request.program = s_encoder;
+        request.arguments = AnalysisArguments(o, in);
+        request.logPath = s_dir + "/analysis.log";
+        request.collectLoudnessBlocks = kind == AnalysisKind::Loudness;
+        request.metering = AnalysisMetering(kind);
+        RecordingProgress progress;
+        const EncoderOutcome pass = ::RunEncoder(request, progress);
+        return ReadAnalysis(kind, pass.log, pass.levels, pass.loudnessBlocks);
+    };
+    const auto encodeWith = [&analyse](const Options& o, const QString& in,
+                                       const QString& outName, FileAnalysis* analysis) {
+        *analysis = analyse(o, in);
         const QString out = s_dir + "/" + outName;
         int code = -1;
         const QString log = RunEncoder(BuildEncoderArguments(o, in, out, *analysis), &code);
@@ -736,8 +767,7 @@ TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
     encodeWith(same, In("silence.wav"), "opt-silence.mp3", &analysis);
     EXPECT_TRUE(LeftAtItsLevel(same, analysis));
     EXPECT_FALSE(LoudnessNotMeasured(same, analysis));
-    analysis =
-        ReadAnalysis(AnalysisKind::Loudness, RunEncoder(AnalysisArguments(same, In("text.wav"))));
+    analysis = analyse(same, In("text.wav"));
     EXPECT_TRUE(LoudnessNotMeasured(same, analysis));
     EXPECT_FALSE(LeftAtItsLevel(same, analysis));
 }

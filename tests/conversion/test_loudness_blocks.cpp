@@ -7,6 +7,8 @@
 #include "conversion/EncoderPaths.h"
 #include "conversion/Loudness.h"
 #include "conversion/LoudnessBlocks.h"
+#include "RecordingProgress.h"
+#include "RunEncoder.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -41,10 +43,10 @@ TEST(LoudnessBlockLine, ReadsFrameLinesOnly) {
          true, -120.7f, kNoPeak},
         {"the summary", "    I:         -19.2 LUFS", false, 0, 0},
         {"a tag that looks like one", "    title           : t: 1 TARGET:-23 LUFS M: x", false, 0, 0},
-        {"no true peak asked",
+        {"no true peak asked: the meter's comes later",
          "[Parsed_ebur128_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -20.0 S: -20.0     I: -20.0 LUFS"
          "       LRA:   0.0 LU",
-         false, 0, 0},
+         true, -20.0f, kNoPeak},
     };
     for (const Case& c : cases) {
         const std::optional<LoudnessBlock> block = ParseLoudnessBlockLine(QString(c.line));
@@ -93,14 +95,24 @@ protected:
 // decibel, the predicted one lands within half an LU.
 TEST_F(PredictionOnSpeech, PredictedGainReachesTheTargetThroughTheLimiter) {
     ASSERT_TRUE(QFileInfo::exists(LOUDMILL_SPEECH_FILE));
-    const QString log = Run(EbuAnalysisArguments(LOUDMILL_SPEECH_FILE));
-    std::vector<LoudnessBlock> blocks;
-    for (const QString& line : log.split('\n'))
-        if (const std::optional<LoudnessBlock> block = ParseLoudnessBlockLine(line))
-            blocks.push_back(*block);
-    const std::optional<double> integrated = ParseIntegratedLoudness(log);
-    ASSERT_TRUE(integrated.has_value()) << log.toStdString();
+    // The first pass as the program runs it: ebur128's frames from the log,
+    // their peaks from the meter.
+    EncoderRequest request;
+    request.program = GetEncoderPath();
+    request.arguments = EbuAnalysisArguments(LOUDMILL_SPEECH_FILE);
+    request.logPath = MakeTestFolder("prediction") + "/pass.log";
+    request.collectLoudnessBlocks = true;
+    request.metering = Metering::TruePeak;
+    RecordingProgress progress;
+    const EncoderOutcome pass = RunEncoder(request, progress);
+    ASSERT_TRUE(pass.levels.has_value()) << pass.log.toStdString();
+    EXPECT_NEAR(pass.levels->truePeakDb, -2.1, 0.15);
+    std::vector<LoudnessBlock> blocks = pass.loudnessBlocks;
+    TakeFramePeaks(blocks, pass.levels->framePeaksDb);
+    const std::optional<double> integrated = ParseIntegratedLoudness(pass.log);
+    ASSERT_TRUE(integrated.has_value()) << pass.log.toStdString();
     EXPECT_NEAR(double(blocks.size()), 55.0, 2.0); // 5.5 s
+    EXPECT_NEAR(double(pass.levels->framePeaksDb.size()), double(blocks.size()), 1.0);
     EXPECT_NEAR(PredictLimitedLoudness(blocks, 0.0, 0.0), *integrated, 0.2);
 
     struct {
