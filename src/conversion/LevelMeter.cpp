@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -69,13 +70,20 @@ std::vector<float> Coefficients(int phases) {
     return rows;
 }
 
-// The largest magnitude of sums[0..count): plain loops the compiler turns
-// into vector code.
+// The largest magnitude of values[0..count). Compared as integers, with the
+// sign bit cleared: the order of non-negative floats is that of their bits,
+// and an integer maximum becomes vector code where a float one may not.
 float LargestMagnitude(const float* values, int count) {
-    float largest = 0;
-    for (int n = 0; n < count; ++n)
-        largest = std::max(largest, std::fabs(values[n]));
-    return largest;
+    std::int32_t largest = 0;
+    for (int n = 0; n < count; ++n) {
+        std::int32_t bits;
+        std::memcpy(&bits, values + n, sizeof bits);
+        bits &= 0x7fffffff;
+        largest = bits > largest ? bits : largest;
+    }
+    float magnitude;
+    std::memcpy(&magnitude, &largest, sizeof magnitude);
+    return magnitude;
 }
 
 } // namespace
@@ -190,9 +198,9 @@ void LevelMeter::takeSamples(const char* data, qsizetype bytes) {
     const qsizetype whole = bytes / frameBytes;
     if (whole > 0) {
         // The pipe's pieces keep no alignment: copy into floats.
-        std::vector<float> samples(std::size_t(whole) * m_channels);
-        std::memcpy(samples.data(), data, std::size_t(whole) * frameBytes);
-        processFrames(samples.data(), whole);
+        m_samplesIn.resize(std::size_t(whole) * m_channels);
+        std::memcpy(m_samplesIn.data(), data, std::size_t(whole) * frameBytes);
+        processFrames(m_samplesIn.data(), whole);
     }
     m_partialSample.append(data + whole * frameBytes, bytes - whole * frameBytes);
 }
@@ -200,8 +208,16 @@ void LevelMeter::takeSamples(const char* data, qsizetype bytes) {
 void LevelMeter::processFrames(const float* interleaved, qsizetype frames) {
     while (frames > 0) {
         const int count = int(std::min<qint64>({frames, kBlock, m_frameLength - m_inFrame}));
-        for (qsizetype i = 0; i < qsizetype(count) * m_channels; ++i)
-            m_sumOfSquares += double(interleaved[i]) * interleaved[i];
+        // Four running sums, so that the additions need not wait for each other.
+        double squares[4] = {0, 0, 0, 0};
+        const qsizetype values = qsizetype(count) * m_channels;
+        qsizetype i = 0;
+        for (; i + 4 <= values; i += 4)
+            for (int k = 0; k < 4; ++k)
+                squares[k] += double(interleaved[i + k]) * interleaved[i + k];
+        for (; i < values; ++i)
+            squares[0] += double(interleaved[i]) * interleaved[i];
+        m_sumOfSquares += (squares[0] + squares[1]) + (squares[2] + squares[3]);
         m_framePeak = std::max(m_framePeak, blockPeak(interleaved, count));
         m_inFrame += count;
         m_samples += count;
@@ -226,12 +242,13 @@ float LevelMeter::blockPeak(const float* interleaved, int count) {
         m_samplePeak = std::max(m_samplePeak, peak);
         for (int p = 1; m_betweenSamples && p < m_phases; ++p) {
             const float* taps = m_coefficients.data() + std::size_t(p - 1) * kTaps;
-            std::fill(sums, sums + count, 0.0f);
-            for (int j = 0; j < kTaps; ++j) {
-                const float tap = taps[j];
-                const float* from = window + j;
-                for (int n = 0; n < count; ++n)
-                    sums[n] += tap * from[n];
+            // Each value in a register of its own: the tap loop is unrolled
+            // and the sample loop becomes vector code.
+            for (int n = 0; n < count; ++n) {
+                float sum = 0;
+                for (int j = 0; j < kTaps; ++j)
+                    sum += taps[j] * window[n + j];
+                sums[n] = sum;
             }
             peak = std::max(peak, LargestMagnitude(sums, count));
         }

@@ -70,6 +70,7 @@ private:
     std::vector<float> m_coefficients; // (m_phases - 1) rows of kTaps
     std::vector<std::vector<float>> m_windows; // per channel: history, then new samples
     std::vector<float> m_sums;
+    std::vector<float> m_samplesIn; // the newest piece's whole samples
     float m_framePeak = 0;
     float m_peak = 0;
     float m_samplePeak = 0;

@@ -133,7 +133,11 @@ static QStringList PipedAnalysis(const QString& inputPath, const QString& filter
                           inputPath,                      QStringLiteral("-vn")};
     if (!filter.isEmpty())
         arguments << QStringLiteral("-af") << filter;
-    arguments << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le") << QStringLiteral("-f")
+    // -flush_packets 0: the pipe gets the muxer's 32 KB pieces rather than
+    // one per decoded frame (9 KB for an MP3), three and a half times fewer
+    // wake-ups for the program that reads it.
+    arguments << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le")
+              << QStringLiteral("-flush_packets") << QStringLiteral("0") << QStringLiteral("-f")
               << QStringLiteral("wav") << QStringLiteral("pipe:1");
     return arguments;
 }

@@ -60,7 +60,7 @@ TEST(LoudnessArguments, PerMode) {
         {"peak analysis",
          PeakAnalysisArguments("/music/a b.wav"),
          {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/a b.wav", "-vn", "-c:a",
-          "pcm_f32le", "-f", "wav", "pipe:1"}},
+          "pcm_f32le", "-flush_packets", "0", "-f", "wav", "pipe:1"}},
         {"loudness analysis -16",
          LoudnessAnalysisArguments("/music/x.mp3", kLoudnessTargetStreaming),
          {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/x.mp3", "-vn", "-af",
