@@ -259,23 +259,24 @@ void BatchRun::afterCheck(Task& task) {
         finishTask(&task, RowStatus::stopped());
         return;
     }
-    const auto finite = [](double value) {
+    // The meter's levels: a boost's check judges the sample peak and the mean
+    // level, a loudness target's the true peak (and ebur128's loudness). A
+    // decode that gave no audio, or silence, leaves them unknown.
+    const bool boostCheck = !m_options.loudnessTargetLufs();
+    const auto level = [&check](double LevelReading::*which) {
+        const double value = check.levels ? (*check.levels).*which : NAN;
         return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
     };
-    // A boost's check judges the sample peak and the mean level, a loudness
-    // target's the loudness and the true peak.
-    const bool boostCheck = !m_options.loudnessTargetLufs();
     std::optional<double> peak;
     std::optional<double> outputLevel;
+    std::optional<double> truePeak;
     if (boostCheck) {
-        peak = check.levels ? finite(check.levels->samplePeakDb) : ParsePeakDb(check.log);
-        outputLevel =
-            check.levels ? finite(check.levels->meanLevelDb) : ParseMeanLevelDb(check.log);
+        peak = level(&LevelReading::samplePeakDb);
+        outputLevel = level(&LevelReading::meanLevelDb);
+    } else {
+        truePeak = level(&LevelReading::truePeakDb);
     }
     const std::optional<double> lufs = ParseIntegratedLoudness(check.log);
-    std::optional<double> truePeak;
-    if (!boostCheck)
-        truePeak = check.levels ? finite(check.levels->truePeakDb) : ParseTruePeak(check.log);
     FileAnalysis next = task.analysis;
     QStringList why;
     if (peak && *peak >= kFullScaleDb) {
