@@ -29,18 +29,16 @@ QString FormatDb(double value) {
     return QString::number(value, 'f', 2);
 }
 
+// How every pass reads its input: the whole file, audio only, no console
+// questions and no progress lines.
+QStringList PassInput(const QString& inputPath) {
+    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
+            QStringLiteral("-i"), inputPath, QStringLiteral("-vn")};
+}
+
 QStringList NullOutputAnalysis(const QString& inputPath, const QString& filter) {
-    return {QStringLiteral("-hide_banner"),
-            QStringLiteral("-nostdin"),
-            QStringLiteral("-nostats"),
-            QStringLiteral("-i"),
-            inputPath,
-            QStringLiteral("-vn"),
-            QStringLiteral("-af"),
-            filter,
-            QStringLiteral("-f"),
-            QStringLiteral("null"),
-            QStringLiteral("-")};
+    return PassInput(inputPath) + QStringList{QStringLiteral("-af"), filter, QStringLiteral("-f"),
+                                              QStringLiteral("null"), QStringLiteral("-")};
 }
 
 // FFmpeg prints "-inf", "inf" and "nan" for measurements that have none;
@@ -128,9 +126,7 @@ std::optional<double> ParseMeanLevelDb(const QString& log) {
 // would cost half of a loudness pass, and astats with volumedetect cost more
 // than the pipe.
 static QStringList PipedAnalysis(const QString& inputPath, const QString& filter = {}) {
-    QStringList arguments{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
-                          QStringLiteral("-nostats"),     QStringLiteral("-i"),
-                          inputPath,                      QStringLiteral("-vn")};
+    QStringList arguments = PassInput(inputPath);
     if (!filter.isEmpty())
         arguments << QStringLiteral("-af") << filter;
     // -flush_packets 0: the pipe gets the muxer's 32 KB pieces rather than
