@@ -5,6 +5,7 @@
 #include "BatchFixture.h"
 #include "Mp3Fixtures.h"
 #include "conversion/BatchRun.h"
+#include "conversion/CodecFacts.h"
 #include "conversion/Mp3Frames.h"
 #include "conversion/Mp3Gain.h"
 #include "options/OptionTable.h"
