@@ -387,8 +387,9 @@ RunFigures RunPlainLoop(const Options& options, const QStringList& inputs,
     for (const QString& input : inputs) {
         const QString output = outputFolder + "/" + FileNameWithoutExt(input) + "." + extension;
         const double f0 = NowSeconds();
-        const SpawnResult run = SpawnAndWait(encoder, BuildEncoderArguments(options, input, output),
-                                             logPath, encoderFolder);
+        const SpawnResult run = SpawnAndWait(
+            encoder, BuildEncoderArguments(options, input, output, LevelPlan(options, {})), logPath,
+            encoderFolder);
         figures.perFile.push_back(NowSeconds() - f0);
         sumOfChildren += run.cpuSeconds;
         if (run.exitCode != 0 || QFileInfo(output).size() <= 5000) {
@@ -426,9 +427,9 @@ RunFigures RunPlainSlots(const Options& options, const QStringList& inputs,
         while (int(running.size()) < atOnce && next < int(inputs.size())) {
             const QString& input = inputs[next];
             const QString output = outputFolder + "/" + FileNameWithoutExt(input) + "." + extension;
-            const int pid =
-                SpawnChild(encoder, BuildEncoderArguments(options, input, output),
-                           QString("%1/slot-%2.log").arg(logFolder).arg(next), encoderFolder);
+            const int pid = SpawnChild(
+                encoder, BuildEncoderArguments(options, input, output, LevelPlan(options, {})),
+                QString("%1/slot-%2.log").arg(logFolder).arg(next), encoderFolder);
             ++next;
             if (pid < 0) {
                 ++figures.failures;

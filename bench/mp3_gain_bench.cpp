@@ -5,6 +5,7 @@
 //
 //   loudmill_mp3_gain_bench [--rounds N]
 
+#include "Mp3Edit.h"
 #include "TestEnvironment.h"
 #include "engine/mp3/Mp3Gain.h"
 
@@ -81,12 +82,12 @@ int main(int argc, char** argv) {
     if (!file.open(QIODevice::ReadOnly))
         return 1;
     const QByteArray bytes = file.readAll();
-    const Mp3Scan scan = ScanMp3(bytes);
+    const Mp3Scan scan = ScanOf(bytes);
     std::printf("file: %lld bytes, %d frames, gains %d..%d\n", qlonglong(bytes.size()), scan.frames,
                 scan.minGain, scan.maxGain);
 
-    const Timing scanTime = Median(rounds, [&] { (void)ScanMp3(bytes); });
-    const Timing applyTime = Median(rounds, [&] { (void)ApplyGainSteps(bytes, 5); });
+    const Timing scanTime = Median(rounds, [&] { (void)ScanOf(bytes); });
+    const Timing applyTime = Median(rounds, [&] { (void)GainedCopy(bytes, 5); });
     // The caller writes to a fresh staging name: a file that does not exist
     // yet (replacing one costs the file system more than the edit).
     const Timing fileTime = Median(

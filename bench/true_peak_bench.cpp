@@ -6,9 +6,10 @@
 //
 //   loudmill_true_peak_bench FILE... [--rounds N]
 
+#include "../tests/support/ReferenceLevels.h"
 #include "engine/ffmpeg/EncoderPaths.h"
-#include "engine/levels/Loudness.h"
 #include "engine/levels/LevelMeter.h"
+#include "engine/levels/Loudness.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
             truePeakCpu.push_back(withPeak.cpuSeconds - without.cpuSeconds);
         }
         const std::optional<double> ebu =
-            ParseTruePeak(Encoder(Pass(file, "ebur128=peak=true:framelog=verbose")).err);
+            EbuTruePeakInLog(Encoder(Pass(file, "ebur128=peak=true:framelog=verbose")).err);
         const Run reference =
             Encoder(Pass(file, "aformat=sample_fmts=dbl,aresample=192000:resampler=soxr:"
                                "precision=28,aformat=sample_fmts=dbl,astats=measure_perchannel="

@@ -30,28 +30,13 @@ enum class ExistingOutput {
 // codec. Containers that cannot hold a cover picture would otherwise turn an
 // MP3's cover into a video stream (or drop it only by luck), so their outputs
 // are told to carry audio alone; the others keep a cover as a cover and never
-// take a real video stream along.
-//
-// The limiter's ceiling differs per format because a lossy encoder rebuilds
-// the waveform with overshoots of its own: a limited loud noise burst at
-// 650 % that peaks at -1 dBFS before encoding decodes with thousands of
-// full-scale samples from MP3, WMA, OGG, AC3 and AAC. Each lossy ceiling is
-// the highest whole-dB value whose decode of that burst holds no full-scale
-// sample with at least about half a dB to spare. A format added without
-// measuring gets the lowest ceiling any format needed.
+// take a real video stream along. What each codec accepts and how it
+// overshoots is the encoder's knowledge (conversion/CodecFacts.h).
 struct FormatItem {
     const char* label;
     const char* extension;
     const char* codec;
     bool audioOnly; // false: a cover picture is kept as an attached picture
-    // The starting ceiling for a format whose ceilings were never measured
-    // (see LimiterCeilingDb, which holds the measured ones).
-    double limiterCeilingDb = -8.0;
-    // The sample rates the encoder takes, ascending; empty when it takes any.
-    std::vector<int> sampleRates = {};
-    // The highest bitrate the encoder takes for every channel layout, in
-    // kbit/s; 0 when the bitrate list's top is fine.
-    int maxBitrateKbps = 0;
 };
 // A list item whose value is a number: kbit/s, Hz or percent.
 struct NumberItem {
@@ -84,39 +69,6 @@ const std::vector<ChoiceItem>& IfOutputExistsList(); // in ExistingOutput order
 // this machine: one per processor core up to that limit.
 constexpr int kMostFilesAtOnce = 8;
 int AutomaticFilesAtOnce();
-
-// The rate the format's encoder is given when `hz` is asked for: `hz` itself
-// when the encoder takes it, else the lowest rate it takes at or above `hz`
-// (never dropping frequencies the asked rate would keep), else its highest.
-int SampleRateFor(const FormatItem& format, int hz);
-
-// The bitrate the format's encoder is given when `kbps` is asked for.
-int BitrateFor(const FormatItem& format, int kbps);
-
-// True for the formats that keep every sample as it is given (WAV, FLAC):
-// no bitrate, no encoder overshoot, only the true peak between samples.
-bool IsLosslessFormat(const FormatItem& format);
-
-// The limiter's starting ceiling in dBFS for a format at a bitrate (kbit/s;
-// 0 = the encoder's own default). Measured on real speech and mastered
-// music (docs/limiter-ceilings.md): the loudest ceiling at which no decoded
-// sample reached full scale, with 0.5 dB spare. The output is still decoded
-// and checked, so these are starting points, not guarantees.
-double LimiterCeilingDb(const FormatItem& format, int kbps);
-
-// The bitrate an encoder accepts for this source (sample rate and channels
-// as the encoder gets them; 0 = unknown): libvorbis takes only a window that
-// depends on rate x channels, libopus no more than 256 kbit/s per mono
-// stream. A refused value moves to the nearest value of BitrateList() that
-// is accepted; the others come back as they are. 0 when the encoder takes no
-// bitrate at all for such a source (libvorbis above 48 kHz).
-int AcceptedBitrate(const FormatItem& format, int kbps, int rateHz, int channels);
-
-// The bitrate a lossy output gets when none is chosen: the source's own
-// audio bitrate rounded up to the bitrate list (capped at what the encoder
-// accepts); a source without one (0: PCM, FLAC, unknown) gets the list's
-// standard 128 kbit/s per stereo pair.
-int FollowedBitrate(const FormatItem& format, int sourceKbps, int rateHz, int channels);
 
 // The labels of a list, in order, as the settings window shows them.
 template <typename Item> QStringList Labels(const std::vector<Item>& items) {

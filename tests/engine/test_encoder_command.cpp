@@ -3,6 +3,7 @@
 
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
+#include "engine/ffmpeg/CodecFacts.h"
 #include "engine/ffmpeg/EncoderCommand.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "engine/outputs/WorkFolder.h"
@@ -117,7 +118,8 @@ TEST(EncoderParams, ExactStrings) {
     };
     for (const ParamsCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BuildEncoderParams(c.options, kIn, kOut).toStdString(), std::string(c.expected));
+        EXPECT_EQ(BuildEncoderParams(c.options, kIn, kOut, LevelPlan(c.options, {})).toStdString(),
+                  std::string(c.expected));
     }
 }
 
@@ -148,7 +150,7 @@ TEST(EncoderParams, FormatTable) {
         EXPECT_EQ(GetOutputExtension(o).toStdString(), std::string(row.extension));
         const QString expected = QStringLiteral("-y -strict experimental -i \"%1\"  %2   \"%3\"")
                                      .arg(kIn, QString::fromLatin1(row.codecPiece), kOut);
-        EXPECT_EQ(BuildEncoderParams(o, kIn, kOut), expected);
+        EXPECT_EQ(BuildEncoderParams(o, kIn, kOut, LevelPlan(o, {})), expected);
     }
 }
 
@@ -162,11 +164,11 @@ TEST(EncoderParams, VolumeNumbersAreWholeAndLocaleFree) {
         Options o = AllOff(0);
         o.changeVolume = true;
         o.volumeIndex = index;
-        const QStringList args = BuildEncoderArguments(o, kIn, kOut);
+        const QStringList args = BuildEncoderArguments(o, kIn, kOut, LevelPlan(o, {}));
         const qsizetype at = args.indexOf(QStringLiteral("-vol"));
         ASSERT_GE(at, 0) << index;
         EXPECT_EQ(args.at(at + 1), QString::number(expected[index])) << index;
-        EXPECT_TRUE(BuildEncoderParams(o, kIn, kOut)
+        EXPECT_TRUE(BuildEncoderParams(o, kIn, kOut, LevelPlan(o, {}))
                         .contains(QStringLiteral("-vol %1 ").arg(expected[index])));
     }
     QLocale::setDefault(previous);
@@ -190,8 +192,8 @@ TEST(EncoderParams, RateAndBitrateTheEncoderTakes) {
         EXPECT_EQ(SampleRateFor(c.format, c.asked), c.rate) << c.format.label << " " << c.asked;
 
     for (const NumberItem& item : BitrateList()) {
-        EXPECT_EQ(BitrateFor(m4a, item.value), item.value);
-        EXPECT_EQ(BitrateFor(opus, item.value), std::min(item.value, 256)) << item.value;
+        EXPECT_EQ(CappedBitrateKbps(m4a, item.value), item.value);
+        EXPECT_EQ(CappedBitrateKbps(opus, item.value), std::min(item.value, 256)) << item.value;
     }
 }
 
@@ -201,7 +203,8 @@ TEST(EncoderArguments, OggInputsHaveTheirStreamTagsMadeFileTags) {
     const QStringList copy{"-map_metadata", "0:s:a:0"};
     for (const char* input : {"/m/a.ogg", "/m/b.OPUS", "/m/c.Oga", "/m/voice note.opus"}) {
         for (int format = 0; format < int(FormatList().size()); ++format) {
-            const QStringList args = BuildEncoderArguments(AllOff(format), input, kOut);
+            const QStringList args =
+                BuildEncoderArguments(AllOff(format), input, kOut, LevelPlan(AllOff(format), {}));
             const qsizetype at = args.indexOf("-map_metadata");
             ASSERT_GE(at, 0) << input << " " << format;
             EXPECT_EQ(args.mid(at, 2), copy);
@@ -209,7 +212,8 @@ TEST(EncoderArguments, OggInputsHaveTheirStreamTagsMadeFileTags) {
         }
     }
     for (const char* input : {"/m/a.mp3", "/m/a.ogg.wav", "/m/ogg", "/m/ogg.d/x.flac", "/m/x.mka"})
-        EXPECT_FALSE(BuildEncoderArguments(AllOff(0), input, kOut).contains("-map_metadata"))
+        EXPECT_FALSE(BuildEncoderArguments(AllOff(0), input, kOut, LevelPlan(AllOff(0), {}))
+                         .contains("-map_metadata"))
             << input;
 }
 
@@ -229,13 +233,13 @@ TEST(EncoderArguments, SameAsTheShownString) {
                 o.volumeIndex = o.bitrateIndex = o.sampleRateIndex = index;
                 FileAnalysis analysis;
                 analysis.peakDb = -3.0;
-                analysis.loudness = LoudnessMeasurement{-30, -10, 5, -40, 0.5};
-                analysis.inputRateHz = 22050;
+                analysis.loudnessLufs = -30.0;
+                analysis.truePeakDb = -10.0;
                 for (const FileAnalysis& a : {FileAnalysis{}, analysis}) {
-                    QStringList fromString = BuildEncoderParams(o, kIn, kOut, a)
+                    QStringList fromString = BuildEncoderParams(o, kIn, kOut, LevelPlan(o, a))
                                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
                     fromString.replaceInStrings(QStringLiteral("\""), QString());
-                    EXPECT_EQ(BuildEncoderArguments(o, kIn, kOut, a), fromString)
+                    EXPECT_EQ(BuildEncoderArguments(o, kIn, kOut, LevelPlan(o, a)), fromString)
                         << format << " " << mask << " " << index;
                 }
             }
@@ -252,10 +256,8 @@ TEST(EncoderArguments, VolumePiecePerMode) {
     FileAnalysis measured;
     measured.loudnessLufs = -30.5;
     measured.truePeakDb = -12.25;
-    measured.inputRateHz = 22050;
     FileAnalysis silent;
     silent.loudnessLufs = -kInfinity;
-    silent.inputRateHz = 44100;
 
     const auto with = [](int format, int volume, ClipMode clip, bool changeRate = false) {
         Options o = AllOff(format);
@@ -399,16 +401,18 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         SCOPED_TRACE(c.name);
         const QStringList expected = QStringList{"-y", "-strict", "experimental", "-i", kIn} +
                                      c.volume + c.rest + QStringList{kOut};
-        EXPECT_EQ(BuildEncoderArguments(c.options, kIn, kOut, c.analysis), expected);
+        const LevelPlan plan(c.options, c.analysis);
+        EXPECT_EQ(BuildEncoderArguments(c.options, kIn, kOut, plan), expected);
         EXPECT_EQ(AnalysisNeeded(c.options), c.kind);
-        EXPECT_EQ(AppliedBoostPercent(c.options, c.analysis), c.applied);
-        EXPECT_EQ(LeftAtItsLevel(c.options, c.analysis), c.leftAsIs);
-        EXPECT_EQ(LoudnessNotMeasured(c.options, c.analysis), c.notMeasured);
+        EXPECT_EQ(plan.appliedBoostPercent(), c.applied);
+        EXPECT_EQ(plan.verdict() == LoudnessVerdict::LeaveAsIs, c.leftAsIs);
+        EXPECT_EQ(plan.targetLufs() && plan.verdict() == LoudnessVerdict::NotMeasured,
+                  c.notMeasured);
 
         // The box unticked: no volume piece, nothing to analyse, whatever the mode.
         Options off = c.options;
         off.changeVolume = false;
-        EXPECT_EQ(BuildEncoderArguments(off, kIn, kOut, c.analysis),
+        EXPECT_EQ(BuildEncoderArguments(off, kIn, kOut, LevelPlan(off, c.analysis)),
                   QStringList({"-y", "-strict", "experimental", "-i", kIn}) + c.rest +
                       QStringList{kOut});
         EXPECT_EQ(AnalysisNeeded(off), AnalysisKind::Probe); // the source's facts
@@ -429,23 +433,29 @@ TEST(EncoderArguments, AnalysisPassFromTheOptions) {
     o.clipModeIndex = int(ClipMode::LimitPeaks);
     EXPECT_EQ(AnalysisArguments(o, kIn), ProbeArguments(kIn));
 
-    const QString peakLog = "[Parsed_astats_0 @ 0x1] Overall\n[Parsed_astats_0 @ 0x1] Peak "
-                            "level dB: -4.500000\n";
-    EXPECT_EQ(ReadAnalysis(AnalysisKind::Peak, peakLog).peakDb, -4.5);
-    EXPECT_FALSE(ReadAnalysis(AnalysisKind::None, peakLog).peakDb.has_value());
-    EXPECT_FALSE(ReadAnalysis(AnalysisKind::Loudness, peakLog).loudness.has_value());
-
+    // The peak and the true peak are the meter's, the loudness ebur128's
+    // summary; the source's facts come from the input part of any pass.
     const QString loudLog =
         "Input #0, wav, from 'in.wav':\n  Stream #0:0: Audio: pcm_s16le, 32000 Hz, stereo, "
         "s16, 1024 kb/s\nStream mapping:\n  Stream #0:0 -> #0:0 (pcm_s16le (native) -> "
-        "pcm_s16le (native))\n[Parsed_loudnorm_0 @ 0x2] \n{\n\t\"input_i\" : \"-27.61\",\n"
-        "\t\"input_tp\" : \"-4.47\",\n\t\"input_lra\" : \"18.06\",\n\t\"input_thresh\" "
-        ": \"-39.20\",\n\t\"target_offset\" : \"0.58\"\n}\n";
-    const FileAnalysis read = ReadAnalysis(AnalysisKind::Loudness, loudLog);
-    ASSERT_TRUE(read.loudness.has_value());
-    EXPECT_EQ(read.loudness->inputI, -27.61);
-    EXPECT_EQ(read.loudness->targetOffset, 0.58);
-    EXPECT_EQ(read.inputRateHz, 32000);
+        "pcm_f32le (native))\n[Parsed_ebur128_0 @ 0x2] Summary:\n\n  Integrated loudness:\n"
+        "    I:         -27.6 LUFS\n    Threshold: -38.0 LUFS\n";
+    LevelReading levels;
+    levels.samplePeakDb = -4.5;
+    levels.truePeakDb = -4.25;
+    EXPECT_EQ(ReadAnalysis(AnalysisKind::Peak, loudLog, levels).peakDb, -4.5);
+    EXPECT_FALSE(ReadAnalysis(AnalysisKind::Peak, loudLog).peakDb.has_value());
+    EXPECT_FALSE(ReadAnalysis(AnalysisKind::Peak, loudLog).loudnessLufs.has_value());
+    EXPECT_FALSE(ReadAnalysis(AnalysisKind::None, loudLog, levels).peakDb.has_value());
+    LevelReading silence;
+    silence.samplePeakDb = silence.truePeakDb = -kInfinity;
+    EXPECT_FALSE(ReadAnalysis(AnalysisKind::Peak, loudLog, silence).peakDb.has_value());
+
+    const FileAnalysis read = ReadAnalysis(AnalysisKind::Loudness, loudLog, levels);
+    EXPECT_EQ(read.loudnessLufs, -27.6);
+    EXPECT_EQ(read.truePeakDb, -4.25);
+    EXPECT_EQ(read.source.rateHz, 32000);
+    EXPECT_EQ(read.source.channels, 2);
     EXPECT_FALSE(read.peakDb.has_value());
 }
 
@@ -458,16 +468,17 @@ TEST(EncoderArguments, PathsStayVerbatim) {
     const QString out = QStringLiteral("/home/u/out/-i %SOURCE% ; \"%Dest%\".mp3");
     const Options o = Mp3At250();
 
-    const QStringList args = BuildEncoderArguments(o, in, out);
+    const QStringList args = BuildEncoderArguments(o, in, out, LevelPlan(o, {}));
     const QStringList expected{"-y",   "-strict", "experimental", "-i",   in,      "-vol",
                                "640",  "-acodec", "libmp3lame",   "-map", "0:a:0", "-map",
                                "0:v?", "-map",    "-0:V",         "-c:v", "copy",  out};
     EXPECT_EQ(args, expected);
 
-    EXPECT_EQ(BuildEncoderParams(o, in, out), "-y -strict experimental -i \"" + in +
-                                                  "\" -vol 640 -acodec libmp3lame -map 0:a:0 "
-                                                  "-map 0:v? -map -0:V -c:v copy   \"" +
-                                                  out + "\"");
+    EXPECT_EQ(BuildEncoderParams(o, in, out, LevelPlan(o, {})),
+              "-y -strict experimental -i \"" + in +
+                  "\" -vol 640 -acodec libmp3lame -map 0:a:0 "
+                  "-map 0:v? -map -0:V -c:v copy   \"" +
+                  out + "\"");
 }
 
 TEST(EncoderPaths, EncoderBesideTheProgram) {
@@ -505,7 +516,9 @@ TEST(EncoderArguments, RealEncoderMakesEveryFormat) {
         const QString out = dir + "/out." + GetOutputExtension(o);
         SCOPED_TRACE(out.toStdString());
         QString log;
-        ASSERT_EQ(RunTool(GetEncoderPath(), BuildEncoderArguments(o, source, out), &log), 0)
+        ASSERT_EQ(RunTool(GetEncoderPath(), BuildEncoderArguments(o, source, out, LevelPlan(o, {})),
+                          &log),
+                  0)
             << log.toStdString();
         QString streams;
         ASSERT_EQ(

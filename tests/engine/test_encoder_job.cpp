@@ -3,18 +3,19 @@
 // The jobs run private copies of the encoder (and of small stand-in
 // programs), so that "the encoder is gone" can be checked by its file.
 
+#include "ProcessList.h"
 #include "QStringPrinter.h"
 #include "RecordingProgress.h"
+#include "ReferenceLevels.h"
 #include "RunEncoder.h"
-#include "WaitUntil.h"
 #include "TestEnvironment.h"
+#include "WaitUntil.h"
 #include "engine/ffmpeg/EncoderCommand.h"
 #include "engine/ffmpeg/EncoderJob.h"
 #include "engine/ffmpeg/EncoderLog.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "engine/levels/Loudness.h"
 #include "settings/Options.h"
-#include "ProcessList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -79,7 +80,8 @@ protected:
 
     static EncoderRequest Mp3Request(const QString& in, const QString& out) {
         Options mp3At250;
-        return Request(s_encoder, BuildEncoderArguments(mp3At250, in, out));
+        return Request(s_encoder,
+                       BuildEncoderArguments(mp3At250, in, out, LevelPlan(mp3At250, {})));
     }
 
     // Read at its own pace (-re), so that only an ending can stop it early.
@@ -112,7 +114,9 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     Options mp3At100;
     mp3At100.volumeIndex = 0;
     const QString plain = s_dir + "/tone-100.mp3";
-    RunEncoder(Request(s_encoder, BuildEncoderArguments(mp3At100, s_tone, plain)), progress);
+    RunEncoder(
+        Request(s_encoder, BuildEncoderArguments(mp3At100, s_tone, plain, LevelPlan(mp3At100, {}))),
+        progress);
     EXPECT_NEAR(MeanVolumeDb(out) - MeanVolumeDb(plain), 7.96, 0.3);
     // The encoder writes only to its error channel: the log holding its
     // banner and duration shows that channel really lands in the log.
@@ -145,7 +149,7 @@ TEST_F(EncoderJobTest, LoudnessFramesBecomeBlocks) {
             {"-hide_banner", "-nostdin", "-nostats", "-i", s_longTone, "-af", "ebur128=peak=true",
              "-f", "null", "-"},
             &reference);
-    const std::optional<double> truePeak = ParseTruePeak(reference);
+    const std::optional<double> truePeak = EbuTruePeakInLog(reference);
     ASSERT_TRUE(truePeak.has_value()) << reference.toStdString();
     EXPECT_NEAR(outcome.loudnessBlocks.back().momentaryLufs, *integrated, 0.3);
     EXPECT_NEAR(outcome.levels->truePeakDb, *truePeak, 0.15);

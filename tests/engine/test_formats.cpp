@@ -198,9 +198,10 @@ protected:
                                 .arg(VolumeList()[size_t(volumeIndex)].percent)
                                 .arg(GetOutputExtension(options));
         QString log;
-        const int code =
-            RunTool(GetEncoderPath(),
-                    BuildEncoderArguments(options, s_folder + "/" + input.file, out), &log);
+        const int code = RunTool(GetEncoderPath(),
+                                 BuildEncoderArguments(options, s_folder + "/" + input.file, out,
+                                                       LevelPlan(options, {})),
+                                 &log);
         EXPECT_EQ(code, 0) << log.toStdString();
         return code == 0 ? out : QString();
     }
@@ -266,7 +267,8 @@ TEST_F(OpusOptions, EveryRateAndBitrateEncodes) {
                 SCOPED_TRACE(out.toStdString());
                 QString log;
                 EXPECT_EQ(RunTool(GetEncoderPath(),
-                                  BuildEncoderArguments(options, s_folder + "/" + input, out),
+                                  BuildEncoderArguments(options, s_folder + "/" + input, out,
+                                                        LevelPlan(options, {})),
                                   &log),
                           0)
                     << log.toStdString();

@@ -4,10 +4,11 @@
 // and a real speech recording.
 
 #include "QStringPrinter.h"
+#include "ReferenceLevels.h"
 #include "TestEnvironment.h"
 #include "engine/ffmpeg/EncoderPaths.h"
-#include "engine/levels/Loudness.h"
 #include "engine/levels/LevelMeter.h"
+#include "engine/levels/Loudness.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ double EbuTruePeak(const QStringList& source) {
             QStringList{"-hide_banner", "-nostdin", "-nostats"} + source +
                 QStringList{"-af", "ebur128=peak=true:framelog=verbose", "-f", "null", "-"},
             &log);
-    return ParseTruePeak(log).value_or(NAN);
+    return EbuTruePeakInLog(log).value_or(NAN);
 }
 
 std::optional<LevelReading> Meter(const QByteArray& wav, qsizetype piece,
@@ -156,7 +157,7 @@ TEST(LevelMeter, SamplePeakAndMeanLevelAsAstatsAndVolumedetect) {
                                 "volumedetect",
                                 "-f", "null", "-"},
                 &log);
-        const std::optional<double> astatsPeak = ParsePeakDb(log);
+        const std::optional<double> astatsPeak = AstatsPeakInLog(log);
         const std::optional<double> mean = ParseMeanLevelDb(log);
         ASSERT_TRUE(astatsPeak && mean) << log.toStdString();
         const std::optional<LevelReading> reading =

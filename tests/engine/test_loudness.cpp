@@ -10,6 +10,7 @@
 #include "RecordingProgress.h"
 #include "RunEncoder.h"
 #include "TestEnvironment.h"
+#include "engine/ffmpeg/CodecFacts.h"
 #include "engine/ffmpeg/EncoderCommand.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "engine/levels/Loudness.h"
@@ -61,14 +62,6 @@ TEST(LoudnessArguments, PerMode) {
          PeakAnalysisArguments("/music/a b.wav"),
          {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/a b.wav", "-vn", "-c:a",
           "pcm_f32le", "-flush_packets", "0", "-f", "wav", "pipe:1"}},
-        {"loudness analysis -16",
-         LoudnessAnalysisArguments("/music/x.mp3", kLoudnessTargetStreaming),
-         {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/x.mp3", "-vn", "-af",
-          "loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f", "null", "-"}},
-        {"loudness analysis -23",
-         LoudnessAnalysisArguments("/music/x.mp3", kLoudnessTargetBroadcast),
-         {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/x.mp3", "-vn", "-af",
-          "loudnorm=I=-23:TP=-1.5:LRA=11:print_format=json", "-f", "null", "-"}},
     };
     for (const ArgumentsCase& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;
@@ -94,12 +87,6 @@ TEST(LoudnessArguments, NumbersIgnoreTheLocale) {
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     EXPECT_EQ(LimitArguments(2.5).at(1), "volume=2.5,alimiter=limit=0.891:attack=10:release=100:level=false:latency=1");
     EXPECT_EQ(LoweredArguments(0.5).at(1), "volume=0.5");
-    EXPECT_EQ(PlanLoudness(LoudnessMeasurement{-37.75, -20.5, 7.25, -48.1, 0.25},
-                           kLoudnessTargetBroadcast, 44100, 0)
-                  .arguments,
-              (QStringList{"-af", "loudnorm=I=-23:TP=-1.5:LRA=11:measured_I=-37.75:"
-                                  "measured_TP=-20.50:measured_LRA=7.25:measured_thresh=-48.10:"
-                                  "offset=0.25:linear=true,aformat=sample_rates=44100"}));
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(previous);
 }
@@ -134,149 +121,6 @@ TEST(LoweredGain, ChosenUnlessThePeakWouldPassTheCeiling) {
     };
     for (const auto& c : cases)
         EXPECT_NEAR(LoweredGain(c.chosen, c.peakDb), c.expected, 1e-9) << c.name;
-}
-
-// ---- Readers on cut-down logs ---------------------------------------------
-
-QString LoudnormLog(const QString& block) {
-    return "Input #0, wav, from '/m/{odd} name.wav':\n"
-           "  Duration: 00:00:05.00, bitrate: 1411 kb/s\n"
-           "  Stream #0:0: Audio: pcm_s16le ([1][0][0][0] / 0x0001), 44100 Hz, stereo, s16, "
-           "1411 kb/s\n"
-           "Stream mapping:\n"
-           "  Stream #0:0 -> #0:0 (pcm_s16le (native) -> pcm_s16le (native))\n"
-           "Output #0, null, to 'pipe:':\n"
-           "  Stream #0:0: Audio: pcm_s16le, 192000 Hz, stereo, s16, 6144 kb/s\n"
-           "video:0kB audio:3750kB subtitle:0kB other streams:0kB global headers:0kB\n"
-           "[Parsed_loudnorm_0 @ 0x55975d49f700] \n" +
-           block;
-}
-
-const char* const kFullBlock = "{\n"
-                               "\t\"input_i\" : \"-27.61\",\n"
-                               "\t\"input_tp\" : \"-4.47\",\n"
-                               "\t\"input_lra\" : \"18.06\",\n"
-                               "\t\"input_thresh\" : \"-39.20\",\n"
-                               "\t\"output_i\" : \"-16.58\",\n"
-                               "\t\"output_tp\" : \"-1.50\",\n"
-                               "\t\"output_lra\" : \"14.78\",\n"
-                               "\t\"output_thresh\" : \"-27.71\",\n"
-                               "\t\"normalization_type\" : \"dynamic\",\n"
-                               "\t\"target_offset\" : \"0.58\"\n"
-                               "}\n";
-
-TEST(LoudnessLogReading, CutDownLogs) {
-    const auto full = ParseLoudnessLog(LoudnormLog(kFullBlock));
-    ASSERT_TRUE(full.has_value());
-    EXPECT_DOUBLE_EQ(full->inputI, -27.61);
-    EXPECT_DOUBLE_EQ(full->inputTp, -4.47);
-    EXPECT_DOUBLE_EQ(full->inputLra, 18.06);
-    EXPECT_DOUBLE_EQ(full->inputThresh, -39.20);
-    EXPECT_DOUBLE_EQ(full->targetOffset, 0.58);
-    EXPECT_EQ(ParseInputSampleRate(LoudnormLog(kFullBlock)), 44100);
-
-    const QString full2 = QString::fromLatin1(kFullBlock);
-    const struct {
-        const char* name;
-        QString log;
-    } broken[] = {
-        {"no block", LoudnormLog("")},
-        {"encoder failed", "/m/x.wav: Invalid data found when processing input\n"},
-        {"target_offset missing",
-         LoudnormLog(QString(full2).remove(QRegularExpression(",\\s*\"target_offset\"[^\\n]*")))},
-        {"input_i missing",
-         LoudnormLog(QString(full2).remove(QRegularExpression("\"input_i\"[^\\n]*\\n")))},
-        {"cut off in the middle", LoudnormLog(full2.left(60))},
-        {"not a number", LoudnormLog(QString(full2).replace("-4.47", "n/a"))},
-    };
-    for (const auto& b : broken) {
-        EXPECT_FALSE(ParseLoudnessLog(b.log).has_value()) << b.name;
-        EXPECT_EQ(PlanLoudness(ParseLoudnessLog(b.log), -16, 44100, 0).verdict,
-                  LoudnessVerdict::NotMeasured)
-            << b.name;
-    }
-}
-
-TEST(LoudnessLogReading, SilenceIsLeftAsItIs) {
-    const QString silent = "{\n\t\"input_i\" : \"-inf\",\n\t\"input_tp\" : \"-inf\",\n"
-                           "\t\"input_lra\" : \"0.00\",\n\t\"input_thresh\" : \"-70.00\",\n"
-                           "\t\"target_offset\" : \"inf\"\n}\n";
-    const auto m = ParseLoudnessLog(LoudnormLog(silent));
-    ASSERT_TRUE(m.has_value());
-    EXPECT_EQ(m->inputI, -kInf);
-    EXPECT_EQ(m->targetOffset, kInf);
-
-    const struct {
-        const char* name;
-        LoudnessMeasurement m;
-        LoudnessVerdict verdict;
-    } cases[] = {
-        {"digital silence", *m, LoudnessVerdict::LeaveAsIs},
-        {"hiss below the gate", {-72.3, -50.1, 0.0, -82.3, 0.1}, LoudnessVerdict::LeaveAsIs},
-        {"just above the gate", {-69.5, -50.1, 3.0, -79.5, 0.1}, LoudnessVerdict::Normalize},
-        {"true peak unknown", {-30.0, -kInf, 3.0, -40.0, 0.1}, LoudnessVerdict::NotMeasured},
-    };
-    for (const auto& c : cases) {
-        const LoudnessPlan plan = PlanLoudness(c.m, -16, 44100, 0);
-        EXPECT_EQ(plan.verdict, c.verdict) << c.name;
-        EXPECT_EQ(plan.arguments.isEmpty(), c.verdict != LoudnessVerdict::Normalize) << c.name;
-    }
-}
-
-TEST(LoudnessLogReading, SecondPassFilter) {
-    const LoudnessMeasurement m{-27.61, -4.47, 18.06, -39.2, 0.58};
-    const QString measured = "loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-27.61:measured_TP=-4.47:"
-                             "measured_LRA=18.06:measured_thresh=-39.20:offset=0.58:linear=true";
-    EXPECT_EQ(PlanLoudness(m, -16, 44100, 0).arguments,
-              (QStringList{"-af", measured + ",aformat=sample_rates=44100"}));
-    // A chosen rate: the encoder's -ar converts once, straight from 192 kHz.
-    EXPECT_EQ(PlanLoudness(m, -16, 44100, 32000).arguments, (QStringList{"-af", measured}));
-    // An unknown input rate still gets a rate every output format accepts.
-    EXPECT_EQ(PlanLoudness(m, -16, 0, 0).arguments,
-              (QStringList{"-af", measured + ",aformat=sample_rates=48000"}));
-    // A float source louder than 0 LUFS: loudnorm refuses measured_I above 0.
-    const LoudnessPlan over = PlanLoudness(LoudnessMeasurement{2.25, 6.02, 0, -7.75, -0.05},
-                                           kLoudnessTargetBroadcast, 48000, 0);
-    EXPECT_TRUE(over.arguments.at(1).startsWith("loudnorm=I=-23:TP=-1.5:LRA=11:measured_I=0.00:"
-                                                "measured_TP=6.02:measured_LRA=0.00:"
-                                                "measured_thresh=-7.75:offset=-0.05:"))
-        << over.arguments.at(1).toStdString();
-}
-
-TEST(SampleRateReading, InputStreamNotOutput) {
-    const struct {
-        const char* name;
-        QString log;
-        int rate;
-    } cases[] = {
-        {"cover picture first, audio second",
-         "Input #0, mp3, from 'a.mp3':\n"
-         "  Stream #0:0: Video: png, rgb24(pc), 600x600, 90k tbr (attached pic)\n"
-         "  Stream #0:1: Audio: mp3, 32000 Hz, stereo, fltp, 128 kb/s\n"
-         "Stream mapping:\n"
-         "  Stream #0:1 -> #0:0 (mp3 (mp3float) -> pcm_s16le (native))\n"
-         "Output #0, null, to 'pipe:':\n"
-         "  Stream #0:0: Audio: pcm_s16le, 192000 Hz, stereo, s16, 6144 kb/s\n",
-         32000},
-        {"id and language",
-         "Input #0, mpeg, from 'a.mpg':\n"
-         "  Stream #0:0[0x1c0](eng): Audio: mp2, 48000 Hz, stereo, fltp, 192 kb/s\n"
-         "Stream mapping:\n"
-         "  Stream #0:0 -> #0:0 (mp2 (native) -> pcm_s16le (native))\n",
-         48000},
-        {"second audio stream chosen",
-         "  Stream #0:0: Audio: aac (LC), 22050 Hz, mono, fltp, 64 kb/s\n"
-         "  Stream #0:1: Audio: ac3, 48000 Hz, 5.1(side), fltp, 448 kb/s\n"
-         "Stream mapping:\n"
-         "  Stream #0:1 -> #0:0 (ac3 (native) -> pcm_s16le (native))\n"
-         "  Stream #0:0: Audio: pcm_s16le, 192000 Hz, 5.1(side), s16\n",
-         48000},
-        {"only the output part", "Output #0, null:\n  Stream #0:0: Audio: pcm_s16le, 192000 Hz\n",
-         0},
-        {"no streams at all", "a.wav: Invalid data found when processing input\n", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseInputSampleRate(c.log), c.rate) << c.name;
 }
 
 // ---- The real encoder -----------------------------------------------------
@@ -322,7 +166,6 @@ protected:
         // A float file whose peaks pass full scale by 6 dB.
         s_ok &=
             Generate("over.wav", "aevalsrc=2*sin(2*PI*440*t):s=48000:d=4", {"-c:a", "pcm_f32le"});
-        s_ok &= Generate("high.flac", "aevalsrc=0.05*sin(2*PI*440*t):s=96000:d=4");
         s_ok &= RunTool("ffmpeg", {"-hide_banner", "-nostdin", "-y", "-i", In("quiet.wav"),
                                    In("quiet.mp3")}) == 0;
         s_ok &= WriteTestFile(s_dir + "/text.wav", QByteArray(4000, 'x'));
@@ -428,11 +271,6 @@ protected:
         return r;
     }
 
-    static LoudnessPlan Plan(const QString& in, double target, int chosenRate = 0) {
-        const QString log = RunEncoder(LoudnessAnalysisArguments(in, target));
-        return PlanLoudness(ParseLoudnessLog(log), target, ParseInputSampleRate(log), chosenRate);
-    }
-
     static QString s_dir, s_encoder;
     static bool s_ok;
 };
@@ -484,35 +322,6 @@ TEST_F(LoudnessWithEncoder, QuickPeakNeverReadsLow) {
     EXPECT_FALSE(ParseQuickPeakDb(RunEncoder(QuickPeakArguments(In("text.wav")))).has_value());
 }
 
-TEST_F(LoudnessWithEncoder, LoudnessAnalysisOnRealLogs) {
-    struct {
-        const char* name;
-        int rate;
-    } files[] = {
-        {"quiet.wav", 44100}, {"loud.wav", 44100}, {"over.wav", 48000}, {"high.flac", 96000}};
-    for (const auto& f : files) {
-        const QString log = RunEncoder(LoudnessAnalysisArguments(In(f.name), -16));
-        const auto m = ParseLoudnessLog(log);
-        ASSERT_TRUE(m.has_value()) << f.name << "\n" << log.toStdString();
-        const LoudnessReading judge = MeasureLoudness(In(f.name));
-        EXPECT_NEAR(m->inputI, judge.integrated, 0.5) << f.name;
-        EXPECT_NEAR(m->inputTp, judge.truePeak, 0.5) << f.name;
-        EXPECT_NEAR(m->targetOffset, 0.0, 1.0) << f.name;
-        EXPECT_EQ(ParseInputSampleRate(log), f.rate) << f.name;
-    }
-
-    const QString silent = RunEncoder(LoudnessAnalysisArguments(In("silence.wav"), -23));
-    const auto m = ParseLoudnessLog(silent);
-    ASSERT_TRUE(m.has_value()) << silent.toStdString();
-    EXPECT_EQ(m->inputI, -kInf);
-    EXPECT_EQ(PlanLoudness(m, -23, 44100, 0).verdict, LoudnessVerdict::LeaveAsIs);
-
-    const QString unreadable = RunEncoder(LoudnessAnalysisArguments(In("text.wav"), -16));
-    EXPECT_EQ(PlanLoudness(ParseLoudnessLog(unreadable), -16, 0, 0).verdict,
-              LoudnessVerdict::NotMeasured);
-    EXPECT_EQ(ParseInputSampleRate(unreadable), 0);
-}
-
 // "Let it clip" raises by exactly the chosen volume, for every volume of the
 // list: the program's whole encoder command on a quiet recording (no sample
 // reaches full scale even at 650 %), judged by the peaks FFmpeg measures.
@@ -537,7 +346,8 @@ TEST_F(LoudnessWithEncoder, LetClipRaisesByEveryVolumeOfTheList) {
         SCOPED_TRACE(*percent);
         const QString out = s_dir + QString("/let-clip-%1.wav").arg(*percent);
         int code = -1;
-        const QString log = RunEncoder(BuildEncoderArguments(o, In("quiet.wav"), out), &code);
+        const QString log =
+            RunEncoder(BuildEncoderArguments(o, In("quiet.wav"), out, LevelPlan(o, {})), &code);
         ASSERT_EQ(code, 0) << log.toStdString();
         const auto after = MeasurePeak(out);
         ASSERT_TRUE(after);
@@ -620,53 +430,6 @@ TEST_F(LoudnessWithEncoder, LowerPutsThePeakAtTheCeiling) {
     EXPECT_EQ(LoweredGain(2.5, *quiet), 2.5);
 }
 
-TEST_F(LoudnessWithEncoder, SameLoudnessReachesTheTarget) {
-    for (double target : {kLoudnessTargetStreaming, kLoudnessTargetBroadcast}) {
-        for (const char* source : {"quiet.wav", "loud.wav", "over.wav", "quiet.mp3"}) {
-            const LoudnessPlan plan = Plan(In(source), target);
-            ASSERT_EQ(plan.verdict, LoudnessVerdict::Normalize) << source;
-            const QString out = Encode(In(source), plan.arguments, "same.mp3");
-            QString log;
-            const LoudnessReading r = MeasureLoudness(out, &log);
-            EXPECT_NEAR(r.integrated, target, 1.0) << source << " " << target;
-            EXPECT_LE(r.truePeak, -1.0) << source << " " << target;
-            // The output keeps the input's rate, not loudnorm's 192 kHz.
-            EXPECT_EQ(ParseInputSampleRate(log), source == QString("over.wav") ? 48000 : 44100)
-                << source;
-        }
-    }
-    EXPECT_EQ(Plan(In("silence.wav"), kLoudnessTargetStreaming).verdict,
-              LoudnessVerdict::LeaveAsIs);
-}
-
-TEST_F(LoudnessWithEncoder, SameLoudnessKeepsTheRateAPlainBoostGives) {
-    // 96 kHz to MP3: the encoder picks 48 kHz itself, as it does for a plain
-    // boost; an explicit "-ar 96000" would make the encode fail.
-    const LoudnessPlan plan = Plan(In("high.flac"), kLoudnessTargetStreaming);
-    ASSERT_EQ(plan.verdict, LoudnessVerdict::Normalize);
-    QString log;
-    MeasureLoudness(Encode(In("high.flac"), plan.arguments, "high.mp3"), &log);
-    EXPECT_EQ(ParseInputSampleRate(log), 48000);
-    MeasureLoudness(Encode(In("high.flac"), plan.arguments, "high.wav", {"-acodec", "pcm_s16le"}),
-                    &log);
-    EXPECT_EQ(ParseInputSampleRate(log), 96000);
-    // FLAC and MP3 sources to 16-bit WAV: the case a resampling filter at the
-    // chain's end fails on in this FFmpeg.
-    for (const char* source : {"quiet.mp3", "high.flac"}) {
-        const QString out = Encode(In(source), Plan(In(source), kLoudnessTargetBroadcast).arguments,
-                                   "same.wav", {"-acodec", "pcm_s16le"});
-        EXPECT_NEAR(MeasureLoudness(out).integrated, kLoudnessTargetBroadcast, 1.0) << source;
-    }
-
-    // With a chosen rate the encoder's own -ar decides.
-    const LoudnessPlan chosen = Plan(In("quiet.wav"), kLoudnessTargetStreaming, 32000);
-    ASSERT_EQ(chosen.verdict, LoudnessVerdict::Normalize);
-    MeasureLoudness(
-        Encode(In("quiet.wav"), chosen.arguments + QStringList{"-ar", "32000"}, "chosen.mp3"),
-        &log);
-    EXPECT_EQ(ParseInputSampleRate(log), 32000);
-}
-
 // Every format's limiter ceiling, through the options and the decode check as
 // a run uses them: the hardest burst at the top of the volume list (noise,
 // far harder than the real recordings the ceilings were measured on) decodes
@@ -686,20 +449,21 @@ TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
         o.clipModeIndex = int(ClipMode::LimitPeaks);
         const QString out = s_dir + "/burst-out." + GetOutputExtension(o);
         SCOPED_TRACE(out.toStdString());
-        FileAnalysis analysis = ReadAnalysis(AnalysisKind::Probe,
-                                             RunEncoder(AnalysisArguments(o, In("burst.wav"))));
+        LevelPlan plan(o, ReadAnalysis(AnalysisKind::Probe,
+                                       RunEncoder(AnalysisArguments(o, In("burst.wav")))));
         DecodedLevels levels;
         for (int encodes = 0; encodes < 3; ++encodes) {
             int code = -1;
             const QString log =
-                RunEncoder(BuildEncoderArguments(o, In("burst.wav"), out, analysis), &code);
+                RunEncoder(BuildEncoderArguments(o, In("burst.wav"), out, plan), &code);
             ASSERT_EQ(code, 0) << log.toStdString();
-            const std::optional<double> peak =
-                MeteredPeak(DecodeCheckArguments(out, CheckKind::SamplePeak));
-            ASSERT_TRUE(peak.has_value());
-            if (*peak < -0.00013)
+            CheckReading decoded;
+            decoded.samplePeakDb = MeteredPeak(DecodeCheckArguments(out, plan.checkKind()));
+            ASSERT_TRUE(decoded.samplePeakDb.has_value());
+            const CheckFinding finding = plan.judgeCheck(decoded);
+            if (finding.why.isEmpty())
                 break;
-            analysis.ceilingShiftDb -= std::max(0.0, *peak) + 0.5;
+            plan.correct(finding.next);
         }
         levels = Decode(out);
         ASSERT_TRUE(levels.ok);
@@ -729,13 +493,13 @@ TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
         return ReadAnalysis(kind, pass.log, pass.levels, pass.loudnessBlocks);
     };
     const auto encodeWith = [&analyse](const Options& o, const QString& in,
-                                       const QString& outName, FileAnalysis* analysis) {
-        *analysis = analyse(o, in);
+                                       const QString& outName) {
+        const LevelPlan plan(o, analyse(o, in));
         const QString out = s_dir + "/" + outName;
         int code = -1;
-        const QString log = RunEncoder(BuildEncoderArguments(o, in, out, *analysis), &code);
+        const QString log = RunEncoder(BuildEncoderArguments(o, in, out, plan), &code);
         EXPECT_EQ(code, 0) << log.toStdString();
-        return out;
+        return std::make_pair(out, plan);
     };
 
     // Lower the boost: the loud file is boosted less and peaks at the ceiling.
@@ -743,33 +507,31 @@ TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
     lower.formatIndex = 1; // WAV
     lower.clipModeIndex = int(ClipMode::LowerBoost);
     ASSERT_EQ(AnalysisNeeded(lower), AnalysisKind::Peak);
-    FileAnalysis analysis;
     const QString mid = Encode(In("loud.wav"), {"-af", "volume=0.5"}, "opt-mid.wav",
                                {"-acodec", "pcm_s16le"});
-    const DecodedLevels lowered = Decode(encodeWith(lower, mid, "opt-lower.wav", &analysis));
-    ASSERT_TRUE(analysis.peakDb.has_value());
-    const std::optional<int> applied = AppliedBoostPercent(lower, analysis);
+    const auto [loweredPath, loweredPlan] = encodeWith(lower, mid, "opt-lower.wav");
+    const DecodedLevels lowered = Decode(loweredPath);
+    ASSERT_TRUE(loweredPlan.measurement().peakDb.has_value());
+    const std::optional<int> applied = loweredPlan.appliedBoostPercent();
     ASSERT_TRUE(applied.has_value());
     EXPECT_LT(*applied, 250);
-    EXPECT_NEAR(lowered.peakDb, EffectiveCeilingDb(lower, analysis), 0.05);
-    encodeWith(lower, In("quiet.wav"), "opt-lower-quiet.wav", &analysis);
-    EXPECT_EQ(AppliedBoostPercent(lower, analysis), 250);
+    EXPECT_NEAR(lowered.peakDb, loweredPlan.ceilingDb(), 0.05);
+    EXPECT_EQ(
+        encodeWith(lower, In("quiet.wav"), "opt-lower-quiet.wav").second.appliedBoostPercent(),
+        250);
 
     // Same loudness: the target is reached; silence is copied as it is.
     Options same;
     same.formatIndex = 0;  // MP3
     same.volumeIndex = 12; // -16 LUFS
     ASSERT_EQ(AnalysisNeeded(same), AnalysisKind::Loudness);
-    const QString out = encodeWith(same, In("quiet.wav"), "opt-same.mp3", &analysis);
-    EXPECT_EQ(analysis.inputRateHz, 44100);
-    EXPECT_FALSE(LeftAtItsLevel(same, analysis));
+    const auto [out, samePlan] = encodeWith(same, In("quiet.wav"), "opt-same.mp3");
+    EXPECT_EQ(samePlan.verdict(), LoudnessVerdict::Normalize);
     EXPECT_NEAR(MeasureLoudness(out).integrated, -16.0, 1.0);
-    encodeWith(same, In("silence.wav"), "opt-silence.mp3", &analysis);
-    EXPECT_TRUE(LeftAtItsLevel(same, analysis));
-    EXPECT_FALSE(LoudnessNotMeasured(same, analysis));
-    analysis = analyse(same, In("text.wav"));
-    EXPECT_TRUE(LoudnessNotMeasured(same, analysis));
-    EXPECT_FALSE(LeftAtItsLevel(same, analysis));
+    EXPECT_EQ(encodeWith(same, In("silence.wav"), "opt-silence.mp3").second.verdict(),
+              LoudnessVerdict::LeaveAsIs);
+    EXPECT_EQ(LevelPlan(same, analyse(same, In("text.wav"))).verdict(),
+              LoudnessVerdict::NotMeasured);
 }
 
 } // namespace

@@ -58,18 +58,17 @@ TEST(LoudnessBlockLine, ReadsFrameLinesOnly) {
     }
 }
 
-TEST(LoudnessPrediction, WithoutTheLimiterItIsTheGatedLoudness) {
+TEST(LoudnessPrediction, WithoutTheLimiterTheGainIsThePlainOne) {
     // Quiet frames below the relative gate do not count: two loud blocks at
-    // -20 and many at -50 integrate to -20, and a gain adds to it exactly.
+    // -20 and many at -50 integrate to -20, so a gain reaches a target by
+    // exactly the difference while no peak passes the ceiling.
     std::vector<LoudnessBlock> blocks(40, LoudnessBlock{-50.0f, -30.0f});
     blocks.insert(blocks.end(), 2, LoudnessBlock{-20.0f, -10.0f});
-    EXPECT_NEAR(PredictLimitedLoudness(blocks, 0.0, 0.0), -20.0, 0.01);
-    EXPECT_NEAR(PredictLimitedLoudness(blocks, 5.0, 0.0), -15.0, 0.01);
-    // The limiter only takes off: more gain past the ceiling still adds.
-    const double limited = PredictLimitedLoudness(blocks, 15.0, 0.0);
-    EXPECT_LT(limited, -5.0);
-    EXPECT_GT(PredictLimitedLoudness(blocks, 16.0, 0.0), limited);
-    EXPECT_EQ(PredictLimitedLoudness({}, 10.0, 0.0), -70.0);
+    EXPECT_NEAR(GainForLimitedLoudness(blocks, -20.0, 0.0, 0.0), 0.0, 0.01);
+    EXPECT_NEAR(GainForLimitedLoudness(blocks, -15.0, 3.0, 0.0), 5.0, 0.01);
+    // The limiter only takes off: past the ceiling the target needs more
+    // gain than the plain difference.
+    EXPECT_GT(GainForLimitedLoudness(blocks, -5.0, 15.0, 0.0), 15.5);
     EXPECT_EQ(GainForLimitedLoudness({}, -16.0, 4.0, -1.0), 4.0);
 }
 
@@ -113,7 +112,8 @@ TEST_F(PredictionOnSpeech, PredictedGainReachesTheTargetThroughTheLimiter) {
     ASSERT_TRUE(integrated.has_value()) << pass.log.toStdString();
     EXPECT_NEAR(double(blocks.size()), 55.0, 2.0); // 5.5 s
     EXPECT_NEAR(double(pass.levels->framePeaksDb.size()), double(blocks.size()), 1.0);
-    EXPECT_NEAR(PredictLimitedLoudness(blocks, 0.0, 0.0), *integrated, 0.2);
+    // Unlimited, the frames integrate to ebur128's own figure.
+    EXPECT_NEAR(GainForLimitedLoudness(blocks, *integrated, 0.0, 0.0), 0.0, 0.2);
 
     struct {
         double targetLufs, ceilingDb;

@@ -3,6 +3,7 @@
 // format, which FFmpeg cannot read) as the referee of what the change sounds
 // like, and byte comparisons for what it must leave alone.
 
+#include "Mp3Edit.h"
 #include "Mp3Fixtures.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
@@ -272,7 +273,7 @@ TEST_P(Mp3GainKinds, ScalesTheDecodedSoundAndNothingElse) {
             EXPECT_TRUE(CrcHolds(source, frame)) << "frame at " << frame.offset;
         }
     }
-    const Mp3Scan scan = ScanMp3(source);
+    const Mp3Scan scan = ScanOf(source);
     ASSERT_TRUE(scan.isMp3);
     EXPECT_EQ(scan.frames, layout->frames.size());
     EXPECT_EQ(scan.audioFrames, layout->frames.size() - (kind.infoFrame ? 1 : 0));
@@ -289,10 +290,10 @@ TEST_P(Mp3GainKinds, ScalesTheDecodedSoundAndNothingElse) {
     EXPECT_LE(scan.minGain, scan.maxGain);
 
     QString why;
-    const std::optional<QByteArray> gained = ApplyGainSteps(source, kind.steps, &why);
+    const std::optional<QByteArray> gained = GainedCopy(source, kind.steps, &why);
     ASSERT_TRUE(gained) << why.toStdString();
     ExpectOnlyGainsChanged(source, *gained, kind.steps);
-    const Mp3Scan after = ScanMp3(*gained);
+    const Mp3Scan after = ScanOf(*gained);
     EXPECT_EQ(after.minGain, scan.minGain + kind.steps);
     EXPECT_EQ(after.maxGain, scan.maxGain + kind.steps);
 
@@ -307,7 +308,7 @@ TEST_P(Mp3GainKinds, ScalesTheDecodedSoundAndNothingElse) {
     }
 
     // Back down by as many steps: the source again, byte for byte.
-    const std::optional<QByteArray> back = ApplyGainSteps(*gained, -kind.steps, &why);
+    const std::optional<QByteArray> back = GainedCopy(*gained, -kind.steps, &why);
     ASSERT_TRUE(back) << why.toStdString();
     EXPECT_TRUE(*back == source);
 }
@@ -412,7 +413,7 @@ struct TaggedFile {
 
 TEST(Mp3Gain, CopiesTagsAndJunkByteForByte) {
     const QByteArray trap = ChainedFrames();
-    ASSERT_TRUE(ScanMp3(trap).isMp3) << "the frames hidden in the tags must chain";
+    ASSERT_TRUE(ScanOf(trap).isMp3) << "the frames hidden in the tags must chain";
     const QByteArray bare = ReadAll(Encoded("joint_cbr", {"-m", "j", "-b", "128"}));
     ASSERT_FALSE(bare.isEmpty());
 
@@ -452,9 +453,9 @@ TEST(Mp3Gain, CopiesTagsAndJunkByteForByte) {
          {plain.size(), picture.size()},
          {v2AtEnd.size()}},
     };
-    const Mp3Scan bareScan = ScanMp3(bare);
+    const Mp3Scan bareScan = ScanOf(bare);
     const int steps = 5;
-    const QByteArray bareGained = ApplyGainSteps(bare, steps).value_or(QByteArray());
+    const QByteArray bareGained = GainedCopy(bare, steps).value_or(QByteArray());
     ASSERT_FALSE(bareGained.isEmpty());
     for (const TaggedFile& file : files) {
         SCOPED_TRACE(file.name);
@@ -471,13 +472,13 @@ TEST(Mp3Gain, CopiesTagsAndJunkByteForByte) {
         EXPECT_EQ(backSizes, file.backSizes);
         EXPECT_EQ(layout->frames.front().offset, file.front.size() + file.junk.size());
 
-        const Mp3Scan scan = ScanMp3(tagged);
+        const Mp3Scan scan = ScanOf(tagged);
         EXPECT_EQ(scan.frames, bareScan.frames);
         EXPECT_EQ(scan.gainFields, bareScan.gainFields);
         EXPECT_EQ(scan.minGain, bareScan.minGain);
         EXPECT_EQ(scan.maxGain, bareScan.maxGain);
 
-        const std::optional<QByteArray> gained = ApplyGainSteps(tagged, steps);
+        const std::optional<QByteArray> gained = GainedCopy(tagged, steps);
         ASSERT_TRUE(gained);
         EXPECT_TRUE(*gained == file.front + file.junk + bareGained + file.back);
     }
@@ -487,7 +488,7 @@ TEST(Mp3Gain, CopiesTagsAndJunkByteForByte) {
 
 TEST(Mp3Gain, RefusesStepsThatWouldLeaveTheGainRange) {
     const QByteArray source = ReadAll(Encoded("joint_crc", {"-m", "j", "-b", "128", "-p"}));
-    const Mp3Scan scan = ScanMp3(source);
+    const Mp3Scan scan = ScanOf(source);
     ASSERT_TRUE(scan.isMp3);
     ASSERT_GT(scan.stepsUp(), 0);
     ASSERT_GT(scan.stepsDown(), 0);
@@ -495,26 +496,26 @@ TEST(Mp3Gain, RefusesStepsThatWouldLeaveTheGainRange) {
     EXPECT_EQ(scan.stepsDown(), scan.minGain);
 
     QString why;
-    EXPECT_FALSE(ApplyGainSteps(source, scan.stepsUp() + 1, &why));
+    EXPECT_FALSE(GainedCopy(source, scan.stepsUp() + 1, &why));
     EXPECT_TRUE(why.contains(QStringLiteral("0..255"))) << why.toStdString();
     why.clear();
-    EXPECT_FALSE(ApplyGainSteps(source, -scan.stepsDown() - 1, &why));
+    EXPECT_FALSE(GainedCopy(source, -scan.stepsDown() - 1, &why));
     EXPECT_FALSE(why.isEmpty());
 
     // Pushed to the top, the file has no headroom left, the full way down,
     // and stays a file FFmpeg reads without CRC errors.
-    const std::optional<QByteArray> top = ApplyGainSteps(source, scan.stepsUp(), &why);
+    const std::optional<QByteArray> top = GainedCopy(source, scan.stepsUp(), &why);
     ASSERT_TRUE(top) << why.toStdString();
-    const Mp3Scan topScan = ScanMp3(*top);
+    const Mp3Scan topScan = ScanOf(*top);
     EXPECT_EQ(topScan.maxGain, 255);
     EXPECT_EQ(topScan.stepsUp(), 0);
     EXPECT_EQ(topScan.stepsDown(), scan.minGain + scan.stepsUp());
-    EXPECT_FALSE(ApplyGainSteps(*top, 1, &why));
+    EXPECT_FALSE(GainedCopy(*top, 1, &why));
     EXPECT_EQ(CrcMismatches(WriteMp3("at_the_top", *top)), 0);
-    const std::optional<QByteArray> bottom = ApplyGainSteps(*top, -topScan.stepsDown());
+    const std::optional<QByteArray> bottom = GainedCopy(*top, -topScan.stepsDown());
     ASSERT_TRUE(bottom);
-    EXPECT_EQ(ScanMp3(*bottom).minGain, 0);
-    EXPECT_TRUE(ApplyGainSteps(*bottom, scan.minGain) == source);
+    EXPECT_EQ(ScanOf(*bottom).minGain, 0);
+    EXPECT_TRUE(GainedCopy(*bottom, scan.minGain) == source);
 }
 
 TEST(Mp3Gain, StepsForDecibels) {
@@ -563,11 +564,11 @@ TEST(Mp3Gain, RefusesWhatIsNotAnMp3Stream) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Mp3Scan scan = ScanMp3(row.bytes);
+        const Mp3Scan scan = ScanOf(row.bytes);
         EXPECT_FALSE(scan.isMp3);
         EXPECT_EQ(scan.gainFields, 0);
         QString why;
-        EXPECT_FALSE(ApplyGainSteps(row.bytes, 3, &why));
+        EXPECT_FALSE(GainedCopy(row.bytes, 3, &why));
         EXPECT_FALSE(why.isEmpty());
 
         const QString source = WriteMp3(QStringLiteral("not_mp3"), row.bytes);
@@ -592,7 +593,7 @@ TEST(Mp3Gain, RefusesAChangeThatWouldMakeTheFramesReadDifferently) {
     ASSERT_EQ(map->scan.stepsUp(), 1);
 
     QString why;
-    EXPECT_FALSE(ApplyGainSteps(source, 1, &why));
+    EXPECT_FALSE(GainedCopy(source, 1, &why));
     EXPECT_TRUE(why.contains(QStringLiteral("read differently"))) << why.toStdString();
 
     QByteArray bytes = source;
@@ -611,7 +612,7 @@ TEST(Mp3Gain, RefusesAChangeThatWouldMakeTheFramesReadDifferently) {
     EXPECT_FALSE(QFileInfo::exists(dest));
     EXPECT_TRUE(ReadAll(path) == source);
 
-    const std::optional<QByteArray> down = ApplyGainSteps(source, -1, &why);
+    const std::optional<QByteArray> down = GainedCopy(source, -1, &why);
     ASSERT_TRUE(down) << why.toStdString();
     ExpectOnlyGainsChanged(source, *down, -1);
 }
@@ -636,9 +637,9 @@ TEST(Mp3Gain, CopiesDamagedPartsAndChangesTheFramesAroundThem) {
     EXPECT_EQ(damagedLayout->frames[40].offset, layout->frames[45].offset);
 
     const int steps = 4;
-    const std::optional<QByteArray> gained = ApplyGainSteps(damaged, steps);
+    const std::optional<QByteArray> gained = GainedCopy(damaged, steps);
     ASSERT_TRUE(gained);
-    QByteArray expected = ApplyGainSteps(source, steps).value_or(QByteArray());
+    QByteArray expected = GainedCopy(source, steps).value_or(QByteArray());
     expected.replace(begin, end - begin, damage);
     EXPECT_TRUE(*gained == expected);
     EXPECT_EQ(CrcMismatches(WriteMp3("damaged_gained", *gained)),
@@ -659,8 +660,8 @@ TEST(Mp3Gain, ChangesStreamsJoinedOneAfterAnother) {
     int frames = 0;
     for (const QByteArray& part : parts) {
         joined += part;
-        expected += ApplyGainSteps(part, -4).value_or(QByteArray());
-        frames += ScanMp3(part).frames;
+        expected += GainedCopy(part, -4).value_or(QByteArray());
+        frames += ScanOf(part).frames;
     }
     const std::optional<Mp3Layout> layout = ReadMp3Layout(joined);
     ASSERT_TRUE(layout);
@@ -668,7 +669,7 @@ TEST(Mp3Gain, ChangesStreamsJoinedOneAfterAnother) {
     EXPECT_EQ(std::count_if(layout->frames.begin(), layout->frames.end(),
                             [](const Mp3Frame& f) { return f.info; }),
               4);
-    EXPECT_TRUE(ApplyGainSteps(joined, -4) == expected);
+    EXPECT_TRUE(GainedCopy(joined, -4) == expected);
 }
 
 // A file cut inside its last frame: that frame's gains change only when its
@@ -679,12 +680,12 @@ TEST(Mp3Gain, ChangesACutLastFrameOnlyWhenItsSideInformationIsWhole) {
     ASSERT_TRUE(layout);
     const Mp3Frame last = layout->frames.back();
     const int steps = 3;
-    const QByteArray gained = ApplyGainSteps(source, steps).value_or(QByteArray());
+    const QByteArray gained = GainedCopy(source, steps).value_or(QByteArray());
     const int whole = last.header.sideInfoEnd();
     for (int kept : {2, 5, 20, whole - 1, whole, whole + 1, 200}) {
         SCOPED_TRACE(kept);
         const QByteArray cut = source.left(last.offset + kept);
-        const std::optional<QByteArray> result = ApplyGainSteps(cut, steps);
+        const std::optional<QByteArray> result = GainedCopy(cut, steps);
         ASSERT_TRUE(result);
         QByteArray expected = gained.left(cut.size());
         if (kept < whole)
@@ -705,12 +706,12 @@ TEST(Mp3Gain, WritesTheChangedFile) {
     const QString dest = Folder() + QStringLiteral("/.staging-joint_vbr.mp3");
     QString why;
     ASSERT_TRUE(WriteGainedMp3(source, dest, 5, &why)) << why.toStdString();
-    EXPECT_TRUE(ReadAll(dest) == ApplyGainSteps(ReadAll(source), 5).value_or(QByteArray()));
+    EXPECT_TRUE(ReadAll(dest) == GainedCopy(ReadAll(source), 5).value_or(QByteArray()));
 
     // An existing destination is replaced whole, also by a shorter result.
     ASSERT_TRUE(WriteTestFile(dest, QByteArray(4 * 1024 * 1024, 'x')));
     ASSERT_TRUE(WriteGainedMp3(source, dest, -1, &why)) << why.toStdString();
-    EXPECT_TRUE(ReadAll(dest) == ApplyGainSteps(ReadAll(source), -1).value_or(QByteArray()));
+    EXPECT_TRUE(ReadAll(dest) == GainedCopy(ReadAll(source), -1).value_or(QByteArray()));
 
     const struct {
         const char* name;

@@ -159,12 +159,6 @@ const Reason kReasons[] = {
 };
 
 TEST_F(RowStatusTest, EveryRecognisedErrorReadsAsAReasonInTheInterfaceLanguage) {
-    // The table here and the run's own list cover the same phrases.
-    QStringList covered;
-    for (const Reason& r : kReasons)
-        covered << QString::fromLatin1(r.phrase);
-    EXPECT_EQ(covered, KnownErrorPhrases());
-
     for (const Reason& r : kReasons) {
         const RowStatus status = RowStatus::error(QString::fromLatin1(r.phrase));
         const QString phrase = QString::fromLatin1(r.phrase);

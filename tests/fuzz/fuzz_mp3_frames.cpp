@@ -6,6 +6,7 @@
 
 #include "FuzzFolder.h"
 
+#include "../support/Mp3Edit.h"
 #include "engine/mp3/Mp3Frames.h"
 #include "engine/mp3/Mp3Gain.h"
 
@@ -59,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     const std::optional<Mp3Layout> layout = ReadMp3Layout(bytes);
-    const Mp3Scan scan = ScanMp3(bytes);
+    const Mp3Scan scan = ScanOf(bytes);
     FUZZ_CHECK(scan.isMp3 == bool(layout), "scan and layout disagree");
     if (layout)
         CheckLayout(bytes, *layout);
 
     QString why;
-    const std::optional<QByteArray> gained = ApplyGainSteps(bytes, steps, &why);
+    const std::optional<QByteArray> gained = GainedCopy(bytes, steps, &why);
     if (!gained) {
         FUZZ_CHECK(!why.isEmpty(), "refused without a reason");
         return 0;
@@ -88,11 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qsizetype i = 0; i < bytes.size(); ++i)
         FUZZ_CHECK(((bytes[i] ^ gained->at(i)) & ~mask[i]) == 0, "byte %lld changed", qlonglong(i));
 
-    const Mp3Scan after = ScanMp3(*gained);
+    const Mp3Scan after = ScanOf(*gained);
     FUZZ_CHECK(after.minGain == scan.minGain + steps && after.maxGain == scan.maxGain + steps,
                "gains %d..%d became %d..%d with %d steps", scan.minGain, scan.maxGain,
                after.minGain, after.maxGain, steps);
-    const std::optional<QByteArray> back = ApplyGainSteps(*gained, -steps, &why);
+    const std::optional<QByteArray> back = GainedCopy(*gained, -steps, &why);
     FUZZ_CHECK(back && *back == bytes, "%d steps not undone: %s", steps, qPrintable(why));
     return 0;
 }

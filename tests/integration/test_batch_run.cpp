@@ -159,7 +159,7 @@ TEST_F(BatchRunTest, StopEndsTheCurrentFileAndLeavesLaterRowsAlone) {
     options.shutdownWhenDone = true;
     options.playSoundWhenDone = true;
     view.onPosition = [&](int seconds) {
-        if (seconds > 0 && current && !current->StopRequested)
+        if (seconds > 0 && current && !current->stopRequested())
             current->stop();
     };
     run();

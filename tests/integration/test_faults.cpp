@@ -405,7 +405,7 @@ TEST_F(FaultsTest, StopMidFileInPlaceKeepsTheSourceAndStartWhileStoppingIsIgnore
         }
     };
     view.onPosition = [&](int seconds) {
-        if (convertingRow != 1 || seconds <= 0 || !current || current->StopRequested)
+        if (convertingRow != 1 || seconds <= 0 || !current || current->stopRequested())
             return;
         current->stop();
         current->start(options);

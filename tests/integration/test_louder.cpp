@@ -5,6 +5,7 @@
 #include "BatchFixture.h"
 #include "Mp3Fixtures.h"
 #include "engine/run/BatchRun.h"
+#include "engine/ffmpeg/CodecFacts.h"
 #include "engine/mp3/Mp3Frames.h"
 #include "engine/mp3/Mp3Gain.h"
 #include "settings/OptionTable.h"

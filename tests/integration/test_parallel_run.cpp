@@ -47,7 +47,7 @@ protected:
         };
         view.onPosition = [this, close](int) {
             if (!current || converting < 2 || current->runningFiles() < 2 ||
-                current->StopRequested || current->CloseRequested)
+                current->stopRequested() || current->closeRequested())
                 return;
             if (close)
                 current->close();

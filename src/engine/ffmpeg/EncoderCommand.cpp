@@ -1,10 +1,11 @@
 #include "EncoderCommand.h"
 
+#include "engine/ffmpeg/CodecFacts.h"
 #include "settings/Options.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace {
 
@@ -18,84 +19,26 @@ struct CommandPieces {
     QStringList rate;
 };
 
-// The bitrate the encoder gets: a chosen one (moved to what the encoder
-// accepts for this source), else the source's own rounded up for a lossy
-// output; nothing for WAV and FLAC.
-std::optional<int> BitrateFor(const Options& options, const FileAnalysis& analysis) {
-    const FormatItem* format = options.format();
-    if (!format)
-        return options.bitrateKbps();
-    if (IsLosslessFormat(*format))
-        return options.bitrateKbps();
-    const int rate = options.sampleRateHz().value_or(analysis.source.rateHz);
-    const int channels = analysis.source.channels;
-    // 0: the encoder takes no bitrate for this source and uses its own choice.
-    const auto given = [](int kbps) { return kbps > 0 ? std::optional<int>(kbps) : std::nullopt; };
-    if (const std::optional<int> chosen = options.bitrateKbps())
-        return given(AcceptedBitrate(*format, *chosen, rate, channels));
-    if (analysis.source.rateHz <= 0 && analysis.source.channels <= 0)
-        return std::nullopt; // nothing known: the encoder's own default
-    return given(FollowedBitrate(*format,
-                                 analysis.source.lossless ? 0 : analysis.source.bitrateKbps, rate,
-                                 channels));
-}
-
-// The limiter's ceiling for this output, lowered by what a decode check found.
-double CeilingFor(const Options& options, const FileAnalysis& analysis) {
-    const FormatItem* format = options.format();
-    const double start =
-        format ? LimiterCeilingDb(*format, BitrateFor(options, analysis).value_or(0)) : kCeilingDb;
-    return start + analysis.ceilingShiftDb;
-}
-
-// WAV and FLAC limit with oversampled detection at the source's rate.
-int OversampleRate(const Options& options, const FileAnalysis& analysis) {
-    const FormatItem* format = options.format();
-    if (!format || !IsLosslessFormat(*format))
-        return 0;
-    return options.sampleRateHz().value_or(analysis.source.rateHz);
-}
-
-// The factor "Lower the boost" applies; nothing when it does not apply or
-// the peak is unknown.
-std::optional<double> LoweredFactor(const Options& options, const FileAnalysis& analysis) {
-    const std::optional<int> percent = options.volumePercent();
-    if (!percent || options.clipMode() != ClipMode::LowerBoost || !analysis.peakDb)
-        return std::nullopt;
-    return LoweredGain(*percent / 100.0, *analysis.peakDb, CeilingFor(options, analysis));
-}
-
-QStringList VolumePiece(const Options& options, const FileAnalysis& analysis) {
-    if (options.loudnessTargetLufs()) {
-        const LoudnessStep step = PlanLoudnessStep(options, analysis);
-        if (step.verdict != LoudnessVerdict::Normalize)
-            return {};
-        QString chain = QStringLiteral("volume=") + QString::number(step.gainDb, 'f', 2) +
+QStringList VolumePiece(const LevelPlan& plan) {
+    switch (plan.volume()) {
+    case LevelPlan::Volume::Unchanged:
+        break;
+    case LevelPlan::Volume::EncoderVolume:
+        return LetClipArguments(*plan.chosenPercent());
+    case LevelPlan::Volume::Lowered:
+        return LoweredArguments(plan.factor());
+    case LevelPlan::Volume::Limited:
+        return LimitArguments(plan.factor(), plan.ceilingDb(), plan.oversampleRateHz(),
+                              plan.measuresSourceLevel());
+    case LevelPlan::Volume::ToLoudness: {
+        QString chain = QStringLiteral("volume=") + QString::number(plan.gainDb(), 'f', 2) +
                         QStringLiteral("dB");
-        if (step.limited)
-            chain += QLatin1Char(',') +
-                     LimiterFilter(step.ceilingDb, OversampleRate(options, analysis));
+        if (plan.limited())
+            chain += QLatin1Char(',') + LimiterFilter(plan.ceilingDb(), plan.oversampleRateHz());
         return {QStringLiteral("-af"), chain};
     }
-    const std::optional<int> percent = options.volumePercent();
-    if (!percent)
-        return {};
-    switch (options.clipMode()) {
-    case ClipMode::LetClip:
-        return LetClipArguments(*percent);
-    case ClipMode::LowerBoost:
-        if (const std::optional<double> gain = LoweredFactor(options, analysis))
-            return LoweredArguments(*gain);
-        break;
-    case ClipMode::LimitPeaks:
-        break;
     }
-    // A lossy output of a boost is decoded and checked afterwards; knowing the
-    // source's level as well tells whether the file really came out louder.
-    const FormatItem* format = options.format();
-    const bool checked = format && !IsLosslessFormat(*format) && *percent > 100;
-    return LimitArguments(*percent / 100.0, CeilingFor(options, analysis),
-                          OversampleRate(options, analysis), checked);
+    return {};
 }
 
 // The first audio stream and every cover picture, copied as it is; no other
@@ -122,8 +65,7 @@ bool TagsOnAudioStream(const QString& inputPath) {
            suffix == QLatin1String("oga");
 }
 
-CommandPieces MakePieces(const Options& options, const QString& inputPath,
-                         const FileAnalysis& analysis) {
+CommandPieces MakePieces(const Options& options, const QString& inputPath, const LevelPlan& plan) {
     CommandPieces pieces;
     const FormatItem* format = options.format();
     if (format) {
@@ -135,14 +77,14 @@ CommandPieces MakePieces(const Options& options, const QString& inputPath,
         if (TagsOnAudioStream(inputPath))
             pieces.codec << QStringLiteral("-map_metadata") << QStringLiteral("0:s:a:0");
     }
-    pieces.volume = VolumePiece(options, analysis);
-    if (const std::optional<int> kbps = BitrateFor(options, analysis))
+    pieces.volume = VolumePiece(plan);
+    if (const std::optional<int> kbps = plan.bitrateKbps())
         pieces.bitrate =
             QStringList{QStringLiteral("-ab"), QString::number(*kbps) + QLatin1Char('k')};
     // A filter chain hands FLAC float samples, which it would write as
     // 24-bit: a 16-bit source stays 16-bit.
     if (format && QLatin1String(format->codec) == QLatin1String("flac") &&
-        analysis.source.bitsPerSample == 16)
+        plan.measurement().source.bitsPerSample == 16)
         pieces.codec << QStringLiteral("-sample_fmt") << QStringLiteral("s16");
     if (std::optional<int> hz = options.sampleRateHz()) {
         if (format)
@@ -166,8 +108,8 @@ QString GetOutputExtension(const Options& options) {
 }
 
 QString BuildEncoderParams(const Options& options, const QString& inputPath,
-                           const QString& outputPath, const FileAnalysis& analysis) {
-    const CommandPieces pieces = MakePieces(options, inputPath, analysis);
+                           const QString& outputPath, const LevelPlan& plan) {
+    const CommandPieces pieces = MakePieces(options, inputPath, plan);
     const QString blank = QStringLiteral(" ");
     const QString quote = QStringLiteral("\"");
 
@@ -189,8 +131,8 @@ QString BuildEncoderParams(const Options& options, const QString& inputPath,
 }
 
 QStringList BuildEncoderArguments(const Options& options, const QString& inputPath,
-                                  const QString& outputPath, const FileAnalysis& analysis) {
-    const CommandPieces pieces = MakePieces(options, inputPath, analysis);
+                                  const QString& outputPath, const LevelPlan& plan) {
+    const CommandPieces pieces = MakePieces(options, inputPath, plan);
     QStringList arguments = LeadingArguments();
     arguments << inputPath;
     arguments << pieces.volume << pieces.codec << pieces.bitrate << pieces.rate;
@@ -240,11 +182,14 @@ Metering AnalysisMetering(AnalysisKind kind) {
 FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log,
                           const std::optional<LevelReading>& levels,
                           std::vector<LoudnessBlock> blocks) {
-    FileAnalysis analysis = ReadAnalysis(kind, log);
+    FileAnalysis analysis;
+    if (kind == AnalysisKind::Loudness)
+        analysis.loudnessLufs = ParseIntegratedLoudness(log);
+    analysis.source = ParseSourceFacts(log);
     analysis.loudnessBlocks = std::move(blocks);
     if (!levels)
         return analysis;
-    // Silence has no peak to plan with: -inf stays unknown, as in a log.
+    // Silence has no peak to plan with: -inf stays unknown.
     if (kind == AnalysisKind::Peak && std::isfinite(levels->samplePeakDb))
         analysis.peakDb = levels->samplePeakDb;
     if (kind == AnalysisKind::Loudness) {
@@ -253,91 +198,4 @@ FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log,
         TakeFramePeaks(analysis.loudnessBlocks, levels->framePeaksDb);
     }
     return analysis;
-}
-
-FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log) {
-    FileAnalysis analysis;
-    switch (kind) {
-    case AnalysisKind::Peak:
-        analysis.peakDb = ParsePeakDb(log);
-        break;
-    case AnalysisKind::Loudness:
-        analysis.loudnessLufs = ParseIntegratedLoudness(log);
-        analysis.truePeakDb = ParseTruePeak(log);
-        analysis.loudness = ParseLoudnessLog(log); // an older log's loudnorm block
-        break;
-    case AnalysisKind::Probe:
-    case AnalysisKind::None:
-        break;
-    }
-    analysis.inputRateHz = ParseInputSampleRate(log);
-    analysis.source = ParseSourceFacts(log);
-    return analysis;
-}
-
-std::optional<int> AppliedBoostPercent(const Options& options, const FileAnalysis& analysis) {
-    const std::optional<double> gain = LoweredFactor(options, analysis);
-    if (!gain)
-        return std::nullopt;
-    return static_cast<int>(std::lround(*gain * 100.0));
-}
-
-bool LeftAtItsLevel(const Options& options, const FileAnalysis& analysis) {
-    return options.loudnessTargetLufs() &&
-           PlanLoudnessStep(options, analysis).verdict == LoudnessVerdict::LeaveAsIs;
-}
-
-bool LoudnessNotMeasured(const Options& options, const FileAnalysis& analysis) {
-    return options.loudnessTargetLufs() &&
-           PlanLoudnessStep(options, analysis).verdict == LoudnessVerdict::NotMeasured;
-}
-
-bool NeedsTooMuchGain(const Options& options, const FileAnalysis& analysis) {
-    return options.loudnessTargetLufs() &&
-           PlanLoudnessStep(options, analysis).verdict == LoudnessVerdict::TooQuiet;
-}
-
-LoudnessStep PlanLoudnessStep(const Options& options, const FileAnalysis& analysis) {
-    LoudnessStep step;
-    const std::optional<int> target = options.loudnessTargetLufs();
-    if (!target || !analysis.loudnessLufs)
-        return step;
-    // ebur128 reports digital silence as -70 LUFS, its gate.
-    if (!(*analysis.loudnessLufs > kSilenceBelowLufs)) {
-        step.verdict = LoudnessVerdict::LeaveAsIs;
-        return step;
-    }
-    const double gain = *target - *analysis.loudnessLufs;
-    if (gain > kMostLoudnessGainDb) {
-        step.verdict = LoudnessVerdict::TooQuiet;
-        return step;
-    }
-    step.verdict = LoudnessVerdict::Normalize;
-    step.targetLufs = *target;
-    // A target promises its true peak too, so the format's ceiling applies
-    // only when it is lower still.
-    step.ceilingDb = std::min(kLoudnessTruePeakDb + analysis.ceilingShiftDb,
-                              CeilingFor(options, analysis));
-    // The true peak (or, unmeasured, the sample peak) after the gain decides
-    // whether the limiter is needed at all: most files pass untouched.
-    const std::optional<double> peak = analysis.truePeakDb ? analysis.truePeakDb : analysis.peakDb;
-    step.limited = !peak || *peak + gain + analysis.gainCorrectionDb > step.ceilingDb;
-    // What the limiter takes off is predicted from the first pass's frames,
-    // so a limited file reaches its target in one encode; the check's
-    // finding, if any, shifts the target the prediction aims at.
-    if (step.limited && !analysis.loudnessBlocks.empty())
-        step.gainDb = GainForLimitedLoudness(analysis.loudnessBlocks,
-                                             *target - analysis.predictionOffsetLu, gain,
-                                             step.ceilingDb);
-    else
-        step.gainDb = gain + analysis.gainCorrectionDb;
-    return step;
-}
-
-std::optional<int> EffectiveBitrateKbps(const Options& options, const FileAnalysis& analysis) {
-    return BitrateFor(options, analysis);
-}
-
-double EffectiveCeilingDb(const Options& options, const FileAnalysis& analysis) {
-    return CeilingFor(options, analysis);
 }

@@ -27,21 +27,10 @@ struct SourceFacts {
 struct FileAnalysis {
     // Sample peak in dBFS; nothing for a silent file or an unreadable log.
     std::optional<double> peakDb;
-    // loudnorm's measurement; nothing when the pass printed none.
-    std::optional<LoudnessMeasurement> loudness;
-    // The input stream's rate, for keeping it after loudnorm; 0 unknown.
-    int inputRateHz = 0;
     // ebur128's integrated loudness (LUFS) and true peak (dBTP).
     std::optional<double> loudnessLufs;
     std::optional<double> truePeakDb;
     // ebur128's 100 ms frames, for predicting the loudness after a limiter.
     std::vector<LoudnessBlock> loudnessBlocks;
     SourceFacts source;
-
-    // What the check of a decoded output changed for the next encode: the
-    // limiter's ceiling lowered (dB, <= 0), the loudness gain corrected, and
-    // for a limited file, how far the decode landed from the prediction.
-    double ceilingShiftDb = 0;
-    double gainCorrectionDb = 0;
-    double predictionOffsetLu = 0;
 };

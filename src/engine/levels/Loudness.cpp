@@ -10,23 +10,10 @@
 
 namespace {
 
-// loudnorm's fixed targets besides the integrated loudness: the true-peak
-// ceiling sits below the sample ceiling because true peaks between samples
-// run higher, and 11 LU keeps the range of ordinary music and speech.
-constexpr double kLoudnessTruePeak = -1.5;
-constexpr double kLoudnessRange = 11.0;
-
-constexpr int kFallbackRateHz = 48000;
-
 // The ceiling as the limiter's linear "limit", rounded the way FFmpeg's own
 // examples write it (10^(-1/20) = 0.8913 as 0.891).
 QString LimiterLimit(double ceilingDb) {
     return QString::number(std::pow(10.0, ceilingDb / 20.0), 'f', 3);
-}
-
-QString FormatDb(double value) {
-    // Two decimals, as loudnorm prints its own measurements.
-    return QString::number(value, 'f', 2);
 }
 
 // How every pass reads its input: the whole file, audio only, no console
@@ -68,14 +55,6 @@ std::optional<double> LastFiniteNumber(const QString& log, const QRegularExpress
     if (!value || std::isinf(*value))
         return std::nullopt;
     return value;
-}
-
-// loudnorm rejects measured values outside these ranges and the whole encode
-// fails with it. Values that land on a bound (a float source louder than
-// 0 LUFS) make loudnorm fall back to its own dynamic measurement, which still
-// reaches the target.
-double Clamp(double value, double low, double high) {
-    return std::min(std::max(value, low), high);
 }
 
 } // namespace
@@ -189,10 +168,6 @@ std::optional<double> ParseIntegratedLoudness(const QString& log) {
     return SummaryValue(log, QStringLiteral("\\bI:\\s*(\\S+)\\s*LUFS"));
 }
 
-std::optional<double> ParseTruePeak(const QString& log) {
-    return SummaryValue(log, QStringLiteral("True peak:\\s*Peak:\\s*(\\S+)\\s*dBFS"));
-}
-
 QStringList PeakAnalysisArguments(const QString& inputPath) {
     return PipedAnalysis(inputPath);
 }
@@ -211,11 +186,6 @@ std::optional<double> ParseQuickPeakDb(const QString& log) {
     return printed ? std::optional<double>(*printed + 0.05) : std::nullopt;
 }
 
-std::optional<double> ParsePeakDb(const QString& log) {
-    static const QRegularExpression line(QStringLiteral("Peak level dB:\\s*(\\S+)"));
-    return LastFiniteNumber(log, line);
-}
-
 double LoweredGain(double chosenFactor, double peakDb, double ceilingDb) {
     if (std::isnan(peakDb) || std::isinf(peakDb))
         return chosenFactor;
@@ -225,72 +195,6 @@ double LoweredGain(double chosenFactor, double peakDb, double ceilingDb) {
 
 QStringList LoweredArguments(double gain) {
     return {QStringLiteral("-af"), QStringLiteral("volume=") + FormatFactor(gain)};
-}
-
-QStringList LoudnessAnalysisArguments(const QString& inputPath, double targetLufs) {
-    const QString filter = QStringLiteral("loudnorm=I=%1:TP=%2:LRA=%3:print_format=json")
-                               .arg(FormatFactor(targetLufs), FormatFactor(kLoudnessTruePeak),
-                                    FormatFactor(kLoudnessRange));
-    return NullOutputAnalysis(inputPath, filter);
-}
-
-std::optional<LoudnessMeasurement> ParseLoudnessLog(const QString& log) {
-    // The block follows loudnorm's own log line; a '{' in a path or a tag
-    // printed earlier must not be taken for it.
-    const int from =
-        std::max(0, static_cast<int>(log.lastIndexOf(QLatin1String("Parsed_loudnorm"))));
-    const int open = log.indexOf(QLatin1Char('{'), from);
-    if (open < 0)
-        return std::nullopt;
-    const int close = log.indexOf(QLatin1Char('}'), open);
-    const QString block = log.mid(open, close < 0 ? -1 : close - open + 1);
-
-    auto field = [&block](const char* name) -> std::optional<double> {
-        const QRegularExpression re(
-            QStringLiteral("\"%1\"\\s*:\\s*\"([^\"]*)\"").arg(QLatin1String(name)));
-        const QRegularExpressionMatch m = re.match(block);
-        return m.hasMatch() ? ReadNumber(m.captured(1)) : std::nullopt;
-    };
-
-    const auto i = field("input_i");
-    const auto tp = field("input_tp");
-    const auto lra = field("input_lra");
-    const auto thresh = field("input_thresh");
-    const auto offset = field("target_offset");
-    if (!i || !tp || !lra || !thresh || !offset)
-        return std::nullopt;
-    return LoudnessMeasurement{*i, *tp, *lra, *thresh, *offset};
-}
-
-int ParseInputSampleRate(const QString& log) {
-    // Only the input part: the output part names loudnorm's 192 kHz.
-    int end = log.indexOf(QLatin1String("Stream mapping:"));
-    if (end < 0)
-        end = log.indexOf(QLatin1String("Output #0"));
-    const QString inputPart = end < 0 ? log : log.left(end);
-
-    // The stream the encoder used: "Stream #0:1 -> #0:0 (...)".
-    QString used;
-    static const QRegularExpression mapping(QStringLiteral("Stream #0:(\\d+) -> #0:0"));
-    const QRegularExpressionMatch m = mapping.match(log);
-    if (m.hasMatch())
-        used = m.captured(1);
-
-    // "Stream #0:0[0x1c0](eng): Audio: mp2, 48000 Hz, stereo, ..."
-    static const QRegularExpression stream(
-        QStringLiteral("Stream #0:(\\d+)(?:\\[[^\\]]*\\])?(?:\\([^)]*\\))?: Audio: [^\\n]*?, "
-                       "(\\d+) Hz"));
-    int first = 0;
-    QRegularExpressionMatchIterator it = stream.globalMatch(inputPart);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch s = it.next();
-        const int rate = s.captured(2).toInt();
-        if (used.isEmpty() || s.captured(1) == used)
-            return rate;
-        if (first == 0)
-            first = rate;
-    }
-    return first;
 }
 
 SourceFacts ParseSourceFacts(const QString& log) {
@@ -340,37 +244,4 @@ SourceFacts ParseSourceFacts(const QString& log) {
     if (facts.lossless)
         facts.bitrateKbps = 0;
     return facts;
-}
-
-LoudnessPlan PlanLoudness(const std::optional<LoudnessMeasurement>& measured, double targetLufs,
-                          int inputRateHz, int chosenRateHz) {
-    LoudnessPlan plan;
-    if (!measured)
-        return plan;
-    // input_i is -inf for digital silence and anything below the absolute
-    // gate is noise floor: raising it to the target would only be hiss.
-    if (!(measured->inputI >= kSilenceBelowLufs)) {
-        plan.verdict = LoudnessVerdict::LeaveAsIs;
-        return plan;
-    }
-    if (std::isinf(measured->inputTp) || std::isinf(measured->inputThresh) ||
-        std::isinf(measured->targetOffset))
-        return plan;
-
-    QString chain =
-        QStringLiteral("loudnorm=I=%1:TP=%2:LRA=%3:measured_I=%4:measured_TP=%5:measured_LRA=%6:"
-                       "measured_thresh=%7:offset=%8:linear=true")
-            .arg(FormatFactor(targetLufs), FormatFactor(kLoudnessTruePeak),
-                 FormatFactor(kLoudnessRange), FormatDb(Clamp(measured->inputI, -99, 0)),
-                 FormatDb(Clamp(measured->inputTp, -99, 99)),
-                 FormatDb(Clamp(measured->inputLra, 0, 99)),
-                 FormatDb(Clamp(measured->inputThresh, -99, 0)),
-                 FormatDb(Clamp(measured->targetOffset, -99, 99)));
-    if (chosenRateHz <= 0)
-        chain += QStringLiteral(",aformat=sample_rates=") +
-                 QString::number(inputRateHz > 0 ? inputRateHz : kFallbackRateHz);
-
-    plan.verdict = LoudnessVerdict::Normalize;
-    plan.arguments = QStringList{QStringLiteral("-af"), chain};
-    return plan;
 }

@@ -72,10 +72,6 @@ QStringList QuickPeakArguments(const QString& inputPath);
 // is added and a peak is never read lower than it is. Nothing for silence.
 std::optional<double> ParseQuickPeakDb(const QString& log);
 
-// The overall peak in dBFS from that pass's log; nothing for a silent file
-// (FFmpeg prints -inf) or a log without the measurement (unreadable input).
-std::optional<double> ParsePeakDb(const QString& log);
-
 // min(chosen, the factor that puts the peak at the ceiling). A file that
 // already peaks above the ceiling is turned down to it; a silent file
 // (peak -inf) or an unknown peak (NaN) keeps the chosen factor.
@@ -108,10 +104,8 @@ constexpr double kLoudnessTruePeakDb = -1.5;
 // audio on standard output as 32-bit float WAV for the true-peak meter.
 QStringList EbuAnalysisArguments(const QString& inputPath);
 
-// What ebur128 printed in its summary: "I: -19.2 LUFS" and "Peak: -2.1 dBFS"
-// (the true peak only in a log of ebur128=peak=true).
+// What ebur128 printed in its summary: "I: -19.2 LUFS".
 std::optional<double> ParseIntegratedLoudness(const QString& log);
-std::optional<double> ParseTruePeak(const QString& log);
 
 // Reads the whole file without writing anything, to see its stream facts.
 QStringList ProbeArguments(const QString& inputPath);
@@ -124,53 +118,12 @@ QStringList ProbeArguments(const QString& inputPath);
 enum class CheckKind { SamplePeak, Loudness };
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind);
 
-// The first pass: loudnorm measures the file and prints its values as JSON.
-QStringList LoudnessAnalysisArguments(const QString& inputPath, double targetLufs);
-
-// What loudnorm's first pass printed. Silence prints "-inf" (and an offset of
-// "inf"); those are kept as infinities.
-struct LoudnessMeasurement {
-    double inputI = 0;
-    double inputTp = 0;
-    double inputLra = 0;
-    double inputThresh = 0;
-    double targetOffset = 0;
-};
-
-// The measurement from the last JSON block in the log; nothing when the block
-// or any of its five values is missing or unreadable.
-std::optional<LoudnessMeasurement> ParseLoudnessLog(const QString& log);
-
-// The sample rate of the input stream the encoder used, from the input part
-// of a log ("Stream #0:0: Audio: ..., 44100 Hz, ..."); 0 when not found.
-int ParseInputSampleRate(const QString& log);
-
 // The first input audio stream's facts from a log's input part.
 SourceFacts ParseSourceFacts(const QString& log);
 
 enum class LoudnessVerdict {
-    Normalize,   // encode with the arguments given
+    Normalize,   // brought to the target by the plan's gain
     LeaveAsIs,   // silent or near-silent: not amplified
     NotMeasured, // the first pass gave no usable measurement
     TooQuiet,    // more than kMostLoudnessGainDb below the target: refused
 };
-
-struct LoudnessPlan {
-    LoudnessVerdict verdict = LoudnessVerdict::NotMeasured;
-    QStringList arguments; // only for Normalize: "-af" and the filter chain
-};
-
-// The second pass. loudnorm works at 192 kHz inside; when the user has not
-// chosen a rate (chosenRateHz 0) the chain ends by asking for the input's
-// rate, so the output keeps the rate a plain boost would give it:
-//  - a rate filter rather than "-ar <input rate>": the encoder's own choice
-//    still applies after it, so a 96 kHz source to MP3 becomes 48 kHz as
-//    before instead of failing with "Specified sample rate 96000 is not
-//    supported";
-//  - "aformat=sample_rates=" rather than "aresample=": FFmpeg 5.1 fails on
-//    "loudnorm,aresample" ("Cannot select channel layout ... Error
-//    reinitializing filters!") for FLAC and MP3 sources.
-// With a chosen rate the encoder's "-ar" does the one conversion. An unknown
-// input rate (0) falls back to 48 kHz, which every output format takes.
-LoudnessPlan PlanLoudness(const std::optional<LoudnessMeasurement>& measured, double targetLufs,
-                          int inputRateHz, int chosenRateHz);

@@ -111,11 +111,6 @@ double Predict(const std::vector<LoudnessBlock>& blocks, const std::vector<doubl
 
 } // namespace
 
-double PredictLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double gainDb,
-                              double ceilingDb) {
-    return Predict(blocks, BlockPowers(blocks), gainDb, ceilingDb);
-}
-
 double GainForLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double targetLufs,
                               double plainGainDb, double ceilingDb) {
     // The loss only grows with the gain, so the loudness rises with it.

@@ -27,13 +27,10 @@ std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line);
 // a frame that only one of them has keeps what it has.
 void TakeFramePeaks(std::vector<LoudnessBlock>& blocks, const std::vector<float>& framePeaksDb);
 
-// The integrated loudness (BS.1770 gating) after gainDb and a limiter at
-// ceilingDb; -70 when every block is below the absolute gate.
-double PredictLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double gainDb,
-                              double ceilingDb);
-
 // The gain that the prediction says brings the file to targetLufs, searched
 // from 6 dB below plainGainDb (the gain without a limiter) to 12 dB above;
-// plainGainDb itself when there are no blocks.
+// plainGainDb itself when there are no blocks. The prediction is the
+// integrated loudness (BS.1770 gating) after a gain and a limiter at
+// ceilingDb.
 double GainForLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double targetLufs,
                               double plainGainDb, double ceilingDb);

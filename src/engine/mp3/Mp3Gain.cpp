@@ -96,11 +96,6 @@ std::optional<Mp3GainMap> MapMp3Gains(const QByteArray& bytes, QString* why) {
     return map;
 }
 
-Mp3Scan ScanMp3(const QByteArray& bytes) {
-    const std::optional<Mp3GainMap> map = MapMp3Gains(bytes);
-    return map ? map->scan : Mp3Scan();
-}
-
 int GainStepsForDb(double db) {
     return int(std::lround(db / kMp3GainStepDb));
 }
@@ -163,16 +158,6 @@ bool ApplyGainStepsInPlace(QByteArray& bytes, const Mp3GainMap& map, int steps, 
         return Refuse(why, QStringLiteral("the changed gains would make the frames read differently"));
     }
     return true;
-}
-
-std::optional<QByteArray> ApplyGainSteps(const QByteArray& bytes, int steps, QString* why) {
-    const std::optional<Mp3GainMap> map = MapMp3Gains(bytes, why);
-    if (!map)
-        return std::nullopt;
-    QByteArray out = bytes;
-    if (!ApplyGainStepsInPlace(out, *map, steps, why))
-        return std::nullopt;
-    return out;
 }
 
 bool WriteGainedMp3(const QString& sourcePath, const QString& destPath, int steps, QString* why) {

@@ -32,8 +32,6 @@ struct Mp3Scan {
     int stepsDown() const { return gainFields > 0 ? minGain : 0; }
 };
 
-Mp3Scan ScanMp3(const QByteArray& bytes);
-
 // The gain fields of the granules that carry coded audio (part2_3_length
 // above 0). The others decode to silence whatever their gain, and encoders
 // end files with such granules at gain 255: they are neither changed nor
@@ -47,18 +45,6 @@ inline constexpr double kMp3GainStepDb = 1.5051499783199060;
 // from zero): +7.96 dB (250 %) is 5 steps.
 int GainStepsForDb(double db);
 
-// The file with every gain field moved by `steps` (negative lowers) and the
-// CRC of each protected frame brought along. The information frame, frames
-// whose side information is cut off, damaged areas between frames and all
-// tags are copied as they are. Nothing is capped: when a field would pass 255
-// or go below 0 the whole file is refused, as it is when no layer III stream
-// is found, or when the changed bytes would make the frames read differently
-// (only contrived streams do), which would keep the change from being undone;
-// `why` then tells which (in English, for the file's log). Callers cap the
-// steps with ScanMp3's stepsUp() / stepsDown() first.
-std::optional<QByteArray> ApplyGainSteps(const QByteArray& bytes, int steps,
-                                         QString* why = nullptr);
-
 // What a level change needs of a file's bytes, found once: the scan that
 // caps the steps and the change itself share it, so the frames of a file
 // are looked for once on the way in (and once more on the changed bytes).
@@ -71,9 +57,16 @@ struct Mp3GainMap {
 // Nothing, with the reason in `why`, when no layer III stream is found.
 std::optional<Mp3GainMap> MapMp3Gains(const QByteArray& bytes, QString* why = nullptr);
 
-// ApplyGainSteps on bytes of one's own, with their map: the change is made
-// in place, without a copy of the file. On a refusal the bytes are as they
-// were (a change that would make the frames read differently is undone).
+// Moves every gain field of `bytes` by `steps` (negative lowers), in place,
+// with the CRC of each protected frame brought along. The information frame,
+// frames whose side information is cut off, damaged areas between frames and
+// all tags are left as they are. Nothing is capped: when a field would pass
+// 255 or go below 0 the change is refused, as it is when the map holds no
+// gain, or when the changed bytes would make the frames read differently
+// (only contrived streams do), which would keep the change from being undone;
+// `why` then tells which (in English, for the file's log), and the bytes are
+// as they were. Callers cap the steps with the map's scan (stepsUp(),
+// stepsDown()) first.
 bool ApplyGainStepsInPlace(QByteArray& bytes, const Mp3GainMap& map, int steps,
                            QString* why = nullptr);
 

@@ -1,11 +1,12 @@
 #pragma once
 
-// The conversion run behind the Start and Stop buttons: the listed files in
-// list order, several at once when the options allow, each file's outcome
-// written into its row. The run lives in the event loop: Start starts the
-// first encoders and returns, and each encoder's end starts the next. It
-// reaches the window only through the narrow interfaces below, so a test or
-// another front end can drive it.
+// The conversion run behind the Start and Stop buttons: the queue of the
+// listed files in list order, several at once when the options allow. Each
+// file goes its own way as a FileConversion, which writes its row; the run
+// starts them, stops them, keeps the progress bar and ends the run. The run
+// lives in the event loop: Start starts the first files and returns, and
+// each file's end starts the next. It reaches the window only through the
+// narrow interfaces below, so a test or another front end can drive it.
 
 #include "engine/ffmpeg/EncoderJob.h"
 #include "engine/outputs/OutputPlaces.h"
@@ -21,6 +22,7 @@
 #include <set>
 #include <vector>
 
+class FileConversion;
 class RunEnd;
 
 // The rows of the file list, as a run reads and writes them.
@@ -97,11 +99,12 @@ public:
     // The folder of the last output written, in this run or an earlier one;
     // empty until a file has been completed.
     const QString& lastOutputFolder() const { return m_lastOutputFolder; }
-    int runningFiles() const { return int(m_tasks.size()); }
+    int runningFiles() const { return int(m_files.size()); }
 
-    // Set by Stop and by close while a run is on; cleared when a run starts.
-    bool StopRequested = false;
-    bool CloseRequested = false;
+    // Stop, or the window's close, was asked for while a run was on; both
+    // are forgotten when a run starts.
+    bool stopRequested() const { return m_stopRequested; }
+    bool closeRequested() const { return m_closeRequested; }
 
 signals:
     // A row has its outcome; `completed` is its status's isCompleted().
@@ -111,32 +114,15 @@ signals:
     void finished();
 
 private:
-    struct Task;
-
     QString refusal(const Options& options) const;
     int filesAtOnce() const;
+    bool stopAsked() const { return m_stopRequested || m_closeRequested; }
     void startMoreFiles();
-    void startRow(int row);
+    void startFile(int row);
     void endRowEarly(int row, const RowStatus& status);
-    void startJob(Task& task, const EncoderRequest& request);
-    void startAnalysis(Task& task);
-    void afterAnalysis(Task& task);
-    void startEncode(Task& task);
-    void boostLosslessly(Task& task);
-    void finishTask(Task* task, const RowStatus& status);
-    void judge(Task& task);
-    void judgeEncode(Task& task, const EncoderOutcome& outcome);
-    bool needsDecodeCheck(const Task& task) const;
-    void startCheck(Task& task);
-    void afterCheck(Task& task);
-    RowStatus completedStatus(const Task& task) const;
-    // Gives the complete partial its name; the row's status when that fails.
-    std::optional<RowStatus> placeOutput(Task& task);
-    void onJobFinished(Task* task);
+    void onFileFinished(FileConversion* file, const RowStatus& status);
     void showProgress();
-    void showRowProgress(const Task& task);
     void endRun();
-    QString outputNameFor(const QString& inputPath) const;
 
     FileRows& m_rows;
     RunView& m_view;
@@ -145,12 +131,14 @@ private:
 
     bool m_running = false;
     bool m_ending = false;
+    bool m_stopRequested = false;
+    bool m_closeRequested = false;
     bool m_startingFiles = false; // inside startMoreFiles: it ends the run itself
     bool m_wholeBatchBar = false; // several at once: the bar covers the batch
     int m_rowTotal = 0;           // rows taken at Start
     int m_nextRow = 0;
     int m_rowsDone = 0;
-    std::vector<std::unique_ptr<Task>> m_tasks;
+    std::vector<std::unique_ptr<FileConversion>> m_files;
     std::set<int> m_slotsInUse;
     OutputPlaces m_outputs;
     QString m_lastOutputFolder;

@@ -42,27 +42,27 @@ RowStatus RowStatus::completed(Completion how) {
 
 RowStatus RowStatus::completedWithBoost(int percent) {
     RowStatus status = completed(Completion::Boosted);
-    status.m_percent = percent;
+    status.m_boostPercent = percent;
     return status;
 }
 
 RowStatus RowStatus::completedLossless(double db) {
     RowStatus status = completed(Completion::Lossless);
-    status.m_db = db;
+    status.m_losslessDb = db;
     return status;
 }
 
 RowStatus RowStatus::completedLosslessPart(double db, double askedDb) {
     RowStatus status = completed(Completion::LosslessPart);
-    status.m_db = db;
+    status.m_losslessDb = db;
     status.m_askedDb = askedDb;
     return status;
 }
 
 RowStatus RowStatus::completedToLoudness(double gainDb, int targetLufs) {
     RowStatus status = completed(Completion::ToLoudness);
-    status.m_db = gainDb;
-    status.m_percent = targetLufs;
+    status.m_gainDb = gainDb;
+    status.m_targetLufs = targetLufs;
     return status;
 }
 
@@ -97,22 +97,24 @@ QString RowStatus::text() const {
         case Completion::Plain:
             return Text(Msg::Completed);
         case Completion::Boosted:
-            return Text(Msg::CompletedWithBoost).arg(m_percent);
+            return Text(Msg::CompletedWithBoost).arg(m_boostPercent);
         case Completion::Lossless:
             // One decimal with the interface language's mark: "+7.5", "+7,5".
-            return Text(Msg::CompletedLossless).arg(InterfaceLocale().toString(m_db, 'f', 1));
+            return Text(Msg::CompletedLossless)
+                .arg(InterfaceLocale().toString(m_losslessDb, 'f', 1));
         case Completion::LeftSilent:
             return Text(Msg::CompletedSilent);
         case Completion::LosslessPart:
             return Text(Msg::CompletedLosslessPart)
-                .arg(InterfaceLocale().toString(m_db, 'f', 1), InterfaceLocale().toString(m_askedDb, 'f', 1));
+                .arg(InterfaceLocale().toString(m_losslessDb, 'f', 1),
+                     InterfaceLocale().toString(m_askedDb, 'f', 1));
         case Completion::AlreadyLoudest:
             return Text(Msg::CompletedAlreadyLoudest);
         case Completion::ToLoudness: {
-            const QString target = m_percent < 0 ? QString(QChar(0x2212)) +
-                                                       InterfaceLocale().toString(-m_percent)
-                                                 : InterfaceLocale().toString(m_percent);
-            return Text(Msg::CompletedToLoudness).arg(Signed(m_db, 1), target);
+            const QString target = m_targetLufs < 0 ? QString(QChar(0x2212)) +
+                                                          InterfaceLocale().toString(-m_targetLufs)
+                                                    : InterfaceLocale().toString(m_targetLufs);
+            return Text(Msg::CompletedToLoudness).arg(Signed(m_gainDb, 1), target);
         }
         }
         break;
@@ -157,6 +159,8 @@ QString RowStatus::reason() const {
 
 bool RowStatus::operator==(const RowStatus& other) const {
     return m_state == other.m_state && m_completion == other.m_completion &&
-           m_failure == other.m_failure && m_percent == other.m_percent && m_db == other.m_db && m_askedDb == other.m_askedDb &&
+           m_failure == other.m_failure && m_boostPercent == other.m_boostPercent &&
+           m_losslessDb == other.m_losslessDb && m_askedDb == other.m_askedDb &&
+           m_gainDb == other.m_gainDb && m_targetLufs == other.m_targetLufs &&
            m_phrase == other.m_phrase;
 }

@@ -66,11 +66,11 @@ public:
     State state() const { return m_state; }
     Completion completion() const { return m_completion; }
     Failure failure() const { return m_failure; }
-    int boostPercent() const { return m_percent; }
-    double losslessDb() const { return m_db; }
+    int boostPercent() const { return m_boostPercent; }
+    double losslessDb() const { return m_losslessDb; }
     double askedDb() const { return m_askedDb; }
-    double gainDb() const { return m_db; }
-    int targetLufs() const { return m_percent; }
+    double gainDb() const { return m_gainDb; }
+    int targetLufs() const { return m_targetLufs; }
     QString errorPhrase() const { return m_phrase; }
 
     bool isReady() const { return m_state == State::Ready; }
@@ -92,8 +92,10 @@ private:
     State m_state = State::Ready;
     Completion m_completion = Completion::Plain;
     Failure m_failure = Failure::None;
-    int m_percent = 0;
-    double m_db = 0;
-    double m_askedDb = 0;
+    int m_boostPercent = 0;  // Boosted
+    double m_losslessDb = 0; // Lossless, LosslessPart
+    double m_askedDb = 0;    // LosslessPart
+    double m_gainDb = 0;     // ToLoudness
+    int m_targetLufs = 0;    // ToLoudness
     QString m_phrase;
 };

@@ -1,0 +1,182 @@
+#include "engine/levels/LevelPlan.h"
+
+#include "engine/ffmpeg/CodecFacts.h"
+#include "engine/levels/LoudnessBlocks.h"
+#include "engine/mp3/Mp3Gain.h"
+#include "settings/Options.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The largest decoded sample that is not full scale in a 16-bit decode:
+// 32767.5 / 32768.
+constexpr double kFullScaleDb = -0.00013;
+
+// The true peak a loudness target promises after decoding.
+constexpr double kPromisedTruePeakDb = -1.0;
+
+// How close to its target a loudness result must land.
+constexpr double kLoudnessToleranceLu = 0.5;
+
+// The peak the lossless MP3 edit leaves at most, measured on the decode.
+constexpr double kLosslessCeilingDb = -1.0;
+
+QString Db(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+// The bitrate the encoder gets: a chosen one (moved to what the encoder
+// accepts for this source), else the source's own rounded up for a lossy
+// output; nothing for WAV and FLAC.
+std::optional<int> EncoderBitrateKbps(const Options& options, const SourceFacts& source) {
+    const FormatItem* format = options.format();
+    if (!format || IsLosslessFormat(*format))
+        return options.bitrateKbps();
+    const int rate = options.sampleRateHz().value_or(source.rateHz);
+    const int channels = source.channels;
+    // 0: the encoder takes no bitrate for this source and uses its own choice.
+    const auto given = [](int kbps) { return kbps > 0 ? std::optional<int>(kbps) : std::nullopt; };
+    if (const std::optional<int> chosen = options.bitrateKbps())
+        return given(AcceptedBitrate(*format, *chosen, rate, channels));
+    if (source.rateHz <= 0 && source.channels <= 0)
+        return std::nullopt; // nothing known: the encoder's own default
+    return given(
+        FollowedBitrate(*format, source.lossless ? 0 : source.bitrateKbps, rate, channels));
+}
+
+} // namespace
+
+LevelPlan::LevelPlan(const Options& options, FileAnalysis measurement)
+    : m_measured(std::move(measurement)), m_format(options.format()),
+      m_percent(options.volumePercent()), m_targetLufs(options.loudnessTargetLufs()),
+      m_clipMode(options.clipMode()) {
+    m_bitrateKbps = EncoderBitrateKbps(options, m_measured.source);
+    // WAV and FLAC limit with oversampled detection at the output's rate.
+    if (m_format && IsLosslessFormat(*m_format))
+        m_oversampleRateHz = options.sampleRateHz().value_or(m_measured.source.rateHz);
+    decide();
+}
+
+void LevelPlan::correct(const LevelCorrection& correction) {
+    m_correction = correction;
+    decide();
+}
+
+void LevelPlan::decide() {
+    m_ceilingDb = (m_format ? LimiterCeilingDb(*m_format, m_bitrateKbps.value_or(0)) : kCeilingDb) +
+                  m_correction.ceilingShiftDb;
+    m_volume = Volume::Unchanged;
+    m_factor = 1.0;
+    m_gainDb = 0;
+    m_limited = false;
+    m_measureSourceLevel = false;
+    m_decodeCheck = false;
+    m_checkKind = m_targetLufs ? CheckKind::Loudness : CheckKind::SamplePeak;
+    if (m_targetLufs) {
+        decideLoudness(*m_targetLufs);
+        return;
+    }
+    if (!m_percent)
+        return;
+    const bool lossy = m_format && !IsLosslessFormat(*m_format);
+    switch (m_clipMode) {
+    case ClipMode::LetClip:
+        m_volume = Volume::EncoderVolume;
+        return;
+    case ClipMode::LowerBoost:
+        if (m_measured.peakDb) {
+            m_volume = Volume::Lowered;
+            m_factor = LoweredGain(*m_percent / 100.0, *m_measured.peakDb, m_ceilingDb);
+            m_decodeCheck = lossy && *m_percent > 100 && *appliedBoostPercent() > 100;
+            return;
+        }
+        break;
+    case ClipMode::LimitPeaks:
+        break;
+    }
+    m_volume = Volume::Limited;
+    m_factor = *m_percent / 100.0;
+    m_measureSourceLevel = lossy && *m_percent > 100;
+    m_decodeCheck = m_measureSourceLevel;
+}
+
+void LevelPlan::decideLoudness(int targetLufs) {
+    m_verdict = LoudnessVerdict::NotMeasured;
+    const std::optional<double> measured = m_measured.loudnessLufs;
+    if (!measured)
+        return;
+    // ebur128 reports digital silence as -70 LUFS, its gate.
+    if (!(*measured > kSilenceBelowLufs)) {
+        m_verdict = LoudnessVerdict::LeaveAsIs;
+        return;
+    }
+    const double gain = targetLufs - *measured;
+    if (gain > kMostLoudnessGainDb) {
+        m_verdict = LoudnessVerdict::TooQuiet;
+        return;
+    }
+    m_verdict = LoudnessVerdict::Normalize;
+    m_volume = Volume::ToLoudness;
+    m_decodeCheck = true;
+    // A target promises its true peak too, so the format's ceiling applies
+    // only when it is lower still.
+    m_ceilingDb = std::min(kLoudnessTruePeakDb + m_correction.ceilingShiftDb, m_ceilingDb);
+    // The true peak (or, unmeasured, the sample peak) after the gain decides
+    // whether the limiter is needed at all: most files pass untouched.
+    const std::optional<double> peak =
+        m_measured.truePeakDb ? m_measured.truePeakDb : m_measured.peakDb;
+    m_limited = !peak || *peak + gain + m_correction.gainCorrectionDb > m_ceilingDb;
+    // What the limiter takes off is predicted from the first pass's frames,
+    // so a limited file reaches its target in one encode; the check's
+    // finding, if any, shifts the target the prediction aims at.
+    if (m_limited && !m_measured.loudnessBlocks.empty())
+        m_gainDb =
+            GainForLimitedLoudness(m_measured.loudnessBlocks,
+                                   targetLufs - m_correction.predictionOffsetLu, gain, m_ceilingDb);
+    else
+        m_gainDb = gain + m_correction.gainCorrectionDb;
+}
+
+std::optional<int> LevelPlan::appliedBoostPercent() const {
+    if (m_volume != Volume::Lowered)
+        return std::nullopt;
+    return static_cast<int>(std::lround(m_factor * 100.0));
+}
+
+CheckFinding LevelPlan::judgeCheck(const CheckReading& decoded) const {
+    CheckFinding finding;
+    finding.next = m_correction;
+    const std::optional<double>& peak = decoded.samplePeakDb;
+    if (peak && *peak >= kFullScaleDb) {
+        // Lower by the overshoot past full scale and half a dB more.
+        finding.next.ceilingShiftDb -= std::max(0.0, *peak) + 0.5;
+        finding.why << QStringLiteral("decoded peak %1 dBFS reaches full scale").arg(Db(*peak));
+    }
+    if (!m_targetLufs)
+        return finding;
+    const int target = *m_targetLufs;
+    const std::optional<double>& truePeak = decoded.truePeakDb;
+    if (truePeak && *truePeak > kPromisedTruePeakDb && finding.why.isEmpty()) {
+        finding.next.ceilingShiftDb -= *truePeak - kPromisedTruePeakDb + 0.5;
+        finding.why << QStringLiteral("decoded true peak %1 dBTP").arg(Db(*truePeak));
+    }
+    const std::optional<double>& lufs = decoded.loudnessLufs;
+    if (lufs && std::abs(*lufs - target) > kLoudnessToleranceLu) {
+        // A limited file's gain comes from the prediction: what it missed
+        // by moves the prediction's aim. Any other's is the plain gain.
+        if (m_limited && !m_measured.loudnessBlocks.empty())
+            finding.next.predictionOffsetLu += *lufs - target;
+        else
+            finding.next.gainCorrectionDb += target - *lufs;
+        finding.why
+            << QStringLiteral("decoded loudness %1 LUFS, target %2").arg(Db(*lufs)).arg(target);
+    }
+    return finding;
+}
+
+int LosslessStepsUnderCeiling(int steps, double peakDb) {
+    const int safe = std::max(0, int(std::floor((kLosslessCeilingDb - peakDb) / kMp3GainStepDb)));
+    return std::min(steps, safe);
+}

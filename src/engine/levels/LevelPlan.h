@@ -1,0 +1,146 @@
+#pragma once
+
+// The level decisions for one file's encode, made once from the options and
+// the file's measurement and carried with the file: the gain, the limiter's
+// ceiling and whether it is used, the bitrate the encoder gets, whether the
+// output is decoded and checked, and what a check that found too much or
+// too little changes for the next encode. Every question about the file's
+// level (the encoder's volume words, the row's boost, the check, the log's
+// ceiling) reads this one plan.
+//
+// The volume decision depends on the clip handling and on the volume entry:
+//   - Let it clip: the encoder's own volume, the chosen percentage;
+//   - Limit the peaks: the boost followed by a limiter at the format's ceiling;
+//   - Lower the boost: the chosen boost or less, so that the file's peak lands
+//     on the ceiling. A file whose peak is unknown (not analysed, silent) gets
+//     the limiter instead: it keeps the chosen boost and still cannot clip;
+//   - a loudness target: the gain from the measurement to the target, the
+//     limiter only when the true peak after it would pass the ceiling (the
+//     gain then predicted through the limiter); a silent or near-silent file
+//     is left at its level, one more than 30 dB under the target refused.
+
+#include "engine/levels/FileAnalysis.h"
+#include "engine/levels/Loudness.h"
+#include "settings/OptionTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct Options;
+
+// What a decode check changed for the next encode: the limiter's ceiling
+// lowered (dB, <= 0), the loudness gain corrected, and for a limited file
+// how far the decode landed from the prediction (it moves the prediction's aim).
+struct LevelCorrection {
+    double ceilingShiftDb = 0;
+    double gainCorrectionDb = 0;
+    double predictionOffsetLu = 0;
+};
+
+// What the decode of an output read; unknown values (silence, no audio) are
+// left empty. A boost's check reads the sample peak, a target's the true peak
+// and the loudness.
+struct CheckReading {
+    std::optional<double> samplePeakDb;
+    std::optional<double> truePeakDb;
+    std::optional<double> loudnessLufs;
+};
+
+// A check's verdict: why the output needs another encode (empty: it is kept
+// as it is) and the plan's correction for that encode.
+struct CheckFinding {
+    QStringList why;
+    LevelCorrection next;
+};
+
+class LevelPlan {
+public:
+    // What the encode does to the level.
+    enum class Volume {
+        Unchanged,     // no volume words: "Increase volume" off, or a target's file left as it is
+        EncoderVolume, // Let it clip: "-vol" at percent()
+        Lowered,       // Lower the boost: factor() alone, the peak at the ceiling
+        Limited,       // factor(), then the limiter at ceilingDb() when factor() > 1
+        ToLoudness,    // gainDb() to the target, the limiter at ceilingDb() when limited()
+    };
+
+    // A decode check may send a file back to the encoder this many times;
+    // the third result is kept whatever it holds.
+    static constexpr int kMostReEncodes = 2;
+
+    LevelPlan(const Options& options, FileAnalysis measurement);
+
+    Volume volume() const { return m_volume; }
+    // The chosen boost (Let it clip, Limit, Lower); nothing for a target.
+    std::optional<int> chosenPercent() const { return m_percent; }
+    // The gain factor of a boost (Lowered, Limited).
+    double factor() const { return m_factor; }
+    // A loudness target's gain in dB (ToLoudness).
+    double gainDb() const { return m_gainDb; }
+    std::optional<int> targetLufs() const { return m_targetLufs; }
+    // What a loudness target found; NotMeasured without a target too.
+    LoudnessVerdict verdict() const { return m_verdict; }
+    // A loudness target's limiter is on (ToLoudness).
+    bool limited() const { return m_limited; }
+    // The limiter's ceiling in dBFS, the decode checks' corrections included:
+    // the format's at the encode's bitrate, for a target no higher than the
+    // true peak it promises.
+    double ceilingDb() const { return m_ceilingDb; }
+    // WAV and FLAC limit at four times this rate; 0 for no oversampling.
+    int oversampleRateHz() const { return m_oversampleRateHz; }
+    // A checked boost reads its source's mean level on the way, so the check
+    // can tell how much louder the file came out.
+    bool measuresSourceLevel() const { return m_measureSourceLevel; }
+    // Lower the boost with a known peak: the boost applied, in whole percent.
+    std::optional<int> appliedBoostPercent() const;
+
+    // The bitrate the encoder gets: the chosen one moved to what the encoder
+    // accepts for this source, else the source's own rounded up for a lossy
+    // output; nothing when it gets none (WAV, FLAC, nothing known).
+    std::optional<int> bitrateKbps() const { return m_bitrateKbps; }
+
+    // Lossy outputs raised towards full scale are decoded and checked once
+    // encoded (the encoder's own overshoot is chaotic, and only the decode
+    // tells whether a sample reached full scale); loudness targets in every
+    // format.
+    bool decodeCheck() const { return m_decodeCheck; }
+    CheckKind checkKind() const { return m_checkKind; }
+    // What the check's reading asks of the next encode.
+    CheckFinding judgeCheck(const CheckReading& decoded) const;
+    // Takes a check's correction: the plan's decisions follow it.
+    void correct(const LevelCorrection& correction);
+    const LevelCorrection& correction() const { return m_correction; }
+
+    const FileAnalysis& measurement() const { return m_measured; }
+
+private:
+    void decide();
+    void decideLoudness(int targetLufs);
+
+    FileAnalysis m_measured;
+    LevelCorrection m_correction;
+    // From the options, taken once.
+    const FormatItem* m_format = nullptr;
+    std::optional<int> m_percent;
+    std::optional<int> m_targetLufs;
+    ClipMode m_clipMode = ClipMode::LimitPeaks;
+
+    // Decided.
+    Volume m_volume = Volume::Unchanged;
+    double m_factor = 1.0;
+    double m_gainDb = 0;
+    LoudnessVerdict m_verdict = LoudnessVerdict::NotMeasured;
+    bool m_limited = false;
+    double m_ceilingDb = kCeilingDb;
+    int m_oversampleRateHz = 0;
+    bool m_measureSourceLevel = false;
+    std::optional<int> m_bitrateKbps;
+    bool m_decodeCheck = false;
+    CheckKind m_checkKind = CheckKind::SamplePeak;
+};
+
+// The lossless MP3 edit's steps: at most `steps`, and no more whole steps
+// than keep the decoded peak at or under -1 dBFS.
+int LosslessStepsUnderCeiling(int steps, double peakDb);

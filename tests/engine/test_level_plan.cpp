@@ -1,0 +1,217 @@
+// The level plan: the one place that decides a file's gain, limiter,
+// ceiling, bitrate and decode check from the options and the measurement,
+// and what a decode check changes for the next encode.
+
+#include "QStringPrinter.h"
+#include "engine/levels/LevelPlan.h"
+#include "settings/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+constexpr int kMp3 = 0, kWav = 1, kOgg = 3, kOpus = 8;
+constexpr int k100 = 0, k250 = 3, k650 = 11, kLufs16 = 12, kLufs23 = 13;
+constexpr int k320Kbps = 10;
+
+Options With(int format, int volume, ClipMode clip = ClipMode::LimitPeaks) {
+    Options o;
+    o.formatIndex = format;
+    o.volumeIndex = volume;
+    o.clipModeIndex = int(clip);
+    return o;
+}
+
+Options WithBitrate(Options o, int bitrateIndex) {
+    o.changeBitrate = true;
+    o.bitrateIndex = bitrateIndex;
+    return o;
+}
+
+Options VolumeOff() {
+    Options o = With(kMp3, k250);
+    o.changeVolume = false;
+    return o;
+}
+
+FileAnalysis Peak(double db) {
+    FileAnalysis a;
+    a.peakDb = db;
+    return a;
+}
+
+FileAnalysis Loudness(double lufs, double truePeakDb) {
+    FileAnalysis a;
+    a.loudnessLufs = lufs;
+    a.truePeakDb = truePeakDb;
+    return a;
+}
+
+FileAnalysis Source(int rateHz, int channels, int kbps) {
+    FileAnalysis a;
+    a.source.rateHz = rateHz;
+    a.source.channels = channels;
+    a.source.bitrateKbps = kbps;
+    return a;
+}
+
+using V = LevelPlan::Volume;
+using Verdict = LoudnessVerdict;
+
+} // namespace
+
+TEST(LevelPlan, DecisionsPerModeFormatAndMeasurement) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        Options options;
+        FileAnalysis measured;
+        V volume;
+        double level; // factor for a boost, dB for a target
+        double ceilingDb;
+        bool limiter; // the limiter is in the chain
+        std::optional<int> kbps;
+        bool check;
+        CheckKind checkKind;
+        Verdict verdict;
+        std::optional<int> applied;
+    } cases[] = {
+        // clang-format off
+        // name, options, measurement,
+        //   volume, level, ceiling, limiter, bitrate, check, check kind, verdict, applied %
+        {"limit, MP3 at the encoder's own bitrate", With(kMp3, k250), {},
+         V::Limited, 2.5, -2.5, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+        {"limit, MP3 at a chosen 320 kbit/s: the top band",
+         WithBitrate(With(kMp3, k250), k320Kbps), {},
+         V::Limited, 2.5, -1.0, true, 320, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+        {"limit, Ogg following a 48 kHz stereo source's 320 kbit/s", With(kOgg, k250),
+         Source(48000, 2, 320),
+         V::Limited, 2.5, -1.0, true, 320, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+        {"limit, Opus mono asked 320: capped at 256", WithBitrate(With(kOpus, k250), k320Kbps),
+         Source(48000, 1, 0),
+         V::Limited, 2.5, -2.0, true, 256, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+        {"limit, WAV: no check, no bitrate", With(kWav, k650), Source(44100, 2, 0),
+         V::Limited, 6.5, -1.2, true, {}, false, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+        {"limit at 100 %: nothing to limit or check", With(kMp3, k100), {},
+         V::Limited, 1.0, -2.5, false, {}, false, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+        {"let it clip", With(kMp3, k250, ClipMode::LetClip), Peak(-1.0),
+         V::EncoderVolume, 1.0, -2.5, false, {}, false, CheckKind::SamplePeak,
+         Verdict::NotMeasured, {}},
+        {"lower, loud file: 150 % puts its peak on the ceiling",
+         With(kMp3, k250, ClipMode::LowerBoost), Peak(-6.0),
+         V::Lowered, 1.496236, -2.5, false, {}, true, CheckKind::SamplePeak,
+         Verdict::NotMeasured, 150},
+        {"lower, file past the ceiling keeps its level: no check",
+         With(kMp3, k250, ClipMode::LowerBoost), Peak(-1.0),
+         V::Lowered, 1.0, -2.5, false, {}, false, CheckKind::SamplePeak, Verdict::NotMeasured, 100},
+        {"lower, peak unknown: the limiter", With(kMp3, k250, ClipMode::LowerBoost), {},
+         V::Limited, 2.5, -2.5, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+        {"-16 LUFS, MP3: the format's lower ceiling, limited", With(kMp3, kLufs16),
+         Loudness(-30.5, -12.25),
+         V::ToLoudness, 14.5, -2.5, true, {}, true, CheckKind::Loudness, Verdict::Normalize, {}},
+        {"-23 LUFS, WAV: the target's -1.5 dBTP, peaks clear of it", With(kWav, kLufs23),
+         Loudness(-30.5, -12.25),
+         V::ToLoudness, 7.5, -1.5, false, {}, true, CheckKind::Loudness, Verdict::Normalize, {}},
+        {"-16 LUFS, silence is left as it is", With(kMp3, kLufs16), Loudness(-inf, -inf),
+         V::Unchanged, 0, -2.5, false, {}, false, CheckKind::Loudness, Verdict::LeaveAsIs, {}},
+        {"-16 LUFS, 34 dB away: refused", With(kMp3, kLufs16), Loudness(-50.0, -30.0),
+         V::Unchanged, 0, -2.5, false, {}, false, CheckKind::Loudness, Verdict::TooQuiet, {}},
+        {"-16 LUFS, nothing measured", With(kMp3, kLufs16), Peak(-3.0),
+         V::Unchanged, 0, -2.5, false, {}, false, CheckKind::Loudness, Verdict::NotMeasured, {}},
+        {"volume off", VolumeOff(), Peak(-3.0),
+         V::Unchanged, 1.0, -2.5, false, {}, false, CheckKind::SamplePeak,
+         Verdict::NotMeasured, {}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LevelPlan plan(c.options, c.measured);
+        EXPECT_EQ(plan.volume(), c.volume);
+        if (c.volume == V::ToLoudness) {
+            EXPECT_NEAR(plan.gainDb(), c.level, 1e-9);
+        } else if (c.volume != V::Unchanged) {
+            EXPECT_NEAR(plan.factor(), c.level, 1e-6);
+        }
+        EXPECT_DOUBLE_EQ(plan.ceilingDb(), c.ceilingDb);
+        const bool limiter = (plan.volume() == V::Limited && plan.factor() > 1.0) ||
+                             (plan.volume() == V::ToLoudness && plan.limited());
+        EXPECT_EQ(limiter, c.limiter);
+        EXPECT_EQ(plan.bitrateKbps(), c.kbps);
+        EXPECT_EQ(plan.decodeCheck(), c.check);
+        EXPECT_EQ(plan.checkKind(), c.checkKind);
+        EXPECT_EQ(plan.verdict(), c.verdict);
+        EXPECT_EQ(plan.appliedBoostPercent(), c.applied);
+        // A checked boost reads its source's level on the way; nothing else does.
+        EXPECT_EQ(plan.measuresSourceLevel(), c.check && c.volume == V::Limited);
+        // WAV and FLAC limit oversampled at the source's rate.
+        EXPECT_EQ(plan.oversampleRateHz(),
+                  c.options.formatIndex == kWav ? c.measured.source.rateHz : 0);
+    }
+}
+
+// A decode check's finding, taken by the plan: each reading asks for the
+// change that fixes it, and the plan's next encode follows.
+TEST(LevelPlan, DecodeCheckCorrectsTheNextEncode) {
+    // A boost whose decode reaches full scale: the ceiling comes down by the
+    // overshoot and half a dB, and again from there.
+    LevelPlan boost(With(kMp3, k250), {});
+    CheckReading clipped;
+    clipped.samplePeakDb = 0.3;
+    CheckFinding finding = boost.judgeCheck(clipped);
+    ASSERT_EQ(finding.why, QStringList{"decoded peak 0.30 dBFS reaches full scale"});
+    boost.correct(finding.next);
+    EXPECT_NEAR(boost.ceilingDb(), -2.5 - 0.8, 1e-9);
+    clipped.samplePeakDb = -0.00012; // the top 16-bit sample is full scale
+    finding = boost.judgeCheck(clipped);
+    EXPECT_EQ(finding.why.size(), 1);
+    boost.correct(finding.next);
+    EXPECT_NEAR(boost.ceilingDb(), -2.5 - 0.8 - 0.5, 1e-9);
+    CheckReading clear;
+    clear.samplePeakDb = -0.5;
+    clear.loudnessLufs = -3.0; // a boost has no loudness to miss
+    EXPECT_TRUE(boost.judgeCheck(clear).why.isEmpty());
+
+    // A target missed by 1.2 LU with the true peak past -1 dBTP: the ceiling
+    // comes down and the plain gain is corrected by the miss.
+    LevelPlan target(With(kMp3, kLufs16), Loudness(-30.5, -12.25));
+    CheckReading missed;
+    missed.truePeakDb = -0.5;
+    missed.loudnessLufs = -17.2;
+    finding = target.judgeCheck(missed);
+    EXPECT_EQ(finding.why, (QStringList{"decoded true peak -0.50 dBTP",
+                                        "decoded loudness -17.20 LUFS, target -16"}));
+    target.correct(finding.next);
+    EXPECT_NEAR(target.ceilingDb(), -2.5 - 1.0, 1e-9);
+    EXPECT_NEAR(target.gainDb(), 14.5 + 1.2, 1e-9);
+    CheckReading close;
+    close.truePeakDb = -1.2;
+    close.loudnessLufs = -16.4;
+    EXPECT_TRUE(target.judgeCheck(close).why.isEmpty());
+
+    // A limited file with frames: its gain is the prediction's, so the miss
+    // moves the prediction's aim rather than the gain itself.
+    FileAnalysis framed = Loudness(-30.5, -12.25);
+    // Mostly clear of the ceiling, a few frames far past it.
+    framed.loudnessBlocks.assign(45, LoudnessBlock{-30.5f, -20.0f});
+    framed.loudnessBlocks.insert(framed.loudnessBlocks.end(), 5, LoudnessBlock{-30.5f, -12.25f});
+    LevelPlan predicted(With(kMp3, kLufs16), framed);
+    ASSERT_TRUE(predicted.limited());
+    CheckReading quiet;
+    quiet.loudnessLufs = -17.0;
+    finding = predicted.judgeCheck(quiet);
+    EXPECT_DOUBLE_EQ(finding.next.predictionOffsetLu, -1.0);
+    EXPECT_DOUBLE_EQ(finding.next.gainCorrectionDb, 0.0);
+    const double before = predicted.gainDb();
+    EXPECT_GT(before, 14.5); // the limiter's loss made up for
+    predicted.correct(finding.next);
+    EXPECT_NEAR(predicted.gainDb() - before, 1.0, 0.3);
+}
+
+TEST(LevelPlan, LosslessStepsKeepTheDecodedPeakUnderMinusOneDb) {
+    EXPECT_EQ(LosslessStepsUnderCeiling(5, -10.0), 5); // 9 dB of room: 5 steps
+    EXPECT_EQ(LosslessStepsUnderCeiling(5, -4.0), 1);  // 3 dB: one whole step
+    EXPECT_EQ(LosslessStepsUnderCeiling(5, -2.4), 0);  // less than a step
+    EXPECT_EQ(LosslessStepsUnderCeiling(5, 0.05), 0);  // at full scale already
+}
