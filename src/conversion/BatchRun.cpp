@@ -258,7 +258,7 @@ void BatchRun::startRow(int row) {
     if (!place.skip) {
         // The encoder writes under a hidden name that is ours alone; only a
         // complete output takes the output's name.
-        const PartialClaim partial = ClaimPartialOutput(place.path);
+        const PartialClaim partial = ClaimPartialOutput(place.path, sourcePath);
         task->partialPath = partial.path;
         if (!partial.ok()) {
             if (!task->stagingPath.isEmpty() && !task->sourceIsStagingPath)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -291,6 +292,50 @@ TEST_F(BatchModeTest, UsageErrorsNameTheBadArgument) {
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_EQ(FilesUnder(out), QStringList());
+}
+
+// An output is never open to more people than its source: the umask gives
+// it its mode, narrowed to the source's group and other bits, and a private
+// file replaced in its own folder stays private.
+TEST_F(BatchModeTest, OutputsAreNoMoreOpenThanTheirSources) {
+    const QString privateMp3 = in + "/private.mp3";
+    ASSERT_TRUE(MakeTone(privateMp3, 1.0));
+    const struct {
+        const char* name;
+        mode_t source;
+        mode_t umask;
+        mode_t output;
+        bool replaceInPlace;
+    } cases[] = {
+        {"private", 0600, 022, 0600, false},
+        {"group", 0640, 022, 0640, false},
+        {"umask narrower", 0644, 077, 0600, false},
+        {"umask decides", 0666, 002, 0664, false},
+        {"source decides", 0664, 000, 0664, false},
+        {"replaced in place", 0600, 022, 0600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = MakeTestFolder("modes");
+        const QString source = c.replaceInPlace ? privateMp3 : copyIn(QString("%1.wav").arg(c.name));
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), c.source), 0);
+        const QStringList where = c.replaceInPlace
+                                      ? QStringList{"--same-folder", "--if-exists", "replace"}
+                                      : QStringList{"--output", target};
+        QProcess program;
+        program.setProcessEnvironment(WithoutDisplay());
+        const mode_t mask = c.umask;
+        program.setChildProcessModifier([mask] { ::umask(mask); });
+        program.start(LoudmillPath(), QStringList{"--batch"} + where + QStringList{source});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        const QString output = c.replaceInPlace
+                                   ? privateMp3
+                                   : target + "/" + QFileInfo(source).completeBaseName() + ".mp3";
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(output).constData(), &st), 0) << output;
+        EXPECT_EQ(st.st_mode & 0777, c.output) << std::oct << (st.st_mode & 0777);
+    }
 }
 
 TEST_F(BatchModeTest, HelpAndVersionNeedNoDisplay) {
