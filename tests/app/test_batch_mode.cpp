@@ -65,11 +65,9 @@ TEST_F(BatchModeTest, ConvertsAFolderTreeAndSaysWhereEachFileWent) {
     EXPECT_TRUE(lines.contains(Record("Completed!", b, out + "/B.flac"))) << lines.join('|');
     EXPECT_EQ(FilesUnder(out), QStringList({"B.flac", "a.flac"}));
     EXPECT_TRUE(r.errors.endsWith("2 completed, 0 failed, 0 skipped\n")) << r.errors;
-    // The stored options are read, never written.
-    QFile store(TestHome() + "/.config/Loudmill/registry.reg");
-    if (store.open(QIODevice::ReadOnly)) {
-        EXPECT_FALSE(store.readAll().contains('=')) << "a value was stored";
-    }
+    // The stored options are read, never written: with none stored, no
+    // store is made.
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/.config/Loudmill/registry.reg"));
 }
 
 TEST_F(BatchModeTest, DamagedFilesFailOneRecordEachWithNoOutput) {
@@ -122,7 +120,13 @@ TEST_F(BatchModeTest, DefaultsIgnoreTheStoredSettings) {
     // Without it the stored settings apply, and the statuses stay English:
     // the window's language never changes a script's output.
     const QString stored = MakeTestFolder("defaults-stored");
+    const QString store = TestHome() + "/.config/Loudmill/registry.reg";
+    const QByteArray storeBefore = Sha1Of(store);
+    const QFileInfo storeInfo(store);
     r = RunLoudmill({"--batch", "--output", stored, source});
+    // Read, not rewritten.
+    EXPECT_EQ(Sha1Of(store), storeBefore);
+    EXPECT_EQ(QFileInfo(store).lastModified(), storeInfo.lastModified());
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.lines(), QStringList{Record("Completed!", source, stored + "/x.ogg")});
     EXPECT_EQ(AudioStreamOf(stored + "/x.ogg"), "Audio: vorbis");
