@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
 int g_pipe[2] = {-1, -1};
 
 void OnSignal(int signal) {
@@ -20,9 +18,17 @@ void OnSignal(int signal) {
     errno = saved;
 }
 
+// Whether the signal is ignored: set so by the parent, since an ignored
+// signal is inherited through exec and a handler is not.
+bool SignalIgnored(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 } // namespace
 
-StopSignals::StopSignals(std::function<void()> stop) : m_stop(std::move(stop)) {
+StopSignals::StopSignals(std::function<void()> stop, std::initializer_list<int> caught)
+    : m_stop(std::move(stop)) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0)
         return;
     m_notifier = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
@@ -35,15 +41,19 @@ StopSignals::StopSignals(std::function<void()> stop) : m_stop(std::move(stop)) {
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kStopSignals)
-        ::sigaction(signal, &action, nullptr);
+    for (const int signal : caught) {
+        if (SignalIgnored(signal))
+            continue;
+        if (::sigaction(signal, &action, nullptr) == 0)
+            m_handled.push_back(signal);
+    }
 }
 
 StopSignals::~StopSignals() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    for (const int signal : kStopSignals)
+    for (const int signal : m_handled)
         ::sigaction(signal, &action, nullptr);
     // Closed after the default handlers are back: no handler writes into a closed pipe.
     m_notifier.reset();

@@ -1,52 +1,72 @@
 #include "gui/SingleInstance.h"
 
+#include "gui/HandedPaths.h"
+#include "platform/TempFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
+#include <memory>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kWaitMs = 3000;
-
-// One path per line, UTF-8; a path holding a line break cannot be given.
-QByteArray Encode(const QStringList& paths) {
-    QByteArray data;
-    for (const QString& path : paths) {
-        if (path.contains('\n'))
-            continue;
-        data += path.toUtf8() + '\n';
-    }
-    return data;
-}
+// Starts being read at the same moment; more are turned away at once.
+constexpr int kMaxClients = 16;
+constexpr qsizetype kReadChunk = 64 * 1024;
 
 } // namespace
 
+bool PeerIsThisUser(qintptr socketDescriptor) {
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (socketDescriptor < 0 ||
+        ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        size != sizeof peer)
+        return false;
+    return peer.uid == ::geteuid();
+}
+
 QString SingleInstance::DefaultServerName() {
-    const QString name = QString("loudmill-%1").arg(getuid());
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return QDir(runtime).filePath(name + ".socket");
-    return name;
+    const QString folder = platform::PrivateRuntimeFolder();
+    if (folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(QString("loudmill-%1.socket").arg(getuid()));
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
     : QObject(parent), m_name(std::move(serverName)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // The server's clients count themselves out as they go: gone while this
+    // object is whole. Closing the server removes the socket file.
+    delete m_server;
+}
 
 bool SingleInstance::handOff(const QStringList& paths) const {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(kWaitMs))
+    if (m_name.isEmpty())
         return false;
     QStringList absolute;
     for (const QString& path : paths)
         absolute << QFileInfo(path).absoluteFilePath();
-    socket.write(Encode(absolute));
-    socket.write("\n"); // an empty line ends the list
+    const QByteArray message = HandOffMessage(absolute);
+    if (message.isEmpty())
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(kWaitMs))
+        return false;
+    // Whoever listens there must be this user before a single path goes out.
+    if (!PeerIsThisUser(socket.socketDescriptor())) {
+        socket.abort();
+        return false;
+    }
+    socket.write(message);
     if (!socket.waitForBytesWritten(kWaitMs))
         return false;
     // The answer says the list was read, so nothing is lost when this ends.
@@ -54,37 +74,65 @@ bool SingleInstance::handOff(const QStringList& paths) const {
 }
 
 bool SingleInstance::listen() {
+    if (m_name.isEmpty())
+        return false;
     if (!m_server) {
         m_server = new QLocalServer(this);
         // Only this user may connect.
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::readConnection);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
     }
     if (m_server->isListening())
         return true;
     if (m_server->listen(m_name))
         return true;
-    // Nobody answered handOff(), so a socket there is left from a crash.
+    // Nobody of this user answered handOff(), so a socket there is left from
+    // a crash, or is someone else's in a folder that is ours.
     QLocalServer::removeServer(m_name);
     return m_server->listen(m_name);
 }
 
-void SingleInstance::readConnection() {
+void SingleInstance::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (m_clients >= kMaxClients || !PeerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_clients;
+        connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            QByteArray buffered = socket->property("buffered").toByteArray() + socket->readAll();
-            socket->setProperty("buffered", buffered);
-            if (!buffered.endsWith("\n\n") && buffered != "\n")
-                return;
-            QStringList paths;
-            for (const QByteArray& line : buffered.split('\n'))
-                if (!line.isEmpty())
-                    paths << QString::fromUtf8(line);
-            socket->setProperty("buffered", QByteArray());
-            socket->write("ok\n");
-            socket->flush();
-            emit pathsReceived(paths);
+        socket->setReadBufferSize(kReadChunk);
+        const auto drop = [socket] {
+            socket->abort();
+            socket->deleteLater();
+        };
+        QTimer::singleShot(m_clientTimeoutMs, socket, drop);
+        auto reader = std::make_shared<HandedPathsReader>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader, drop] {
+            if (reader->state() != HandedPathsReader::State::Reading)
+                return; // answered; what else it sends is not read
+            QByteArray chunk;
+            while (socket->bytesAvailable() > 0) {
+                chunk = socket->read(kReadChunk);
+                if (chunk.isEmpty())
+                    break;
+                switch (reader->feed(chunk.constData(), chunk.size())) {
+                case HandedPathsReader::State::Reading:
+                    continue;
+                case HandedPathsReader::State::Refused:
+                    drop();
+                    return;
+                case HandedPathsReader::State::Complete:
+                    socket->write("ok\n");
+                    socket->flush();
+                    socket->disconnectFromServer();
+                    // A list whose every line was dropped changes nothing.
+                    if (!reader->paths().isEmpty() || reader->dropped() == 0)
+                        emit pathsReceived(reader->paths());
+                    return;
+                }
+            }
         });
     }
 }

@@ -3,6 +3,7 @@
 #include "gui/MainWindow.h"
 #include "gui/SettingsWindow.h"
 #include "gui/SingleInstance.h"
+#include "gui/WindowSignals.h"
 #include "settings/Settings.h"
 
 int main(int argc, char** argv) {
@@ -20,13 +21,17 @@ int main(int argc, char** argv) {
     SingleInstance instance;
     if (instance.handOff(paths))
         return 0;
-    instance.listen();
 
     MainWindow mainWindow;
     // Loads the stored options; the window applies the stored language.
     Settings settings;
     SettingsWindow settingsWindow(settings, &mainWindow);
     mainWindow.setSettingsWindow(&settingsWindow);
+    // A kill or a closed terminal ends the program through its own close.
+    WindowCloseSignals closeSignals(mainWindow);
+    // Listened for only now: once the socket is there, a signal closes the
+    // program cleanly.
+    instance.listen();
     QObject::connect(&instance, &SingleInstance::pathsReceived, &mainWindow,
                      [&mainWindow](const QStringList& handed) {
                          mainWindow.addPaths(handed);

@@ -44,14 +44,14 @@ QString cacheHome() {
     return QDir::cleanPath(home + QStringLiteral("/.cache"));
 }
 
-} // namespace
-
-QString PrivateTempFolder() {
+// A private folder of ours under the cache home's "Loudmill" folder, made
+// when missing.
+QString privateCacheFolder(const QString& name) {
     const QString base = cacheHome();
     if (base.isEmpty())
         return QString();
     const QString parent = base + QStringLiteral("/Loudmill");
-    const QString folder = parent + QStringLiteral("/tmp");
+    const QString folder = parent + '/' + name;
     const QByteArray parentBytes = QFile::encodeName(parent);
     const QByteArray folderBytes = QFile::encodeName(folder);
 
@@ -69,6 +69,22 @@ QString PrivateTempFolder() {
     if (!isSafeParent(parentBytes) || !isPrivateFolder(folderBytes))
         return QString();
     return folder;
+}
+
+} // namespace
+
+QString PrivateTempFolder() {
+    return privateCacheFolder(QStringLiteral("tmp"));
+}
+
+QString PrivateRuntimeFolder() {
+    const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {
+        const QString folder = QDir::cleanPath(runtime);
+        if (isPrivateFolder(QFile::encodeName(folder)))
+            return folder;
+    }
+    return privateCacheFolder(QStringLiteral("run"));
 }
 
 } // namespace platform

@@ -11,4 +11,12 @@ namespace platform {
 // The result has no trailing delimiter.
 QString PrivateTempFolder();
 
+// A folder only this user can enter, for a socket other users must neither
+// reach nor take the place of: $XDG_RUNTIME_DIR when it is set, absolute and
+// a real folder (not a link) of the user's own, closed to everyone else;
+// otherwise $XDG_CACHE_HOME (or ~/.cache) + "/Loudmill/run", made with mode
+// 0700 when missing and checked the same way. Empty when neither will do.
+// No trailing delimiter.
+QString PrivateRuntimeFolder();
+
 } // namespace platform

@@ -159,6 +159,25 @@ bool loadForChange(const QString& path, RegHive* hive) {
     return setAside(path);
 }
 
+// Removes the new files that writers killed between making one and renaming
+// it left beside the store ("registry.reg.new-" and mkostemp's six
+// characters). Only under the write lock: every writer makes, fills and
+// renames its new file while holding it, so none of these is being written.
+void removeLeftNewFiles(const QString& path) {
+    const QFileInfo store(path);
+    const QString prefix = store.fileName() + QStringLiteral(".new-");
+    const QStringList names =
+        QDir(store.absolutePath())
+            .entryList({prefix + QStringLiteral("??????")},
+                       QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QByteArray left = QFile::encodeName(store.absolutePath() + '/' + name);
+        struct stat st {};
+        if (::lstat(left.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::unlink(left.constData());
+    }
+}
+
 // Runs one read-change-write of the store; `change` returns false when there
 // is nothing to write.
 template <typename Change> bool changeStore(const QString& path, Change change) {
@@ -168,6 +187,7 @@ template <typename Change> bool changeStore(const QString& path, Change change) 
     WriteLock lock(path);
     if (!lock.held())
         return false;
+    removeLeftNewFiles(path);
     RegHive hive;
     if (!loadForChange(path, &hive))
         return false;

@@ -32,9 +32,12 @@ template <typename Write> StoreError Stored(Write write) {
 Options LoadStoredOptions() {
     Options options;
     platform::UserStore store;
-    std::optional<platform::RegKey> key;
-    if (store.openKey(OptionsKey))
-        key = store.key(OptionsKey);
+    // Reading never makes the key or the file (openKey would, when missing):
+    // the batch mode promises to change nothing. A store that cannot be
+    // changed is still not used, as before.
+    std::optional<platform::RegKey> key = store.key(OptionsKey);
+    if (key && !store.openKey(OptionsKey))
+        key.reset();
     for (const OptionEntry* entry : AllOptionEntries()) {
         platform::RegEntry* stored = key ? key->findEntry(entry->valueName) : nullptr;
         if (!stored)

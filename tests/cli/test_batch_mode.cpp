@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,11 +65,9 @@ TEST_F(BatchModeTest, ConvertsAFolderTreeAndSaysWhereEachFileWent) {
     EXPECT_TRUE(lines.contains(Record("Completed!", b, out + "/B.flac"))) << lines.join('|');
     EXPECT_EQ(FilesUnder(out), QStringList({"B.flac", "a.flac"}));
     EXPECT_TRUE(r.errors.endsWith("2 completed, 0 failed, 0 skipped\n")) << r.errors;
-    // The stored options are read, never written.
-    QFile store(TestHome() + "/.config/Loudmill/registry.reg");
-    if (store.open(QIODevice::ReadOnly)) {
-        EXPECT_FALSE(store.readAll().contains('=')) << "a value was stored";
-    }
+    // The stored options are read, never written: with none stored, no
+    // store is made.
+    EXPECT_FALSE(QFileInfo::exists(TestHome() + "/.config/Loudmill/registry.reg"));
 }
 
 TEST_F(BatchModeTest, DamagedFilesFailOneRecordEachWithNoOutput) {
@@ -121,7 +120,13 @@ TEST_F(BatchModeTest, DefaultsIgnoreTheStoredSettings) {
     // Without it the stored settings apply, and the statuses stay English:
     // the window's language never changes a script's output.
     const QString stored = MakeTestFolder("defaults-stored");
+    const QString store = TestHome() + "/.config/Loudmill/registry.reg";
+    const QByteArray storeBefore = Sha1Of(store);
+    const QFileInfo storeInfo(store);
     r = RunLoudmill({"--batch", "--output", stored, source});
+    // Read, not rewritten.
+    EXPECT_EQ(Sha1Of(store), storeBefore);
+    EXPECT_EQ(QFileInfo(store).lastModified(), storeInfo.lastModified());
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.lines(), QStringList{Record("Completed!", source, stored + "/x.ogg")});
     EXPECT_EQ(AudioStreamOf(stored + "/x.ogg"), "Audio: vorbis");
@@ -291,6 +296,50 @@ TEST_F(BatchModeTest, UsageErrorsNameTheBadArgument) {
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_EQ(FilesUnder(out), QStringList());
+}
+
+// An output is never open to more people than its source: the umask gives
+// it its mode, narrowed to the source's group and other bits, and a private
+// file replaced in its own folder stays private.
+TEST_F(BatchModeTest, OutputsAreNoMoreOpenThanTheirSources) {
+    const QString privateMp3 = in + "/private.mp3";
+    ASSERT_TRUE(MakeTone(privateMp3, 1.0));
+    const struct {
+        const char* name;
+        mode_t source;
+        mode_t umask;
+        mode_t output;
+        bool replaceInPlace;
+    } cases[] = {
+        {"private", 0600, 022, 0600, false},
+        {"group", 0640, 022, 0640, false},
+        {"umask narrower", 0644, 077, 0600, false},
+        {"umask decides", 0666, 002, 0664, false},
+        {"source decides", 0664, 000, 0664, false},
+        {"replaced in place", 0600, 022, 0600, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = MakeTestFolder("modes");
+        const QString source = c.replaceInPlace ? privateMp3 : copyIn(QString("%1.wav").arg(c.name));
+        ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), c.source), 0);
+        const QStringList where = c.replaceInPlace
+                                      ? QStringList{"--same-folder", "--if-exists", "replace"}
+                                      : QStringList{"--output", target};
+        QProcess program;
+        program.setProcessEnvironment(WithoutDisplay());
+        const mode_t mask = c.umask;
+        program.setChildProcessModifier([mask] { ::umask(mask); });
+        program.start(LoudmillPath(), QStringList{"--batch"} + where + QStringList{source});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+        const QString output = c.replaceInPlace
+                                   ? privateMp3
+                                   : target + "/" + QFileInfo(source).completeBaseName() + ".mp3";
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(output).constData(), &st), 0) << output;
+        EXPECT_EQ(st.st_mode & 0777, c.output) << std::oct << (st.st_mode & 0777);
+    }
 }
 
 TEST_F(BatchModeTest, HelpAndVersionNeedNoDisplay) {

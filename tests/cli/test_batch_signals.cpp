@@ -116,7 +116,9 @@ protected:
         const QString media = MakeTestFolder("media");
         s_long = media + "/long.wav";
         s_short = media + "/short.wav";
+        s_medium = media + "/medium.wav";
         ASSERT_TRUE(MakeTone(s_long, 400.0));
+        ASSERT_TRUE(MakeTone(s_medium, 60.0));
         ASSERT_TRUE(MakeTone(s_short, 1.0));
     }
     void SetUp() override {
@@ -128,10 +130,10 @@ protected:
         EXPECT_TRUE(QFile::copy(from, in + "/" + name));
         return in + "/" + name;
     }
-    static QString s_long, s_short;
+    static QString s_long, s_short, s_medium;
     QString in, out;
 };
-QString BatchSignalsTest::s_long, BatchSignalsTest::s_short;
+QString BatchSignalsTest::s_long, BatchSignalsTest::s_short, BatchSignalsTest::s_medium;
 
 // In the middle of converting (two at once for SIGTERM): the running files
 // end "Stopped", the file never reached "Not started", the exit status tells
@@ -156,9 +158,12 @@ TEST_F(BatchSignalsTest, SignalsStopLikeStop) {
 
         QProcess program;
         program.setProcessEnvironment(WithoutDisplay());
-        program.start(LoudmillPath(), QStringList{"--batch", "--jobs", QString::number(c.jobs),
-                                                  "--output", out} +
-                                          running + QStringList{waiting});
+        // Through env(1), which sets the three to their defaults: the test
+        // holds whether or not its own shell ignores them.
+        program.start("env", QStringList{"--default-signal=HUP,INT,TERM", LoudmillPath(),
+                                         "--batch", "--jobs", QString::number(c.jobs),
+                                         "--output", out} +
+                                 running + QStringList{waiting});
         ASSERT_TRUE(program.waitForStarted());
         const pid_t pid = pid_t(program.processId());
         QList<pid_t> encoders;
@@ -190,6 +195,48 @@ TEST_F(BatchSignalsTest, SignalsStopLikeStop) {
         EXPECT_EQ(FilesUnder(out), QStringList());
         EXPECT_EQ(Sha1Of(running[0]), longHash);
         EXPECT_EQ(WorkFoldersLeft(), QStringList());
+    }
+}
+
+// A signal the parent left ignored stays ignored: nohup's SIGHUP (the
+// terminal closed) and a background job's SIGINT (Ctrl+C meant for the
+// foreground) reach the program and its encoder in the middle of a file,
+// and the run still completes. env(1) ignores the signal before it starts
+// the program, as nohup and the shell do.
+TEST_F(BatchSignalsTest, IgnoredSignalsStayIgnored) {
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGHUP, "HUP"}, {SIGINT, "INT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const QString source = in + "/medium-" + c.name + ".wav";
+        ASSERT_TRUE(QFile::copy(s_medium, source));
+        QProcess program;
+        program.setProcessEnvironment(WithoutDisplay());
+        program.start("env", {QStringLiteral("--ignore-signal=") + c.name, LoudmillPath(),
+                              "--batch", "--jobs", "1", "--output", out, source});
+        ASSERT_TRUE(program.waitForStarted());
+        const pid_t pid = pid_t(program.processId());
+        QList<pid_t> encoders;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                encoders = EncodersOf(pid);
+                return !encoders.isEmpty();
+            },
+            30000));
+        ::kill(pid, c.signal);
+        for (const pid_t encoder : encoders)
+            ::kill(encoder, c.signal);
+        ASSERT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()),
+                  "Completed!\t" + source + "\t" + out + "/medium-" + c.name + ".mp3\n");
+        EXPECT_EQ(FilesUnder(out), QStringList{QStringLiteral("medium-%1.mp3").arg(c.name)});
     }
 }
 

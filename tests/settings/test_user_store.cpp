@@ -213,6 +213,34 @@ TEST_F(Store, FolderThatCannotBeMadeLeavesTheStoreUnusable) {
     ASSERT_TRUE(QFile::remove(folder()));
 }
 
+// A writer killed between making its new file and renaming it leaves
+// "registry.reg.new-XXXXXX" behind; the next write removes such files (no
+// writer is inside that step while the lock is held) and nothing else.
+TEST_F(Store, NewFilesOfKilledWritersGoAtTheNextWrite) {
+    RegWriteInteger(OptionsKey, "before", 1);
+    const QString left = path() + ".new-a1B2c3";
+    WriteAll(left, "[Software\\Loudmill\\Options]\n\"torn\"=dwor");
+    const QStringList kept{"registry.reg.new-keep", "registry.reg.new-a1B2c3.txt",
+                           "other.reg.new-a1B2c3"};
+    for (const QString& name : kept)
+        WriteAll(folder() + "/" + name, "not ours to remove");
+    const QString outside = TestHome() + "/outside.txt";
+    WriteAll(outside, "a link's target");
+    ASSERT_TRUE(QFile::link(outside, path() + ".new-link00"));
+    ASSERT_TRUE(QDir().mkpath(path() + ".new-dir000"));
+
+    RegWriteInteger(OptionsKey, "after", 2);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    QStringList expected = kept + QStringList{"registry.reg.new-dir000", "registry.reg.new-link00"};
+    expected.sort();
+    QStringList others = OtherFiles();
+    others.sort();
+    EXPECT_EQ(others, expected);
+    EXPECT_EQ(ReadAll(outside), "a link's target");
+    EXPECT_EQ(RegReadInteger(OptionsKey, "before"), 1);
+    EXPECT_EQ(RegReadInteger(OptionsKey, "after"), 2);
+}
+
 // Two running copies of the program each change options: every change
 // must survive, whichever copy wrote last.
 TEST_F(Store, TwoWritersAtOnceLoseNothing) {

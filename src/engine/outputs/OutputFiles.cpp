@@ -73,6 +73,26 @@ int RenameNoReplace(const QByteArray& from, const QByteArray& to) {
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
+// Narrows the new file's mode (what the umask left of 0666) to the source's
+// group and other bits. Its group becomes the source's where the user may
+// give it, since the group bits mean something only for that group; where
+// not, the group loses them. A source that cannot be read for its mode
+// leaves the output to its owner alone.
+bool NarrowModeToSource(int fd, const QString& sourcePath) {
+    struct stat created {};
+    if (::fstat(fd, &created) != 0)
+        return false;
+    struct stat source {};
+    mode_t allowed = S_IRUSR | S_IWUSR;
+    if (::stat(Encoded(sourcePath).constData(), &source) == 0) {
+        allowed |= source.st_mode & (S_IRWXG | S_IRWXO);
+        if (created.st_gid != source.st_gid && ::fchown(fd, uid_t(-1), source.st_gid) != 0)
+            allowed &= ~mode_t(S_IRWXG);
+    }
+    const mode_t mode = created.st_mode & 0777 & allowed;
+    return mode == (created.st_mode & 0777) || ::fchmod(fd, mode) == 0;
+}
+
 } // namespace
 
 std::optional<EntryIdentity> IdentityOf(const QString& path) {
@@ -83,7 +103,7 @@ std::optional<EntryIdentity> IdentityOf(const QString& path) {
                          qint64(st.st_ctim.tv_nsec)};
 }
 
-PartialClaim ClaimPartialOutput(const QString& outputPath) {
+PartialClaim ClaimPartialOutput(const QString& outputPath, const QString& sourcePath) {
     static std::atomic<quint64> jobs{0};
     const QFileInfo info(outputPath);
     const QString folder = WithDelimiter(info.path());
@@ -102,8 +122,14 @@ PartialClaim ClaimPartialOutput(const QString& outputPath) {
             name += '.' + extension;
         const QString path = folder + name;
         const int fd = ::open(Encoded(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd >= 0) {
+            if (!sourcePath.isEmpty() && !NarrowModeToSource(fd, sourcePath)) {
+                claim.error = errno;
+                ::close(fd);
+                ::unlink(Encoded(path).constData());
+                return claim;
+            }
             ::close(fd);
             ListPartial(path);
             claim.path = path;

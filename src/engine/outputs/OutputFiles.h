@@ -44,7 +44,11 @@ struct PartialClaim {
 // may be told to write over it. The path is written down in this program's
 // working folder, so that a partial left by a program that died is removed
 // once the program is known to be gone (RemovePartialsListedIn).
-PartialClaim ClaimPartialOutput(const QString& outputPath);
+// The file gets the mode the user's umask gives new files, narrowed to what
+// `sourcePath` allows its group and others before any byte is written: a
+// private source never gives an output others can read. The owner keeps
+// reading and writing, which the encoder and the checks after it need.
+PartialClaim ClaimPartialOutput(const QString& outputPath, const QString& sourcePath = QString());
 
 // Whether a file name is the name of a partial (of any program).
 bool IsPartialName(const QString& fileName);

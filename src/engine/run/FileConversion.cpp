@@ -161,7 +161,7 @@ std::optional<RowStatus> FileConversion::prepare() {
     }
     // The encoder writes under a hidden name that is ours alone; only a
     // complete output takes the output's name.
-    const PartialClaim partial = ClaimPartialOutput(place.path);
+    const PartialClaim partial = ClaimPartialOutput(place.path, m_sourcePath);
     if (!partial.ok()) {
         deleteStagingCopy();
         m_stagingPath.clear();
