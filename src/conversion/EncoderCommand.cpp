@@ -1,5 +1,6 @@
 #include "EncoderCommand.h"
 
+#include "conversion/InputArguments.h"
 #include "options/Options.h"
 
 #include <algorithm>
@@ -152,9 +153,12 @@ CommandPieces MakePieces(const Options& options, const QString& inputPath,
     return pieces;
 }
 
+// The input's options and "-i" (InputArguments): the same words before the
+// path in the shown line as in the argument list.
 const QStringList& LeadingArguments() {
-    static const QStringList words{QStringLiteral("-y"), QStringLiteral("-strict"),
-                                   QStringLiteral("experimental"), QStringLiteral("-i")};
+    static const QStringList words = QStringList{QStringLiteral("-y"), QStringLiteral("-strict"),
+                                                 QStringLiteral("experimental")} +
+                                     InputOptions() + QStringList{QStringLiteral("-i")};
     return words;
 }
 

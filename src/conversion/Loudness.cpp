@@ -1,6 +1,7 @@
 #include "Loudness.h"
 
 #include "conversion/FileAnalysis.h"
+#include "conversion/InputArguments.h"
 
 #include <QRegularExpression>
 
@@ -29,11 +30,13 @@ QString FormatDb(double value) {
     return QString::number(value, 'f', 2);
 }
 
-// How every pass reads its input: the whole file, audio only, no console
-// questions and no progress lines.
+// How every pass reads its input: the whole file as one of the audio
+// containers (InputArguments), audio only, no console questions and no
+// progress lines.
 QStringList PassInput(const QString& inputPath) {
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-            QStringLiteral("-i"), inputPath, QStringLiteral("-vn")};
+    return QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
+                       QStringLiteral("-nostats")} +
+           InputArguments(inputPath) + QStringList{QStringLiteral("-vn")};
 }
 
 QStringList NullOutputAnalysis(const QString& inputPath, const QString& filter) {
@@ -161,10 +164,9 @@ QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
 
 QStringList ProbeArguments(const QString& inputPath) {
     // "-t 0": the header is read and printed, no sample is decoded.
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-            QStringLiteral("-i"),           inputPath,                  QStringLiteral("-vn"),
-            QStringLiteral("-t"),           QStringLiteral("0"),        QStringLiteral("-f"),
-            QStringLiteral("null"),         QStringLiteral("-")};
+    return PassInput(inputPath) + QStringList{QStringLiteral("-t"), QStringLiteral("0"),
+                                              QStringLiteral("-f"), QStringLiteral("null"),
+                                              QStringLiteral("-")};
 }
 
 namespace {

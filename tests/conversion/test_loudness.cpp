@@ -12,6 +12,7 @@
 #include "TestEnvironment.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
+#include "conversion/InputArguments.h"
 #include "conversion/Loudness.h"
 #include "options/Options.h"
 
@@ -59,16 +60,19 @@ TEST(LoudnessArguments, PerMode) {
         {"lowered", LoweredArguments(std::pow(10.0, -1.0 / 20)), {"-af", "volume=0.891251"}},
         {"peak analysis",
          PeakAnalysisArguments("/music/a b.wav"),
-         {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/a b.wav", "-vn", "-c:a",
-          "pcm_f32le", "-flush_packets", "0", "-f", "wav", "pipe:1"}},
+         QStringList{"-hide_banner", "-nostdin", "-nostats"} + InputArguments("/music/a b.wav") +
+             QStringList{"-vn", "-c:a", "pcm_f32le", "-flush_packets", "0", "-f", "wav",
+                         "pipe:1"}},
         {"loudness analysis -16",
          LoudnessAnalysisArguments("/music/x.mp3", kLoudnessTargetStreaming),
-         {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/x.mp3", "-vn", "-af",
-          "loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f", "null", "-"}},
+         QStringList{"-hide_banner", "-nostdin", "-nostats"} + InputArguments("/music/x.mp3") +
+             QStringList{"-vn", "-af", "loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json", "-f",
+                         "null", "-"}},
         {"loudness analysis -23",
          LoudnessAnalysisArguments("/music/x.mp3", kLoudnessTargetBroadcast),
-         {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/x.mp3", "-vn", "-af",
-          "loudnorm=I=-23:TP=-1.5:LRA=11:print_format=json", "-f", "null", "-"}},
+         QStringList{"-hide_banner", "-nostdin", "-nostats"} + InputArguments("/music/x.mp3") +
+             QStringList{"-vn", "-af", "loudnorm=I=-23:TP=-1.5:LRA=11:print_format=json", "-f",
+                         "null", "-"}},
     };
     for (const ArgumentsCase& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;
