@@ -134,8 +134,12 @@ static QStringList PipedAnalysis(const QString& inputPath, const QString& filter
         arguments << QStringLiteral("-af") << filter;
     // -flush_packets 0: the pipe gets the muxer's 32 KB pieces rather than
     // one per decoded frame (9 KB for an MP3), three and a half times fewer
-    // wake-ups for the program that reads it.
-    arguments << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le")
+    // wake-ups for the program that reads it. -map_metadata -1: the input's
+    // tags would go into the header's LIST chunk, and one past the muxer's
+    // 32 KB buffer is written with no size on a pipe, which leaves the
+    // meter no way to find the samples.
+    arguments << QStringLiteral("-map_metadata") << QStringLiteral("-1")
+              << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le")
               << QStringLiteral("-flush_packets") << QStringLiteral("0") << QStringLiteral("-f")
               << QStringLiteral("wav") << QStringLiteral("pipe:1");
     return arguments;

@@ -34,8 +34,12 @@ float ReadLevel(QStringView text) {
 } // namespace
 
 std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
+    // Only the filter's own lines, which FFmpeg starts with its context
+    // "[Parsed_ebur128_<n> @ 0x<address>] ": the print-out of the input's tags
+    // may hold text that reads like a frame, but never at a line's start
+    // (FFmpeg indents every line of a tag's value and turns a CR into a blank).
     static const QRegularExpression frame(QStringLiteral(
-        "\\bt:\\s*\\S+\\s+TARGET:\\S+ LUFS\\s+M:\\s*(\\S+)\\s+S:"
+        "^\\[Parsed_ebur128_\\d+ @ 0x[0-9a-fA-F]+\\] t:\\s*\\S+\\s+TARGET:\\S+ LUFS\\s+M:\\s*(\\S+)\\s+S:"
         "(?:.*?FTPK:((?:\\s+-?(?:inf|[\\d.]+))+)\\s+dBFS)?"));
     const QRegularExpressionMatch m = frame.match(line);
     if (!m.hasMatch())

@@ -17,8 +17,9 @@ struct LoudnessBlock {
     float truePeakDb = 0;    // the loudest channel's true peak in the last 100 ms
 };
 
-// One of ebur128's per-frame lines ("... t: 1.2  TARGET:-23 LUFS  M: -20.1
-// S: ... [FTPK: -3.1 -2.8 dBFS  TPK: ...]"); nothing for any other line.
+// One of ebur128's per-frame lines ("[Parsed_ebur128_0 @ 0x55...] t: 1.2
+// TARGET:-23 LUFS  M: -20.1 S: ... [FTPK: -3.1 -2.8 dBFS  TPK: ...]"), the
+// filter's context at the line's start; nothing for any other line.
 // Without ebur128's own true peak the block's peak is -inf until
 // TakeFramePeaks gives it the meter's.
 std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line);

@@ -61,8 +61,8 @@ TEST(LoudnessArguments, PerMode) {
         {"peak analysis",
          PeakAnalysisArguments("/music/a b.wav"),
          QStringList{"-hide_banner", "-nostdin", "-nostats"} + InputArguments("/music/a b.wav") +
-             QStringList{"-vn", "-c:a", "pcm_f32le", "-flush_packets", "0", "-f", "wav",
-                         "pipe:1"}},
+             QStringList{"-vn", "-map_metadata", "-1", "-c:a", "pcm_f32le", "-flush_packets", "0",
+                         "-f", "wav", "pipe:1"}},
         {"loudness analysis -16",
          LoudnessAnalysisArguments("/music/x.mp3", kLoudnessTargetStreaming),
          QStringList{"-hide_banner", "-nostdin", "-nostats"} + InputArguments("/music/x.mp3") +

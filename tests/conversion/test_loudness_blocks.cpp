@@ -43,6 +43,12 @@ TEST(LoudnessBlockLine, ReadsFrameLinesOnly) {
          true, -120.7f, kNoPeak},
         {"the summary", "    I:         -19.2 LUFS", false, 0, 0},
         {"a tag that looks like one", "    title           : t: 1 TARGET:-23 LUFS M: x", false, 0, 0},
+        {"a tag's line that copies a whole frame line",
+         "                    : [Parsed_ebur128_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -1.0 S: -1.0"
+         "     I: -1.0 LUFS       LRA:   0.0 LU  FTPK:  -0.1 dBFS  TPK:  -0.1 dBFS",
+         false, 0, 0},
+        {"another filter's context", "[Parsed_volume_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -1.0 S:",
+         false, 0, 0},
         {"no true peak asked: the meter's comes later",
          "[Parsed_ebur128_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -20.0 S: -20.0     I: -20.0 LUFS"
          "       LRA:   0.0 LU",
