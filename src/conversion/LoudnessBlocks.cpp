@@ -56,8 +56,14 @@ std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
 
 void TakeFramePeaks(std::vector<LoudnessBlock>& blocks, const std::vector<float>& framePeaksDb) {
     const std::size_t count = std::min(blocks.size(), framePeaksDb.size());
-    for (std::size_t i = 0; i < count; ++i)
-        blocks[i].truePeakDb = std::max(blocks[i].truePeakDb, framePeaksDb[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        // +inf: a sample in the frame is no number (a damaged float file).
+        // FFmpeg's chain passes it by as a click, the limiter takes nothing
+        // off around it, and an infinite excess would make every prediction
+        // after it NaN: the frame keeps what ebur128 said of it.
+        if (std::isfinite(framePeaksDb[i]))
+            blocks[i].truePeakDb = std::max(blocks[i].truePeakDb, framePeaksDb[i]);
+    }
 }
 
 namespace {

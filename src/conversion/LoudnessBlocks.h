@@ -25,7 +25,8 @@ struct LoudnessBlock {
 std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line);
 
 // The true-peak meter's 100 ms peaks, in the same order as ebur128's frames;
-// a frame that only one of them has keeps what it has.
+// a frame that only one of them has keeps what it has, and so does one the
+// meter read as +inf (a sample that is no number).
 void TakeFramePeaks(std::vector<LoudnessBlock>& blocks, const std::vector<float>& framePeaksDb);
 
 // The integrated loudness (BS.1770 gating) after gainDb and a limiter at

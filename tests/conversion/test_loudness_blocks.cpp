@@ -79,6 +79,20 @@ TEST(LoudnessPrediction, WithoutTheLimiterItIsTheGatedLoudness) {
     EXPECT_EQ(GainForLimitedLoudness({}, -16.0, 4.0, -1.0), 4.0);
 }
 
+// The meter reads a frame holding a sample that is no number as +inf; that
+// frame keeps ebur128's peak, and the prediction stays a number.
+TEST(LoudnessPrediction, AFramePeakOverEveryNumberIsLeftOut) {
+    std::vector<LoudnessBlock> blocks(20, LoudnessBlock{-20.0f, kNoPeak});
+    std::vector<float> peaks(20, -3.0f);
+    peaks[7] = std::numeric_limits<float>::infinity();
+    TakeFramePeaks(blocks, peaks);
+    EXPECT_EQ(blocks[7].truePeakDb, kNoPeak);
+    EXPECT_EQ(blocks[8].truePeakDb, -3.0f);
+    const double predicted = PredictLimitedLoudness(blocks, 6.0, -1.0);
+    EXPECT_TRUE(std::isfinite(predicted)) << predicted;
+    EXPECT_TRUE(std::isfinite(GainForLimitedLoudness(blocks, -16.0, 4.0, -1.0)));
+}
+
 class PredictionOnSpeech : public ::testing::Test {
 protected:
     static QString Run(const QStringList& arguments) {
