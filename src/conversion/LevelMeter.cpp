@@ -320,5 +320,6 @@ std::optional<LevelReading> LevelMeter::finish() {
         reading.framePeaksDb.push_back(toDb(peak));
     reading.sampleRateHz = m_rateHz;
     reading.channels = m_channels;
+    reading.frames = m_samples;
     return reading;
 }

@@ -30,6 +30,7 @@ struct LevelReading {
     std::vector<float> framePeaksDb;
     int sampleRateHz = 0;
     int channels = 0;
+    qint64 frames = 0; // samples per channel: the decoded length
 };
 
 class LevelMeter {
