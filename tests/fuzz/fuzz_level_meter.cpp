@@ -10,7 +10,7 @@
 
 #include "FuzzFolder.h"
 
-#include "conversion/LevelMeter.h"
+#include "engine/levels/LevelMeter.h"
 
 #include <QtEndian>
 

@@ -5,7 +5,7 @@
 // but the listed audio is ever read.
 
 #include "FaultsFixture.h"
-#include "conversion/InputArguments.h"
+#include "engine/ffmpeg/InputArguments.h"
 
 #include <random>
 #include <sys/stat.h>
