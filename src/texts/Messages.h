@@ -104,6 +104,7 @@ inline constexpr Message ReasonEncoderMissing{"sReasonEncoderMissing",
 inline constexpr Message ReasonEncoderFault{"sReasonEncoderFault",
                                             "FFmpeg stopped on an internal fault"};
 inline constexpr Message ReasonCannotStart{"sReasonCannotStart", "FFmpeg cannot be started"};
+inline constexpr Message ReasonDiskFull{"sReasonDiskFull", "the disk is full"};
 // Closing the main window while files are converting.
 inline constexpr Message QuitDuringRun{"sQuitDuringRun", "Stop converting and quit?"};
 inline constexpr Message StopAndQuit{"sStopAndQuit", "Stop and quit"};

@@ -158,6 +158,7 @@ const TextKey kTextKeys[] = {
     {"sReasonEncoderMissing", "FFmpeg lacks the encoder for this format"},
     {"sReasonEncoderFault", "FFmpeg stopped on an internal fault"},
     {"sReasonCannotStart", "FFmpeg cannot be started"},
+    {"sReasonDiskFull", "the disk is full"},
     {"sNotStarted", "Not started"},
     {"FrmSettings.lblIfOutputExists.Caption", "If the output file already exists:"},
     {"FrmSettings.cbIfOutputExists.Items[0]", "Add a number"},

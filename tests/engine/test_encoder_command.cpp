@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "engine/ffmpeg/CodecFacts.h"
 #include "engine/ffmpeg/EncoderCommand.h"
+#include "engine/ffmpeg/InputArguments.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "engine/outputs/WorkFolder.h"
 #include "settings/Options.h"
@@ -39,6 +40,14 @@ struct ParamsCase {
     Options options;
     const char* expected;
 };
+
+// The design's argument string with the input pinned to a local file in an
+// audio container (InputArguments) before its "-i".
+QString Pinned(const QString& design) {
+    QString text = design;
+    const qsizetype at = text.indexOf(QStringLiteral("-i "));
+    return text.insert(at, InputOptions().join(QLatin1Char(' ')) + QLatin1Char(' '));
+}
 
 Options Mp3At250() {
     Options o = AllOff(0);
@@ -119,7 +128,7 @@ TEST(EncoderParams, ExactStrings) {
     for (const ParamsCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(BuildEncoderParams(c.options, kIn, kOut, LevelPlan(c.options, {})).toStdString(),
-                  std::string(c.expected));
+                  Pinned(c.expected).toStdString());
     }
 }
 
@@ -148,8 +157,9 @@ TEST(EncoderParams, FormatTable) {
         SCOPED_TRACE(row.index);
         const Options o = AllOff(row.index);
         EXPECT_EQ(GetOutputExtension(o).toStdString(), std::string(row.extension));
-        const QString expected = QStringLiteral("-y -strict experimental -i \"%1\"  %2   \"%3\"")
-                                     .arg(kIn, QString::fromLatin1(row.codecPiece), kOut);
+        const QString expected =
+            Pinned(QStringLiteral("-y -strict experimental -i \"%1\"  %2   \"%3\"")
+                       .arg(kIn, QString::fromLatin1(row.codecPiece), kOut));
         EXPECT_EQ(BuildEncoderParams(o, kIn, kOut, LevelPlan(o, {})), expected);
     }
 }
@@ -399,7 +409,8 @@ TEST(EncoderArguments, VolumePiecePerMode) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList expected = QStringList{"-y", "-strict", "experimental", "-i", kIn} +
+        const QStringList expected = QStringList{"-y", "-strict", "experimental"} +
+                                     InputArguments(kIn) +
                                      c.volume + c.rest + QStringList{kOut};
         const LevelPlan plan(c.options, c.analysis);
         EXPECT_EQ(BuildEncoderArguments(c.options, kIn, kOut, plan), expected);
@@ -413,7 +424,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         Options off = c.options;
         off.changeVolume = false;
         EXPECT_EQ(BuildEncoderArguments(off, kIn, kOut, LevelPlan(off, c.analysis)),
-                  QStringList({"-y", "-strict", "experimental", "-i", kIn}) + c.rest +
+                  QStringList({"-y", "-strict", "experimental"}) + InputArguments(kIn) + c.rest +
                       QStringList{kOut});
         EXPECT_EQ(AnalysisNeeded(off), AnalysisKind::Probe); // the source's facts
         EXPECT_EQ(AnalysisArguments(off, kIn), ProbeArguments(kIn));
@@ -469,16 +480,16 @@ TEST(EncoderArguments, PathsStayVerbatim) {
     const Options o = Mp3At250();
 
     const QStringList args = BuildEncoderArguments(o, in, out, LevelPlan(o, {}));
-    const QStringList expected{"-y",   "-strict", "experimental", "-i",   in,      "-vol",
-                               "640",  "-acodec", "libmp3lame",   "-map", "0:a:0", "-map",
-                               "0:v?", "-map",    "-0:V",         "-c:v", "copy",  out};
+    const QStringList expected =
+        QStringList{"-y", "-strict", "experimental"} + InputArguments(in) +
+        QStringList{"-vol", "640", "-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map",
+                    "-0:V", "-c:v", "copy", out};
     EXPECT_EQ(args, expected);
 
-    EXPECT_EQ(BuildEncoderParams(o, in, out, LevelPlan(o, {})),
-              "-y -strict experimental -i \"" + in +
-                  "\" -vol 640 -acodec libmp3lame -map 0:a:0 "
-                  "-map 0:v? -map -0:V -c:v copy   \"" +
-                  out + "\"");
+    EXPECT_EQ(BuildEncoderParams(o, in, out, LevelPlan(o, {})), Pinned("-y -strict experimental -i \"" + in +
+                                                     "\" -vol 640 -acodec libmp3lame -map 0:a:0 "
+                                                     "-map 0:v? -map -0:V -c:v copy   \"" +
+                                                     out + "\""));
 }
 
 TEST(EncoderPaths, EncoderBesideTheProgram) {

@@ -169,6 +169,56 @@ TEST_F(EncoderJobTest, LoudnessFramesBecomeBlocks) {
     EXPECT_EQ(pieces.log, "kept\nend");
 }
 
+// FFmpeg prints the input's tags before the filter runs; a comment holding
+// lines that copy ebur128's frame lines must not become loudness readings.
+// A quiet tone with a short loud click every second needs the limiter at
+// -16 LUFS, so its gain comes from the frames: with the fake frames among
+// them it moved by 13 dB.
+TEST_F(EncoderJobTest, TagsHoldNoLoudnessReadings) {
+    const QString plain = s_dir + "/clicks.wav";
+    const QString tagged = s_dir + "/clicks tagged.wav";
+    ASSERT_EQ(RunTool(s_encoder, {"-hide_banner", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                  "aevalsrc='0.02*sin(2*PI*440*t)+if(lt(mod(t,1),0.01),"
+                                  "0.9*sin(2*PI*1000*t),0)':s=44100:d=10",
+                                  plain}),
+              0);
+    QStringList fakes;
+    for (int i = 1; i <= 300; ++i)
+        fakes << QString("[Parsed_ebur128_0 @ 0x5555] t: %1      TARGET:-23 LUFS    M:  -1.0 "
+                         "S:  -1.0     I:  -1.0 LUFS       LRA:   0.0 LU  FTPK:  -0.1 dBFS  "
+                         "TPK:  -0.1 dBFS")
+                     .arg(i / 10.0);
+    ASSERT_EQ(RunTool(s_encoder, {"-hide_banner", "-nostdin", "-y", "-i", plain, "-metadata",
+                                  "comment=" + fakes.join('\n'), "-c", "copy", tagged}),
+              0);
+    Options target16;
+    target16.changeVolume = true;
+    target16.volumeIndex = 12; // -16 LUFS
+    ASSERT_EQ(target16.loudnessTargetLufs(), std::optional<int>(-16));
+    const auto plan = [&](const QString& path, std::size_t* blocks) {
+        EncoderRequest request = Request(s_encoder, AnalysisArguments(target16, path));
+        request.collectLoudnessBlocks = true;
+        request.metering = AnalysisMetering(AnalysisKind::Loudness);
+        const EncoderOutcome outcome = RunEncoder(request, progress);
+        EXPECT_EQ(outcome.errorText, "");
+        *blocks = outcome.loudnessBlocks.size();
+        return PlanLoudnessStep(target16, ReadAnalysis(AnalysisKind::Loudness, outcome.log,
+                                                       outcome.levels, outcome.loudnessBlocks));
+    };
+    std::size_t plainBlocks = 0;
+    std::size_t taggedBlocks = 0;
+    const LoudnessStep expected = plan(plain, &plainBlocks);
+    const LoudnessStep got = plan(tagged, &taggedBlocks);
+    EXPECT_NEAR(double(plainBlocks), 100.0, 2.0);
+    EXPECT_EQ(taggedBlocks, plainBlocks);
+    ASSERT_EQ(expected.verdict, LoudnessVerdict::Normalize);
+    EXPECT_TRUE(expected.limited);
+    EXPECT_EQ(got.limited, expected.limited);
+    EXPECT_DOUBLE_EQ(got.gainDb, expected.gainDb);
+    // The tag stays in the log file as FFmpeg printed it.
+    EXPECT_TRUE(ReadLocalText(LogPath()).contains("TARGET:-23 LUFS    M:  -1.0"));
+}
+
 TEST_F(EncoderJobTest, ConsoleGoesToTheLogAndNothingComesIn) {
     // Both channels, in the order written, over what an earlier job left;
     // input at its end at once (a read that waited would hang the job); the

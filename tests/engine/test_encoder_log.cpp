@@ -56,6 +56,9 @@ TEST(EncoderLog, FindsEachPhrase) {
         {"Could not find input stream matching output stream #0:1",
          "Could not find input stream matching output stream"},
         {"/m/a.mp3: Invalid argument", "Invalid argument"},
+        // A playlist under an audio file's name, refused by its demuxer's name.
+        {"[hls @ 0x1] Format not on whitelist 'mp3,wav'\n/m/a.mp3: Invalid argument",
+         "Format not on whitelist"},
         {"Error: audio conversion failed", "Audio conversion failed"},
         {"Could not write header for output file #0", "Could not write header for output file"},
         {"/m/out.mp3: Operation not permitted", "Operation not permitted"},
@@ -65,6 +68,20 @@ TEST(EncoderLog, FindsEachPhrase) {
         {"Error splitting the argument list: Option not found",
          "Error splitting the argument list"},
         {"Assertion i>=0 failed at libavcodec/x.c:12", "Assertion i>=0 failed"},
+        // What FFmpeg 5.1 prints when the output's disk fills: the trailer and
+        // the close fail and it still ends with code 0 (a failed packet write
+        // before them, "av_interleaved_write_frame(): ...", is always followed
+        // by the trailer's).
+        {"Error writing trailer of <file>: No space left on device", "No space left on device"},
+        {"av_interleaved_write_frame(): File too large\nError writing trailer of <file>: File "
+         "too large",
+         "Error writing trailer"},
+        {"Error writing trailer of <file>: Input/output error", "Error writing trailer"},
+        {"Error closing file <file>: Input/output error", "Error closing file"},
+        // FFmpeg 6 and later.
+        {"[out#0/mp3 @ 0x1] Error submitting a packet to the muxer: Disk quota exceeded",
+         "Error submitting a packet to the muxer"},
+        {"[out#0/mp3 @ 0x1] Error writing trailer: Disk quota exceeded", "Error writing trailer"},
         // Without the leading ": " or in other letter case, nothing matches.
         {"No such file or directory", ""},
         {"/m/a.wav: invalid data found when processing input", ""},

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -170,6 +172,79 @@ TEST(LevelMeter, SamplePeakAndMeanLevelAsAstatsAndVolumedetect) {
             EXPECT_NEAR(reading->meanLevelDb, c.meanLevelDb, 0.01);
         // Without the oversampling the "true" peak is the sample peak.
         EXPECT_NEAR(reading->truePeakDb, reading->samplePeakDb, 1e-4);
+    }
+}
+
+// A plain float WAV (the form a float file has on disk) of the given
+// interleaved samples.
+QByteArray FloatWav(const std::vector<float>& samples, int channels, int rateHz) {
+    const auto le = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xff));
+        return b;
+    };
+    const quint32 dataBytes = quint32(samples.size() * sizeof(float));
+    QByteArray wav = "RIFF" + le(36 + dataBytes, 4) + "WAVEfmt " + le(16, 4) + le(3, 2) +
+                     le(channels, 2) + le(rateHz, 4) + le(rateHz * channels * 4, 4) +
+                     le(channels * 4, 2) + le(32, 2) + "data" + le(dataBytes, 4);
+    wav.append(reinterpret_cast<const char*>(samples.data()), qsizetype(dataBytes));
+    return wav;
+}
+
+// A float file with one sample that is no number: a 0.9 sine, stereo, one
+// NaN or infinity in the right channel at its start, middle or end. Every
+// peak that holds it reads over full scale (+inf), the frames far from it
+// read the sine, the mean stays the sine's, and the pieces the stream comes
+// in change nothing. Before, the NaN's bits won the integer maximum and the
+// float maximum after it dropped its whole block's peak: such a file read as
+// silence.
+TEST(LevelMeter, SamplesThatAreNoNumbersReadOverFullScale) {
+    constexpr int kRate = 44100;
+    constexpr int kFrames = kRate; // ten 100 ms frames
+    std::vector<float> tone(std::size_t(kFrames) * 2);
+    for (int n = 0; n < kFrames; ++n)
+        tone[2 * n] = tone[2 * n + 1] = float(0.9 * std::sin(2 * M_PI * 441.0 * n / kRate));
+    const QByteArray cleanWav = FloatWav(tone, 2, kRate);
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        float value;
+    } values[] = {{"NaN", std::numeric_limits<float>::quiet_NaN()},
+                  {"+inf", std::numeric_limits<float>::infinity()},
+                  {"-inf", -std::numeric_limits<float>::infinity()}};
+    const struct {
+        const char* name;
+        int frame;
+    } places[] = {{"start", 0}, {"middle", kFrames / 2 + 7}, {"end", kFrames - 1}};
+    for (const auto& value : values) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(value.name) + " at the " + place.name);
+            std::vector<float> samples = tone;
+            samples[std::size_t(place.frame) * 2 + 1] = value.value;
+            const QByteArray wav = FloatWav(samples, 2, kRate);
+            for (const Metering metering : {Metering::TruePeak, Metering::SamplePeak}) {
+                const std::optional<LevelReading> clean = Meter(cleanWav, 65536, metering);
+                const std::optional<LevelReading> whole = Meter(wav, wav.size(), metering);
+                ASSERT_TRUE(whole.has_value() && clean.has_value());
+                EXPECT_EQ(whole->samplePeakDb, inf);
+                EXPECT_EQ(whole->truePeakDb, inf);
+                EXPECT_NEAR(whole->meanLevelDb, clean->meanLevelDb, 1e-3);
+                ASSERT_EQ(whole->framePeaksDb.size(), 10u);
+                const std::size_t held = std::size_t(place.frame) / (kRate / 10);
+                EXPECT_EQ(whole->framePeaksDb[held], inf);
+                const std::size_t far = held < 5 ? 8 : 1;
+                EXPECT_NEAR(whole->framePeaksDb[far], clean->framePeaksDb[far], 1e-6);
+                for (qsizetype piece : {1, 3, 7, 4096}) {
+                    const std::optional<LevelReading> cut = Meter(wav, piece, metering);
+                    ASSERT_TRUE(cut.has_value()) << piece;
+                    EXPECT_EQ(cut->samplePeakDb, whole->samplePeakDb) << piece;
+                    EXPECT_EQ(cut->truePeakDb, whole->truePeakDb) << piece;
+                    EXPECT_EQ(cut->framePeaksDb, whole->framePeaksDb) << piece;
+                    EXPECT_NEAR(cut->meanLevelDb, whole->meanLevelDb, 1e-9) << piece;
+                }
+            }
+        }
     }
 }
 

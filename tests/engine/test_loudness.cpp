@@ -13,6 +13,7 @@
 #include "engine/ffmpeg/CodecFacts.h"
 #include "engine/ffmpeg/EncoderCommand.h"
 #include "engine/ffmpeg/EncoderPaths.h"
+#include "engine/ffmpeg/InputArguments.h"
 #include "engine/levels/Loudness.h"
 #include "settings/Options.h"
 
@@ -60,8 +61,9 @@ TEST(LoudnessArguments, PerMode) {
         {"lowered", LoweredArguments(std::pow(10.0, -1.0 / 20)), {"-af", "volume=0.891251"}},
         {"peak analysis",
          PeakAnalysisArguments("/music/a b.wav"),
-         {"-hide_banner", "-nostdin", "-nostats", "-i", "/music/a b.wav", "-vn", "-c:a",
-          "pcm_f32le", "-flush_packets", "0", "-f", "wav", "pipe:1"}},
+         QStringList{"-hide_banner", "-nostdin", "-nostats"} + InputArguments("/music/a b.wav") +
+             QStringList{"-vn", "-map_metadata", "-1", "-c:a", "pcm_f32le", "-flush_packets", "0",
+                         "-f", "wav", "pipe:1"}},
     };
     for (const ArgumentsCase& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;

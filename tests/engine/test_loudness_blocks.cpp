@@ -43,6 +43,12 @@ TEST(LoudnessBlockLine, ReadsFrameLinesOnly) {
          true, -120.7f, kNoPeak},
         {"the summary", "    I:         -19.2 LUFS", false, 0, 0},
         {"a tag that looks like one", "    title           : t: 1 TARGET:-23 LUFS M: x", false, 0, 0},
+        {"a tag's line that copies a whole frame line",
+         "                    : [Parsed_ebur128_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -1.0 S: -1.0"
+         "     I: -1.0 LUFS       LRA:   0.0 LU  FTPK:  -0.1 dBFS  TPK:  -0.1 dBFS",
+         false, 0, 0},
+        {"another filter's context", "[Parsed_volume_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -1.0 S:",
+         false, 0, 0},
         {"no true peak asked: the meter's comes later",
          "[Parsed_ebur128_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -20.0 S: -20.0     I: -20.0 LUFS"
          "       LRA:   0.0 LU",
@@ -70,6 +76,20 @@ TEST(LoudnessPrediction, WithoutTheLimiterTheGainIsThePlainOne) {
     // gain than the plain difference.
     EXPECT_GT(GainForLimitedLoudness(blocks, -5.0, 15.0, 0.0), 15.5);
     EXPECT_EQ(GainForLimitedLoudness({}, -16.0, 4.0, -1.0), 4.0);
+}
+
+// The meter reads a frame holding a sample that is no number as +inf; that
+// frame keeps ebur128's peak, and the prediction stays a number.
+TEST(LoudnessPrediction, AFramePeakOverEveryNumberIsLeftOut) {
+    std::vector<LoudnessBlock> blocks(20, LoudnessBlock{-20.0f, kNoPeak});
+    std::vector<float> peaks(20, -3.0f);
+    peaks[7] = std::numeric_limits<float>::infinity();
+    TakeFramePeaks(blocks, peaks);
+    EXPECT_EQ(blocks[7].truePeakDb, kNoPeak);
+    EXPECT_EQ(blocks[8].truePeakDb, -3.0f);
+    const double predicted = PredictLimitedLoudness(blocks, 6.0, -1.0);
+    EXPECT_TRUE(std::isfinite(predicted)) << predicted;
+    EXPECT_TRUE(std::isfinite(GainForLimitedLoudness(blocks, -16.0, 4.0, -1.0)));
 }
 
 class PredictionOnSpeech : public ::testing::Test {

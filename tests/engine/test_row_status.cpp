@@ -44,8 +44,8 @@ const Shown kShown[] = {
      "Error: the file is damaged or is not an audio file (Invalid data found when processing "
      "input)"},
     // A system's own words, which the run does not know, are shown as they are.
-    {"system's phrase", RowStatus::error("No space left on device"),
-     "Error: No space left on device"},
+    {"system's phrase", RowStatus::error("Input/output error"),
+     "Error: Input/output error"},
     // A phrase is data: a "%1" in it is not filled in.
     {"phrase with %1", RowStatus::error("bad %1 here"), "Error: bad %1 here"},
 };
@@ -70,7 +70,7 @@ TEST_F(RowStatusTest, EachStateShowsItsWordsInTheBuiltInLanguage) {
 TEST_F(RowStatusTest, TheTextFollowsTheLanguageSelectedWhenItIsAskedFor) {
     const RowStatus completed = RowStatus::completed();
     const RowStatus boosted = RowStatus::completedWithBoost(300);
-    const RowStatus failed = RowStatus::error("No space left on device");
+    const RowStatus failed = RowStatus::error("Input/output error");
     const QString path = MakeTestFolder("langs") + "/Deutsch.ini";
     ASSERT_TRUE(WriteTestFile(path, "[Language]\nsMex3=Fertig!\n"
                                     "sMex6=Fertig! (Verst\xc3\xa4rkung %1 %)\nsError5=Fehler:\n"));
@@ -78,7 +78,7 @@ TEST_F(RowStatusTest, TheTextFollowsTheLanguageSelectedWhenItIsAskedFor) {
     LanguageFile = path;
     EXPECT_EQ(completed.text(), "Fertig!");
     EXPECT_EQ(boosted.text(), QString::fromUtf8("Fertig! (Verst\xc3\xa4rkung 300 %)"));
-    EXPECT_EQ(failed.text(), "Fehler: No space left on device");
+    EXPECT_EQ(failed.text(), "Fehler: Input/output error");
     // The lossless gain is written with the interface language's decimal
     // mark, whatever the system's locale (C here).
     EXPECT_EQ(RowStatus::completedLossless(4.5).text(), "Completed! (lossless boost +4,5 dB)");
@@ -86,7 +86,7 @@ TEST_F(RowStatusTest, TheTextFollowsTheLanguageSelectedWhenItIsAskedFor) {
     LanguageFile.clear();
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(completed.text(), "Completed!");
-    EXPECT_EQ(failed.text(), "Error: No space left on device");
+    EXPECT_EQ(failed.text(), "Error: Input/output error");
     EXPECT_EQ(RowStatus::completedLossless(4.5).text(), "Completed! (lossless boost +4.5 dB)");
 }
 
@@ -156,6 +156,15 @@ const Reason kReasons[] = {
      "FFmpeg fehlt der Encoder für dieses Format"},
     {"Assertion i>=0 failed", "FFmpeg stopped on an internal fault",
      "FFmpeg wurde wegen eines internen Fehlers beendet"},
+    {"No space left on device", "the disk is full", "der Datenträger ist voll"},
+    {"Format not on whitelist", "the audio format is not recognised",
+     "das Audioformat wird nicht erkannt"},
+    {"Error writing trailer", "the output file cannot be written",
+     "die Zieldatei kann nicht geschrieben werden"},
+    {"Error closing file", "the output file cannot be written",
+     "die Zieldatei kann nicht geschrieben werden"},
+    {"Error submitting a packet to the muxer", "the output file cannot be written",
+     "die Zieldatei kann nicht geschrieben werden"},
 };
 
 TEST_F(RowStatusTest, EveryRecognisedErrorReadsAsAReasonInTheInterfaceLanguage) {
@@ -177,13 +186,13 @@ TEST_F(RowStatusTest, ChineseTextsTakeNoBlankAfterTheFullWidthColon) {
     LanguageFile = GetAppFolder() + QString::fromUtf8("Langs/简体中文.ini");
     EXPECT_EQ(RowStatus::error("DURATION_EMPTY").text(),
               QString::fromUtf8("错误：此文件中没有找到音频（DURATION_EMPTY）"));
-    EXPECT_EQ(RowStatus::error("No space left on device").text(),
-              QString::fromUtf8("错误：No space left on device"));
+    EXPECT_EQ(RowStatus::error("Input/output error").text(),
+              QString::fromUtf8("错误：Input/output error"));
 }
 
 TEST_F(RowStatusTest, OnlyExplainedFailuresHaveAReasonSentence) {
     EXPECT_EQ(RowStatus::failed(Failure::CannotStartEncoder).reason(), "FFmpeg cannot be started");
-    EXPECT_TRUE(RowStatus::error("No space left on device").reason().isEmpty());
+    EXPECT_TRUE(RowStatus::error("Input/output error").reason().isEmpty());
     EXPECT_TRUE(RowStatus::failed(Failure::FileNotFound).reason().isEmpty());
     EXPECT_TRUE(RowStatus::completed().reason().isEmpty());
 }

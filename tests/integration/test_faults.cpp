@@ -235,13 +235,16 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
         QString limit;
         RowStatus expected;
     };
+    // A write past the limit fails as on a full disk, but with "File too
+    // large": FFmpeg names the trailer it could not write and ends with 0.
+    const RowStatus trailerFailed = RowStatus::error("Error writing trailer");
     const Case cases[] = {
-        {"encoder output too big", false, "2000000", kCannotConvert},
+        {"encoder output too big", false, "2000000", trailerFailed},
         {"private copy too big", true, "2000000", kCannotCopy},
         // Even the encoder's log stops after a few hundred bytes. The
         // duration is read from the encoder's output as it comes, not from
         // the log, so what fails each file is the encoder's own output.
-        {"log too big", false, "600", kCannotConvert},
+        {"log too big", false, "600", trailerFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,7 +303,8 @@ TEST_F(FaultsTest, AFullDiskFailsTheBigFileAndFreesItsSpace) {
     options.formatIndex = 1; // WAV
     run();
     // The second and third fit only if the first one's partial is gone.
-    EXPECT_EQ(statuses(), std::vector<RowStatus>({kCannotConvert, kCompleted, kCompleted}));
+    EXPECT_EQ(statuses(), std::vector<RowStatus>(
+                              {RowStatus::error("No space left on device"), kCompleted, kCompleted}));
     EXPECT_EQ(Entries(out), QStringList({"again.wav", "small.wav"}));
     EXPECT_EQ(Sha1Of(in + "/big.wav"), hash);
 }

@@ -1,6 +1,7 @@
 #include "EncoderCommand.h"
 
 #include "engine/ffmpeg/CodecFacts.h"
+#include "engine/ffmpeg/InputArguments.h"
 #include "settings/Options.h"
 
 #include <QFileInfo>
@@ -94,9 +95,12 @@ CommandPieces MakePieces(const Options& options, const QString& inputPath, const
     return pieces;
 }
 
+// The input's options and "-i" (InputArguments): the same words before the
+// path in the shown line as in the argument list.
 const QStringList& LeadingArguments() {
-    static const QStringList words{QStringLiteral("-y"), QStringLiteral("-strict"),
-                                   QStringLiteral("experimental"), QStringLiteral("-i")};
+    static const QStringList words = QStringList{QStringLiteral("-y"), QStringLiteral("-strict"),
+                                                 QStringLiteral("experimental")} +
+                                     InputOptions() + QStringList{QStringLiteral("-i")};
     return words;
 }
 

@@ -44,6 +44,15 @@ QString ProgressLines(const QByteArray& chunk) {
     return result;
 }
 
+// What a line shows last: a progress line ends with a CR and the next line
+// is written over it, so a line of the filter's may follow one. A tag's value
+// never holds a CR (FFmpeg prints it as a blank).
+QByteArray AfterLastReturn(QByteArray line) {
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line.mid(line.lastIndexOf('\r') + 1);
+}
+
 } // namespace
 
 EncoderJob::EncoderJob(EncoderRequest request, QObject* parent)
@@ -140,7 +149,7 @@ QByteArray EncoderJob::withoutLoudnessBlocks(const QByteArray& chunk, bool last)
         const QByteArray line = m_unfinishedLine.mid(from, next - from);
         std::optional<LoudnessBlock> block;
         if (line.contains("TARGET:"))
-            block = ParseLoudnessBlockLine(QString::fromLatin1(line));
+            block = ParseLoudnessBlockLine(QString::fromLatin1(AfterLastReturn(line)));
         if (block)
             m_outcome.loudnessBlocks.push_back(*block);
         else

@@ -9,7 +9,13 @@ namespace {
 
 // The encoder's known complaints. The order matters: when a log holds more
 // than one, the earlier row names the error, whatever the log's own order.
-constexpr std::array<const char*, 16> kErrorPhrases{
+// A full disk comes first: every write failure after it is its consequence.
+// FFmpeg 5.1 ends with code 0 when only the trailer or the closing of the
+// output failed, which leaves a cut-off or unplayable file; 6 and later word
+// the packet and trailer failures differently ("Error submitting a packet to
+// the muxer", "Error writing trailer: ...").
+constexpr std::array<const char*, 21> kErrorPhrases{
+    ": No space left on device",
     ": No such file or directory",
     ": could not find codec parameters",
     "Could not find codec parameters for stream",
@@ -17,6 +23,9 @@ constexpr std::array<const char*, 16> kErrorPhrases{
     ": Invalid data found when processing input",
     "Error while opening encoder for output stream",
     "Could not find input stream matching output stream",
+    // A listed file whose content is not one of the audio containers
+    // (InputArguments); FFmpeg adds ": Invalid argument" after it.
+    "Format not on whitelist",
     ": Invalid argument",
     ": audio conversion failed",
     "Could not write header for output file",
@@ -26,6 +35,9 @@ constexpr std::array<const char*, 16> kErrorPhrases{
     "Stream map '0:1' matches no streams",
     "Error splitting the argument list",
     "Assertion i>=0 failed",
+    "Error writing trailer",
+    "Error closing file",
+    "Error submitting a packet to the muxer",
 };
 
 } // namespace

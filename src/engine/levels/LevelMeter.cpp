@@ -70,9 +70,19 @@ std::vector<float> Coefficients(int phases) {
     return rows;
 }
 
+constexpr std::int32_t kInfinityBits = 0x7f800000;
+
 // The largest magnitude of values[0..count). Compared as integers, with the
 // sign bit cleared: the order of non-negative floats is that of their bits,
 // and an integer maximum becomes vector code where a float one may not.
+//
+// A sample that is no number (NaN, or an infinity: a damaged float file)
+// reads as +inf, over full scale, and so do the values the filter makes from
+// it. FFmpeg's own chain passes such a sample by as a click, so the file is
+// not refused; but the meter must not read it as quiet either: a NaN's bits
+// lie above every number's, and a float maximum afterwards would drop it and
+// with it the peak of its whole block. +inf is a peak no plan can lower to a
+// ceiling, so the file gets the limiter, as one whose peak is unknown.
 float LargestMagnitude(const float* values, int count) {
     std::int32_t largest = 0;
     for (int n = 0; n < count; ++n) {
@@ -81,9 +91,22 @@ float LargestMagnitude(const float* values, int count) {
         bits &= 0x7fffffff;
         largest = bits > largest ? bits : largest;
     }
+    if (largest > kInfinityBits)
+        largest = kInfinityBits;
     float magnitude;
     std::memcpy(&magnitude, &largest, sizeof magnitude);
     return magnitude;
+}
+
+// The squares of values[0..count) with every value that is no number taken
+// as a sample at full scale: one sample hardly moves a mean, where an
+// infinite or NaN square would hide all the others. Only for a block whose
+// plain sum came out so.
+double SquaresOfNumbers(const float* values, qsizetype count) {
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        sum += std::isfinite(values[i]) ? double(values[i]) * values[i] : 1.0;
+    return sum;
 }
 
 } // namespace
@@ -217,7 +240,8 @@ void LevelMeter::processFrames(const float* interleaved, qsizetype frames) {
                 squares[k] += double(interleaved[i + k]) * interleaved[i + k];
         for (; i < values; ++i)
             squares[0] += double(interleaved[i]) * interleaved[i];
-        m_sumOfSquares += (squares[0] + squares[1]) + (squares[2] + squares[3]);
+        const double sum = (squares[0] + squares[1]) + (squares[2] + squares[3]);
+        m_sumOfSquares += std::isfinite(sum) ? sum : SquaresOfNumbers(interleaved, values);
         m_framePeak = std::max(m_framePeak, blockPeak(interleaved, count));
         m_inFrame += count;
         m_samples += count;
@@ -296,5 +320,6 @@ std::optional<LevelReading> LevelMeter::finish() {
         reading.framePeaksDb.push_back(toDb(peak));
     reading.sampleRateHz = m_rateHz;
     reading.channels = m_channels;
+    reading.frames = m_samples;
     return reading;
 }

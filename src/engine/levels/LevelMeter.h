@@ -30,6 +30,7 @@ struct LevelReading {
     std::vector<float> framePeaksDb;
     int sampleRateHz = 0;
     int channels = 0;
+    qint64 frames = 0; // samples per channel: the decoded length
 };
 
 class LevelMeter {
@@ -39,7 +40,10 @@ public:
     // The stream's bytes as they come, in pieces of any size.
     void feed(QByteArrayView bytes);
     // After the last byte: nothing when the stream was no float WAV or held no
-    // sample. Silence reads -inf dB.
+    // sample. Silence reads -inf dB; a sample that is no number (NaN, +-inf)
+    // makes the peaks that hold it read +inf dB, over full scale, and counts
+    // in the mean level as a sample at full scale. The pieces the bytes come
+    // in change no peak.
     std::optional<LevelReading> finish();
 
     // How much the interpolation filter may read a peak low at most, added to

@@ -1,6 +1,7 @@
 #include "Loudness.h"
 
 #include "engine/levels/FileAnalysis.h"
+#include "engine/ffmpeg/InputArguments.h"
 
 #include <QRegularExpression>
 
@@ -16,11 +17,13 @@ QString LimiterLimit(double ceilingDb) {
     return QString::number(std::pow(10.0, ceilingDb / 20.0), 'f', 3);
 }
 
-// How every pass reads its input: the whole file, audio only, no console
-// questions and no progress lines.
+// How every pass reads its input: the whole file as one of the audio
+// containers (InputArguments), audio only, no console questions and no
+// progress lines.
 QStringList PassInput(const QString& inputPath) {
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-            QStringLiteral("-i"), inputPath, QStringLiteral("-vn")};
+    return QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
+                       QStringLiteral("-nostats")} +
+           InputArguments(inputPath) + QStringList{QStringLiteral("-vn")};
 }
 
 QStringList NullOutputAnalysis(const QString& inputPath, const QString& filter) {
@@ -110,8 +113,12 @@ static QStringList PipedAnalysis(const QString& inputPath, const QString& filter
         arguments << QStringLiteral("-af") << filter;
     // -flush_packets 0: the pipe gets the muxer's 32 KB pieces rather than
     // one per decoded frame (9 KB for an MP3), three and a half times fewer
-    // wake-ups for the program that reads it.
-    arguments << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le")
+    // wake-ups for the program that reads it. -map_metadata -1: the input's
+    // tags would go into the header's LIST chunk, and one past the muxer's
+    // 32 KB buffer is written with no size on a pipe, which leaves the
+    // meter no way to find the samples.
+    arguments << QStringLiteral("-map_metadata") << QStringLiteral("-1")
+              << QStringLiteral("-c:a") << QStringLiteral("pcm_f32le")
               << QStringLiteral("-flush_packets") << QStringLiteral("0") << QStringLiteral("-f")
               << QStringLiteral("wav") << QStringLiteral("pipe:1");
     return arguments;
@@ -140,10 +147,9 @@ QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
 
 QStringList ProbeArguments(const QString& inputPath) {
     // "-t 0": the header is read and printed, no sample is decoded.
-    return {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-nostats"),
-            QStringLiteral("-i"),           inputPath,                  QStringLiteral("-vn"),
-            QStringLiteral("-t"),           QStringLiteral("0"),        QStringLiteral("-f"),
-            QStringLiteral("null"),         QStringLiteral("-")};
+    return PassInput(inputPath) + QStringList{QStringLiteral("-t"), QStringLiteral("0"),
+                                              QStringLiteral("-f"), QStringLiteral("null"),
+                                              QStringLiteral("-")};
 }
 
 namespace {

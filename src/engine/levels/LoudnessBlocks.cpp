@@ -34,8 +34,12 @@ float ReadLevel(QStringView text) {
 } // namespace
 
 std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
+    // Only the filter's own lines, which FFmpeg starts with its context
+    // "[Parsed_ebur128_<n> @ 0x<address>] ": the print-out of the input's tags
+    // may hold text that reads like a frame, but never at a line's start
+    // (FFmpeg indents every line of a tag's value and turns a CR into a blank).
     static const QRegularExpression frame(QStringLiteral(
-        "\\bt:\\s*\\S+\\s+TARGET:\\S+ LUFS\\s+M:\\s*(\\S+)\\s+S:"
+        "^\\[Parsed_ebur128_\\d+ @ 0x[0-9a-fA-F]+\\] t:\\s*\\S+\\s+TARGET:\\S+ LUFS\\s+M:\\s*(\\S+)\\s+S:"
         "(?:.*?FTPK:((?:\\s+-?(?:inf|[\\d.]+))+)\\s+dBFS)?"));
     const QRegularExpressionMatch m = frame.match(line);
     if (!m.hasMatch())
@@ -52,8 +56,14 @@ std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
 
 void TakeFramePeaks(std::vector<LoudnessBlock>& blocks, const std::vector<float>& framePeaksDb) {
     const std::size_t count = std::min(blocks.size(), framePeaksDb.size());
-    for (std::size_t i = 0; i < count; ++i)
-        blocks[i].truePeakDb = std::max(blocks[i].truePeakDb, framePeaksDb[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        // +inf: a sample in the frame is no number (a damaged float file).
+        // FFmpeg's chain passes it by as a click, the limiter takes nothing
+        // off around it, and an infinite excess would make every prediction
+        // after it NaN: the frame keeps what ebur128 said of it.
+        if (std::isfinite(framePeaksDb[i]))
+            blocks[i].truePeakDb = std::max(blocks[i].truePeakDb, framePeaksDb[i]);
+    }
 }
 
 namespace {

@@ -17,14 +17,16 @@ struct LoudnessBlock {
     float truePeakDb = 0;    // the loudest channel's true peak in the last 100 ms
 };
 
-// One of ebur128's per-frame lines ("... t: 1.2  TARGET:-23 LUFS  M: -20.1
-// S: ... [FTPK: -3.1 -2.8 dBFS  TPK: ...]"); nothing for any other line.
+// One of ebur128's per-frame lines ("[Parsed_ebur128_0 @ 0x55...] t: 1.2
+// TARGET:-23 LUFS  M: -20.1 S: ... [FTPK: -3.1 -2.8 dBFS  TPK: ...]"), the
+// filter's context at the line's start; nothing for any other line.
 // Without ebur128's own true peak the block's peak is -inf until
 // TakeFramePeaks gives it the meter's.
 std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line);
 
 // The true-peak meter's 100 ms peaks, in the same order as ebur128's frames;
-// a frame that only one of them has keeps what it has.
+// a frame that only one of them has keeps what it has, and so does one the
+// meter read as +inf (a sample that is no number).
 void TakeFramePeaks(std::vector<LoudnessBlock>& blocks, const std::vector<float>& framePeaksDb);
 
 // The gain that the prediction says brings the file to targetLufs, searched

@@ -27,6 +27,11 @@ const PhraseReason kReasons[] = {
     {"Operation not permitted", Msg::ReasonNotPermitted},
     {"Unknown encoder", Msg::ReasonEncoderMissing},
     {"Assertion i>=0 failed", Msg::ReasonEncoderFault},
+    {"No space left on device", Msg::ReasonDiskFull},
+    {"Format not on whitelist", Msg::ReasonUnknownFormat},
+    {"Error writing trailer", Msg::ReasonCannotWrite},
+    {"Error closing file", Msg::ReasonCannotWrite},
+    {"Error submitting a packet to the muxer", Msg::ReasonCannotWrite},
 };
 
 } // namespace
