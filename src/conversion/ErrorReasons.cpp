@@ -1,7 +1,5 @@
 #include "conversion/ErrorReasons.h"
 
-#include <QStringList>
-
 namespace {
 
 struct PhraseReason {
@@ -39,11 +37,4 @@ const Message* ReasonForErrorPhrase(const QString& phrase) {
             return &row.reason;
     }
     return nullptr;
-}
-
-QStringList KnownErrorPhrases() {
-    QStringList phrases;
-    for (const PhraseReason& row : kReasons)
-        phrases << QString::fromLatin1(row.phrase);
-    return phrases;
 }

@@ -11,6 +11,3 @@
 // The reason for `phrase`, or nullptr for a phrase the run does not know
 // (a system error's own text), which is then shown as it is.
 const Message* ReasonForErrorPhrase(const QString& phrase);
-
-// Every phrase the table knows, for the tests that check each one.
-QStringList KnownErrorPhrases();
