@@ -4,8 +4,8 @@
 // level, loudness and true peak, and sources made at a chosen level.
 
 #include "TestEnvironment.h"
-#include "conversion/EncoderPaths.h"
-#include "options/OptionTable.h"
+#include "engine/ffmpeg/EncoderPaths.h"
+#include "settings/OptionTable.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // Nothing when the store cannot be used, the value is missing, or its type or
 // size is wrong for what is asked.
 
-#include "options/OptionStore.h"
+#include "settings/OptionStore.h"
 #include "platform/UserStore.h"
 
 #include <optional>

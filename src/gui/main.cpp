@@ -1,0 +1,42 @@
+#include "gui/Application.h"
+#include "cli/BatchMode.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsWindow.h"
+#include "gui/SingleInstance.h"
+#include "settings/Settings.h"
+
+int main(int argc, char** argv) {
+    // Scripts and usage errors: no window, no display needed.
+    if (const std::optional<int> status = RunCommandLine(argc, argv))
+        return *status;
+
+    LoudmillApplication app(argc, argv);
+    // The main window's close ends the program, also while a conversion is
+    // still winding down in its handler.
+    app.setQuitOnLastWindowClosed(false);
+
+    // Files opened while Loudmill is already open join its list.
+    const QStringList paths = PathArguments(QApplication::arguments());
+    SingleInstance instance;
+    if (instance.handOff(paths))
+        return 0;
+    instance.listen();
+
+    MainWindow mainWindow;
+    // Loads the stored options; the window applies the stored language.
+    Settings settings;
+    SettingsWindow settingsWindow(settings, &mainWindow);
+    mainWindow.setSettingsWindow(&settingsWindow);
+    QObject::connect(&instance, &SingleInstance::pathsReceived, &mainWindow,
+                     [&mainWindow](const QStringList& handed) {
+                         mainWindow.addPaths(handed);
+                         mainWindow.showNormal();
+                         mainWindow.raise();
+                         mainWindow.activateWindow();
+                     });
+
+    mainWindow.show();
+    mainWindow.addPaths(paths);
+    app.exec();
+    return 0;
+}

@@ -1,0 +1,373 @@
+// The main window as the user first sees it, how it grows and fits every
+// language and font, its keys, its close command, its links and how an
+// error escaping a handler is shown.
+
+#include "StartWindows.h"
+#include "TestEnvironment.h"
+#include "WindowFit.h"
+#include "gui/Application.h"
+#include "gui/DesktopShell.h"
+#include "gui/FileDetailsWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/PowerOffCountdown.h"
+#include "texts/ProductInfo.h"
+#include "gui/ScanFolderWindow.h"
+#include "gui/SettingsWindow.h"
+#include "gui/SingleInstance.h"
+#include "settings/OptionStore.h"
+#include "platform/UserStore.h"
+#include "texts/LanguageText.h"
+#include "platform/Folders.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace {
+QStringList g_openedUrls;
+QStringList g_errors;
+
+void SelectByKeyboard(QComboBox* combo, int index) {
+    while (combo->currentIndex() < index)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > index)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        SetUrlOpener([](const QUrl& url) { g_openedUrls << url.toString(); });
+        LoudmillApplication::SetErrorSink([](const QString& text) { g_errors << text; });
+    }
+
+    void startState() {
+        MainWindow form;
+        QCOMPARE(form.windowTitle(), QString("Loudmill v1.4 [ %1 ]").arg(ProductInfo::WebsiteHost));
+        QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(form.size(), QSize(731, 449)); // the designed size, nothing stored yet
+
+        // Only what makes sense with an empty list can be pressed.
+        const std::pair<QWidget*, bool> controls[] = {
+            {form.Lv, true},         {form.ProgressBar1, true}, {form.btnConvert, true},
+            {form.btnStop, false},   {form.btnSettings, true},  {form.btnAddFiles, true},
+            {form.btnRemove, false}, {form.btnClearAll, false},
+        };
+        for (const auto& [widget, enabled] : controls)
+            QVERIFY2(widget->isEnabled() == enabled, qPrintable(widget->objectName()));
+        QVERIFY(form.btnConvert->font().bold());
+        QCOMPARE(form.ProgressBar1->value(), 0);
+        QCOMPARE(form.Lv->model()->rowCount(), 0);
+        QCOMPARE(form.Lv->model()->columnCount(), 4);
+        const QStringList titles{"File", "Path", "Size", "Status"};
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(form.Lv->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        QVERIFY(!form.Lv->horizontalHeader()->sectionsClickable());
+        QCOMPARE(form.Lv->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(form.Lv->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(form.Lv->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!form.Image1->pixmap().isNull());
+        QCOMPARE(form.Image2->toolTip(), QString("Follow us on Facebook"));
+        QCOMPARE(form.btnAddFiles->toolTip(), QString("Add new file"));
+        QCOMPARE(form.lblVisitOurWebsite->text(), QString(ProductInfo::WebsiteHost));
+    }
+
+    // At the designed size the controls are where the design puts them.
+    void designedPlacesAtTheDefaultSize() {
+        MainWindow form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.Image1->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(form.Image1->height(), 73);
+        QCOMPARE(form.btnAddFiles->geometry().topLeft(), QPoint(16, 91));
+        QVERIFY(form.btnRemove->x() > form.btnAddFiles->geometry().right());
+        QVERIFY(form.btnClearAll->x() > form.btnRemove->geometry().right());
+        QCOMPARE(form.Lv->x(), 16);
+        QCOMPARE(form.Lv->geometry().right(), 712);
+        QCOMPARE(form.ProgressBar1->geometry().right(), 712);
+        QVERIFY(form.ProgressBar1->y() > form.Lv->geometry().bottom());
+        QCOMPARE(form.btnConvert->x(), 16);
+        QCOMPARE(form.btnSettings->geometry().right(), 712);
+        QCOMPARE(form.btnSettings->y(), form.btnConvert->y());
+        QCOMPARE(form.btnConvert->geometry().bottom(), 449 - 20 - 1);
+        // The list gets most of the height, as drawn (212 of 449).
+        QVERIFY2(form.Lv->height() >= 180, qPrintable(QString::number(form.Lv->height())));
+        QVERIFY(!form.lblRunSummary->isVisible());
+    }
+
+    // A larger window gives its extra room to the list, and there to the
+    // status column; the buttons keep their places at the edges.
+    void resizingGrowsTheList() {
+        MainWindow form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QSize list = form.Lv->size();
+        const int status = form.Lv->columnWidth(FileListModel::ColStatus);
+        const int file = form.Lv->columnWidth(FileListModel::ColFile);
+        QCOMPARE(form.size(), QSize(731, 449));
+        form.resize(1200, 800);
+        QTRY_COMPARE(form.size(), QSize(1200, 800));
+        QCOMPARE(form.Lv->width(), list.width() + 1200 - 731);
+        QCOMPARE(form.Lv->height(), list.height() + 800 - 449);
+        QCOMPARE(form.Lv->columnWidth(FileListModel::ColStatus), status + 1200 - 731);
+        QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), file);
+        QCOMPARE(form.btnSettings->geometry().right(), 1200 - 19);
+        QCOMPARE(form.btnConvert->geometry().bottom(), 800 - 20 - 1);
+        // And smaller than its layout's least is refused.
+        form.resize(200, 100);
+        QTRY_VERIFY(form.width() >= form.minimumSizeHint().width());
+        QVERIFY(form.width() > 200 && form.height() > 100);
+    }
+
+    // The size and the column widths come back in the next session, under
+    // value names of their own.
+    void sizeAndColumnsAreRemembered() {
+        {
+            MainWindow form;
+            form.show();
+            form.resize(780, 560); // the offscreen screen is 800 x 600
+            QTRY_COMPARE(form.size(), QSize(780, 560));
+            form.Lv->setColumnWidth(FileListModel::ColFile, 222);
+            form.Lv->setColumnWidth(FileListModel::ColPath, 111);
+            form.close();
+        }
+        {
+            MainWindow form;
+            QCOMPARE(form.size(), QSize(780, 560));
+            QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), 222);
+            QCOMPARE(form.Lv->columnWidth(FileListModel::ColPath), 111);
+            form.close(); // stores again what it read
+        }
+        // A damaged value means the designed size.
+        platform::UserStore().setValue(
+            OptionsKey, "MainWindowWidth",
+            {quint32(platform::ValueType::String), platform::TextToData("wide")});
+        platform::UserStore().setValue(
+            OptionsKey, "MainListColumnWidths",
+            {quint32(platform::ValueType::String), platform::TextToData("1,x,3")});
+        MainWindow form;
+        QCOMPARE(form.size(), QSize(731, 449));
+        QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), 170);
+        platform::UserStore().setValue(
+            OptionsKey, "MainWindowWidth",
+            {quint32(platform::ValueType::Dword), platform::DwordToData(731)});
+        platform::UserStore().setValue(
+            OptionsKey, "MainWindowHeight",
+            {quint32(platform::ValueType::Dword), platform::DwordToData(449)});
+    }
+
+    void everyControlFitsInEveryLanguage_data() {
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("desktop font") << 0;
+        QTest::newRow("14 pt") << 14;
+    }
+
+    // Captions come from the language files; in each shipped language,
+    // chosen as the user chooses it, at the desktop's font and at a large
+    // one, every control of every window must still show whole: the main
+    // window, the scan window, the settings window with each page in turn,
+    // the file details and the power-off countdown.
+    void everyControlFitsInEveryLanguage() {
+        QFETCH(int, pointSize);
+        const QFont desktopFont = QApplication::font();
+        if (pointSize > 0) {
+            QFont large = desktopFont;
+            large.setPointSize(pointSize);
+            QApplication::setFont(large);
+        }
+        std::unique_ptr<MainWindow> form;
+        std::unique_ptr<SettingsWindow> settings;
+        SettingsWindow* w = StartWindows(form, settings);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+
+        const std::pair<const char*, std::function<QStringList()>> windows[] = {
+            {"main",
+             [&] {
+                 QStringList problems = window_fit::Problems(form.get());
+                 // All four columns are in view without scrolling sideways.
+                 int columns = 0;
+                 for (int c = 0; c < form->Lv->model()->columnCount(); ++c)
+                     columns += form->Lv->columnWidth(c);
+                 if (columns > form->Lv->viewport()->width())
+                     problems << QString("the columns take %1 of the list's %2")
+                                     .arg(columns)
+                                     .arg(form->Lv->viewport()->width());
+                 return problems;
+             }},
+            {"scan", [&] { return window_fit::ShownProblems(form->scanFolderWindow()); }},
+            {"settings",
+             [&] {
+                 // With the note beside OK that a run is going.
+                 w->setRunGoing(true);
+                 const QStringList problems = window_fit::ShownProblems(
+                     w, [w] { return window_fit::ProblemsOnEveryPage(w->pages); });
+                 w->setRunGoing(false);
+                 return problems;
+             }},
+            {"file details",
+             [&] {
+                 FileDetailsWindow* details = form->detailsWindow();
+                 details->retranslate();
+                 return window_fit::ShownProblems(details);
+             }},
+            {"power-off countdown",
+             [&] {
+                 // Captioned when it is made, as at the end of a run.
+                 PowerOffCountdown countdown(form.get());
+                 return window_fit::ShownProblems(&countdown);
+             }},
+        };
+
+        QVERIFY2(w->languageList->count() >= 10, "the ten shipped languages are listed");
+        for (int i = 0; i < w->languageList->count(); ++i) {
+            const QString language = w->languageList->itemText(i);
+            SelectByKeyboard(w->languageList, i);
+            QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
+            QCoreApplication::processEvents();
+            for (const auto& [name, problems] : windows) {
+                const QStringList found = problems();
+                QVERIFY2(found.isEmpty(),
+                         qPrintable(language + ", " + name + ": " + found.join("; ")));
+            }
+        }
+        settings.reset();
+        form.reset();
+        LanguageFile.clear();
+        QApplication::setFont(desktopFont);
+    }
+
+    // Tab leaves the list for the buttons below it; Enter and Space on a row
+    // open its details; Remove and Clear only with something to remove.
+    void keyboardAndTheEmptyList() {
+        const QString folder = MakeTestFolder("keys");
+        QStringList files;
+        for (const char* name : {"a.mp3", "b.ogg"}) {
+            files << folder + "/" + name;
+            QFile(files.last()).open(QIODevice::WriteOnly);
+        }
+        std::unique_ptr<MainWindow> main;
+        std::unique_ptr<SettingsWindow> settings;
+        StartWindows(main, settings);
+        SelectByKeyboard(settings->languageList, settings->languageList->findText("English"));
+        MainWindow& form = *main;
+        form.setFileChooser([files](QWidget*) { return files; });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.btnRemove->isEnabled() && !form.btnClearAll->isEnabled());
+        form.chooseFilesToAdd();
+        QCOMPARE(form.model()->rowCount(), 2);
+        QVERIFY(form.btnRemove->isEnabled() && form.btnClearAll->isEnabled());
+
+        form.activateWindow();
+        form.Lv->setFocus();
+        form.Lv->setCurrentIndex(form.model()->index(0, 0));
+        QTRY_VERIFY(form.Lv->hasFocus());
+        QTest::keyClick(form.Lv, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), form.btnConvert);
+
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            form.detailsWindow()->hide();
+            form.Lv->setFocus();
+            form.Lv->setCurrentIndex(form.model()->index(1, 0));
+            QTest::keyClick(form.Lv, key);
+            QVERIFY(form.detailsWindow()->isVisible());
+        }
+        form.detailsWindow()->hide();
+
+        // Every main button can be reached by its underlined letter.
+        for (const QPushButton* button : {form.btnAddFiles, form.btnRemove, form.btnClearAll,
+                                          form.btnConvert, form.btnStop, form.btnSettings})
+            QVERIFY2(button->text().contains('&'), qPrintable(button->text()));
+
+        form.clearList();
+        QCOMPARE(form.model()->rowCount(), 0);
+        QVERIFY(!form.btnRemove->isEnabled() && !form.btnClearAll->isEnabled());
+        // The settings window's title is the caption without its marker.
+        QCOMPARE(settings->windowTitle(), QString("Settings"));
+        QCOMPARE(WithoutMnemonic(QString::fromUtf8("设置(&E)")), QString::fromUtf8("设置"));
+        QCOMPARE(WithoutMnemonic("R&&&D"), QString("R&D"));
+        settings.reset();
+        main.reset();
+        LanguageFile.clear();
+    }
+
+    // Files and folders from outside: a folder is scanned with its
+    // subfolders for every kind the program reads.
+    void pathsFromOutsideAreListed() {
+        const QString folder = MakeTestFolder("outside");
+        QDir().mkpath(folder + "/deep/er");
+        for (const char* name : {"a.mp3", "b.ogg", "deep/c.flac", "deep/er/d.opus", "notes.txt"})
+            QFile(folder + "/" + name).open(QIODevice::WriteOnly);
+        MainWindow form;
+        form.addPaths(PathArguments({"loudmill", folder + "/a.mp3", "--", folder + "/deep"}));
+        QTRY_COMPARE(form.model()->rowCount(), 3);
+        QStringList listed;
+        for (int row = 0; row < 3; ++row)
+            listed << form.model()->caption(row);
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"a.mp3", "c.flac", "d.opus"}));
+        QVERIFY(form.btnClearAll->isEnabled());
+    }
+
+    void linksOpenTheirAddresses() {
+        MainWindow form;
+        g_openedUrls.clear();
+        form.show();
+        QTest::mouseClick(form.Image2, Qt::LeftButton);
+        QTest::mouseClick(form.lblVisitOurWebsite, Qt::LeftButton);
+        QCOMPARE(g_openedUrls, QStringList()
+                                   << ProductInfo::SocialPageUrl << ProductInfo::WebsiteUrl);
+    }
+
+    void minimizeIsNotAClose() {
+        MainWindow form;
+        form.show();
+        form.showMinimized();
+        QCoreApplication::processEvents();
+        QVERIFY(!form.isClosing());
+    }
+
+    void closeCannotBeCancelled() {
+        MainWindow form;
+        form.show();
+        QVERIFY(form.close());
+        QVERIFY(form.isClosing());
+    }
+
+    void escapedErrorIsShownAndTheProgramGoesOn() {
+        g_errors.clear();
+        QTimer::singleShot(0,
+                           [] { throw std::runtime_error("Invalid data type for 'formatList'"); });
+        int after = 0;
+        QTimer::singleShot(10, [&after] { ++after; });
+        QTRY_COMPARE(after, 1);
+        QCOMPARE(g_errors, QStringList{"Invalid data type for 'formatList'"});
+    }
+};
+
+int main(int argc, char** argv) {
+    SetUpTestEnvironment();
+    LoudmillApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    MainWindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_window.moc"
