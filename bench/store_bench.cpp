@@ -118,9 +118,9 @@ int main(int argc, char** argv) {
             });
         }
         Time(&snapshot, [&] {
-            const auto values = store.readAll(kKey);
+            std::optional<platform::RegKey> key = store.key(kKey);
             for (const char* name : kOptionNames)
-                found += values && values->find(QString::fromLatin1(name)) != values->end();
+                found += key && key->findEntry(QString::fromLatin1(name)) != nullptr;
         });
     }
 
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     PrintRow("one value (UserStore::value)", one);
     if (perOption)
         PrintRow("every option, one open + read each", each);
-    PrintRow("every option from one snapshot (readAll)", snapshot);
+    PrintRow("every option from one snapshot (UserStore::key)", snapshot);
     // Judged on CPU time: on a shared machine the wall clock also counts the
     // time spent waiting for a core, which is the load's, not the store's.
     const double loadSeconds = Median(snapshot.cpu);

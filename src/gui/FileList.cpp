@@ -10,10 +10,6 @@
 FileListModel::FileListModel(QObject* parent)
     : QAbstractTableModel(parent), m_headers{"File", "Path", "Size", "Status"} {}
 
-bool FileListModel::contains(const QString& fullPath) const {
-    return m_paths.contains(fullPath);
-}
-
 int FileListModel::addFiles(const QStringList& paths) {
     // Paths are compared as the file system compares them: on Linux two names
     // that differ only in letter case are two files.
@@ -106,12 +102,6 @@ void FileListModel::setProgress(int index, int percent) {
     m_rows[size_t(index)].progress = percent;
     const QModelIndex cell = createIndex(index, ColStatus);
     emit dataChanged(cell, cell, {ProgressRole});
-}
-
-int FileListModel::progress(int index) const {
-    if (index < 0 || index >= rowCount())
-        return -1;
-    return m_rows[size_t(index)].progress;
 }
 
 QString FileListModel::log(int index) const {

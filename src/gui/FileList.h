@@ -46,7 +46,6 @@ public:
     // The language has changed: the views ask for every status's text again.
     void recaptionStatuses();
 
-    bool contains(const QString& fullPath) const;
     const FileRow& row(int index) const { return m_rows[size_t(index)]; }
 
     // The image list: one icon appended per added row, never removed, so the
@@ -61,7 +60,6 @@ public:
     void setStatus(int index, const RowStatus& status) override;
     void setLog(int index, const QString& log) override;
     void setProgress(int index, int percent) override;
-    int progress(int index) const;
     QString log(int index) const;
 
     // QAbstractTableModel

@@ -348,15 +348,6 @@ QStringList PatternsForExtensions(const QStringList& extensions) {
     return patterns;
 }
 
-bool MatchesFilePattern(const QString& name, const QString& pattern) {
-    return CompiledPattern(pattern).matches(name);
-}
-
 FolderScanResult ScanFolder(const FolderScanRequest& request, const FolderScanProgress& progress) {
     return Scanner(request, progress).run();
-}
-
-bool NaturalLess(const QString& a, const QString& b) {
-    const int order = CompareNatural(a.toCaseFolded(), b.toCaseFolded());
-    return order != 0 ? order < 0 : a < b;
 }

@@ -22,12 +22,6 @@ QStringList ParseFileMask(const QString& mask);
 // "*.ext" patterns for a list of extensions given without the dot.
 QStringList PatternsForExtensions(const QStringList& extensions);
 
-// Whether a file name matches a pattern: "*" stands for any run of
-// characters, "?" for exactly one, everything else for itself; letter case
-// is ignored. No character classes: "[" in a name is an ordinary character.
-// "*" and "*.*" match every name, as in ParseFileMask.
-bool MatchesFilePattern(const QString& name, const QString& pattern);
-
 // Called while scanning, on the scanning thread: folders listed so far and
 // files found so far. Returning false ends the scan as soon as possible.
 using FolderScanProgress = std::function<bool(int foldersDone, int filesFound)>;
@@ -35,7 +29,10 @@ using FolderScanProgress = std::function<bool(int foldersDone, int filesFound)>;
 struct FolderScanRequest {
     QString root;
     // Patterns as ParseFileMask or PatternsForExtensions give them; empty
-    // means every file.
+    // means every file. In a pattern "*" stands for any run of characters,
+    // "?" for exactly one, everything else for itself; letter case is
+    // ignored. No character classes: "[" in a name is an ordinary character.
+    // "*" and "*.*" match every name, as in ParseFileMask.
     QStringList patterns;
     bool recursive = false;
     // Names starting with "." are hidden on Linux; left out unless asked
@@ -52,8 +49,11 @@ struct FolderScanRequest {
 struct FolderScanResult {
     // Full paths of the matching regular files (a link to a regular file is
     // one). Order: the root's files, then each subfolder in turn with its
-    // own subfolders, depth first; names within a folder in natural order
-    // (see NaturalLess). Two scans of an unchanged tree give the same list.
+    // own subfolders, depth first; names within a folder in natural order:
+    // letter case ignored, runs of digits compared by their value ("track2"
+    // before "track10"); names equal that way are ordered by their exact
+    // characters, so the order is total and does not depend on the locale.
+    // Two scans of an unchanged tree give the same list.
     QStringList files;
     bool rootFound = false; // false: the root is missing or is no folder
     bool cancelled = false; // the progress callback ended the scan early
@@ -76,9 +76,3 @@ struct FolderScanResult {
 // is skipped, so link loops end.
 FolderScanResult ScanFolder(const FolderScanRequest& request,
                             const FolderScanProgress& progress = {});
-
-// The order of names within a folder: letter case ignored, runs of digits
-// compared by their value ("track2" before "track10"); names equal that way
-// are ordered by their exact characters, so the order is total and does not
-// depend on the locale.
-bool NaturalLess(const QString& a, const QString& b);

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <map>
-
 // Values as the registry keeps them, and the few conversions that both the
 // store file and the option operations need, so that both agree on every byte.
 
@@ -34,10 +32,6 @@ struct StoredValue {
 struct NameLess {
     bool operator()(const QString& a, const QString& b) const;
 };
-
-// The values of one key by name, looked up ignoring letter case ("" is the
-// key's unnamed value). Each name is spelled as where the file first gives it.
-using StoredValues = std::map<QString, StoredValue, NameLess>;
 
 // A text as REG_SZ data: UTF-16LE with one terminating null, so an empty text
 // is 2 bytes.

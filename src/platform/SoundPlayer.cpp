@@ -115,13 +115,6 @@ void SoundPlayer::play(const QString& wavPath) {
     startNextPlayer();
 }
 
-void SoundPlayer::stop() {
-    if (!m_playing)
-        return;
-    endPlayer();
-    finish(false);
-}
-
 void SoundPlayer::startNextPlayer() {
     while (m_nextPlayer < int(std::size(kPlayers))) {
         const Player& player = kPlayers[m_nextPlayer++];
@@ -150,7 +143,7 @@ void SoundPlayer::onPlayerFinished(int exitCode, QProcess::ExitStatus status) {
 
 void SoundPlayer::finish(bool played) {
     m_limit.stop();
-    // Queued, so that ended() never arrives inside play() or stop() and a
+    // Queued, so that ended() never arrives inside play() and a
     // receiver may start the next sound from it.
     const int sound = m_sound;
     QMetaObject::invokeMethod(

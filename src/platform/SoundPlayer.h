@@ -24,8 +24,6 @@ public:
     // that has not ended after the sound's length plus a margin is cut off.
     // A sound still playing is cut off first (without its ended()).
     void play(const QString& wavPath);
-    // Cuts the sound off; ended(false) follows.
-    void stop();
     bool isPlaying() const { return m_playing; }
 
 signals:

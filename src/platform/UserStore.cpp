@@ -245,17 +245,6 @@ std::optional<StoredValue> UserStore::value(const QString& keyPath, const QStrin
     return std::nullopt;
 }
 
-std::optional<StoredValues> UserStore::readAll(const QString& keyPath) const {
-    std::optional<RegKey> found = key(keyPath);
-    if (!found)
-        return std::nullopt;
-    // The parse leaves one entry per name, so nothing here replaces anything.
-    StoredValues values;
-    for (RegEntry& entry : found->entries)
-        values.emplace(std::move(entry.name), std::move(entry.value));
-    return values;
-}
-
 std::optional<RegKey> UserStore::key(const QString& keyPath) const {
     RegHive hive;
     if (!readHive(m_path, &hive))

@@ -41,10 +41,6 @@ public:
     // The value, or nothing when the key or value does not exist.
     std::optional<StoredValue> value(const QString& keyPath, const QString& name) const;
 
-    // Every value of the key from one read and one parse of the file: what
-    // reading each value by itself would give, at the cost of one read. Nothing
-    // when the key does not exist or the file cannot be read or parsed.
-    std::optional<StoredValues> readAll(const QString& keyPath) const;
     // Every value of the key from one read of the file, so that values loaded
     // together come from the same state of the store; nothing when the key
     // does not exist.

@@ -27,25 +27,6 @@ QString DataError(const char* format, const QString& name) {
     return QString::fromLatin1(format).arg(name);
 }
 
-// The stored number; nothing when the key or the value is missing. A number
-// read takes at most 4 bytes: longer data is refused before its type is
-// looked at, so a text of more than one character fails with "Failed to get
-// data" and a shorter one with "Invalid data type".
-std::optional<qint32> ReadNumber(const QString& keyPath, const QString& name) {
-    const QString key = platform::TrimKeyPath(keyPath);
-    const auto store = OpenKey(key);
-    if (!store)
-        return std::nullopt;
-    const std::optional<StoredValue> value = store->value(key, name);
-    if (!value)
-        return std::nullopt;
-    if (value->data.size() > 4)
-        throw platform::Error(DataError("Failed to get data for '%1'", name));
-    if (value->type != quint32(ValueType::Dword))
-        throw platform::Error(DataError("Invalid data type for '%1'", name));
-    return static_cast<qint32>(platform::DwordFromData(value->data));
-}
-
 void Write(const QString& keyPath, const QString& name, const StoredValue& value) {
     const QString key = platform::TrimKeyPath(keyPath);
     auto store = OpenKey(key);
@@ -61,35 +42,6 @@ StoredValue Dword(qint32 number) {
 }
 
 } // namespace
-
-bool RegValueExists(const QString& keyPath, const QString& name) {
-    const QString key = platform::TrimKeyPath(keyPath);
-    const auto store = OpenKey(key);
-    return store && store->value(key, name).has_value();
-}
-
-bool RegReadBool(const QString& keyPath, const QString& name) {
-    const std::optional<qint32> number = ReadNumber(keyPath, name);
-    return number && *number != 0;
-}
-
-int RegReadInteger(const QString& keyPath, const QString& name) {
-    return ReadNumber(keyPath, name).value_or(1);
-}
-
-QString RegReadString(const QString& keyPath, const QString& name) {
-    const QString key = platform::TrimKeyPath(keyPath);
-    const auto store = OpenKey(key);
-    if (!store)
-        return QString();
-    const std::optional<StoredValue> value = store->value(key, name);
-    if (!value || value->data.isEmpty())
-        return QString();
-    if (value->type != quint32(ValueType::String) &&
-        value->type != quint32(ValueType::ExpandString))
-        throw platform::Error(DataError("Invalid data type for '%1'", name));
-    return platform::TextFromData(value->data);
-}
 
 void RegWriteBool(const QString& keyPath, const QString& name, bool value) {
     Write(keyPath, name, Dword(value ? 1 : 0));

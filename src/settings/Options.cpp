@@ -1,7 +1,5 @@
 #include "settings/Options.h"
 
-#include <tuple>
-
 namespace {
 
 // Which field holds which option: the one place that ties the table's
@@ -132,15 +130,4 @@ ExistingOutput Options::existingOutput() const {
 int Options::filesAtOnce() const {
     const int index = IndexOrDefault(OptionEntries::FilesAtOnce, filesAtOnceIndex);
     return index >= 1 && index <= kMostFilesAtOnce ? index : AutomaticFilesAtOnce();
-}
-
-bool Options::operator==(const Options& other) const {
-    const auto fields = [](const Options& o) {
-        return std::tie(o.outputFolder, o.sameFolderAsSource, o.nameTemplate, o.formatIndex,
-                        o.changeBitrate, o.bitrateIndex, o.changeSampleRate, o.sampleRateIndex,
-                        o.changeVolume, o.volumeIndex, o.shutdownWhenDone, o.playSoundWhenDone,
-                        o.language, o.clipModeIndex, o.losslessMp3Boost, o.filesAtOnceIndex,
-                        o.ifOutputExistsIndex);
-    };
-    return fields(*this) == fields(other);
 }

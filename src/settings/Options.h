@@ -58,9 +58,6 @@ struct Options {
 
     // 1..8; "Automatic" is one per processor core.
     int filesAtOnce() const;
-
-    bool operator==(const Options& other) const;
-    bool operator!=(const Options& other) const { return !(*this == other); }
 };
 
 // The index as stored when it is inside the option's list, else the option's

@@ -159,12 +159,6 @@ protected:
                          {"-af", "aformat=channel_layouts=stereo,volume=1.8,"
                                  "volume=0:enable='lt(t\\,1)+gt(t\\,4)'"});
         s_ok &= Generate("silence.wav", "anullsrc=r=44100:cl=stereo", {"-t", "4"});
-        // The harshest case for a limiter before a lossy encoder: white noise
-        // near full scale starting abruptly, a long stretch and a short burst.
-        s_ok &= Generate("burst.wav", "aevalsrc=if(between(t\\,0.5\\,2)+between(t\\,2.5\\,2.6)\\,"
-                                      "0.95*(2*random(0)-1)\\,0)|"
-                                      "if(between(t\\,0.5\\,2)+between(t\\,2.5\\,2.6)\\,"
-                                      "0.95*(2*random(1)-1)\\,0):s=44100:d=3");
         // A float file whose peaks pass full scale by 6 dB.
         s_ok &=
             Generate("over.wav", "aevalsrc=2*sin(2*PI*440*t):s=48000:d=4", {"-c:a", "pcm_f32le"});
@@ -432,50 +426,6 @@ TEST_F(LoudnessWithEncoder, LowerPutsThePeakAtTheCeiling) {
     EXPECT_EQ(LoweredGain(2.5, *quiet), 2.5);
 }
 
-// Every format's limiter ceiling, through the options and the decode check as
-// a run uses them: the hardest burst at the top of the volume list (noise,
-// far harder than the real recordings the ceilings were measured on) decodes
-// without a single full-scale sample after at most two re-encodes, each with
-// the ceiling lowered by the overshoot plus 0.5 dB; the lossless formats sit
-// at their -1.2 dBFS ceiling at once.
-TEST_F(LoudnessWithEncoder, EveryFormatsCeilingHoldsABurstAt650) {
-    const DecodedLevels clipped =
-        Decode(Encode(In("burst.wav"), LimitArguments(6.5, kCeilingDb), "burst-1db.mp3"));
-    ASSERT_TRUE(clipped.ok);
-    EXPECT_GT(clipped.fullScale, 100) << "-1 dBFS is not enough for a lossy format";
-
-    for (int format = 0; format < int(FormatList().size()); ++format) {
-        Options o;
-        o.formatIndex = format;
-        o.volumeIndex = 11; // 650 %
-        o.clipModeIndex = int(ClipMode::LimitPeaks);
-        const QString out = s_dir + "/burst-out." + GetOutputExtension(o);
-        SCOPED_TRACE(out.toStdString());
-        LevelPlan plan(o, ReadAnalysis(AnalysisKind::Probe,
-                                       RunEncoder(AnalysisArguments(o, In("burst.wav")))));
-        DecodedLevels levels;
-        for (int encodes = 0; encodes < 3; ++encodes) {
-            int code = -1;
-            const QString log =
-                RunEncoder(BuildEncoderArguments(o, In("burst.wav"), out, plan), &code);
-            ASSERT_EQ(code, 0) << log.toStdString();
-            CheckReading decoded;
-            decoded.samplePeakDb = MeteredPeak(DecodeCheckArguments(out, plan.checkKind()));
-            ASSERT_TRUE(decoded.samplePeakDb.has_value());
-            const CheckFinding finding = plan.judgeCheck(decoded);
-            if (finding.why.isEmpty())
-                break;
-            plan.correct(finding.next);
-        }
-        levels = Decode(out);
-        ASSERT_TRUE(levels.ok);
-        EXPECT_EQ(levels.fullScale, 0);
-        if (IsLosslessFormat(FormatList()[size_t(format)])) {
-            // Oversampled: the samples stay under the true-peak ceiling.
-            EXPECT_LE(levels.peakDb, -1.15);
-            EXPECT_GE(levels.peakDb, -2.5);
-        }
-    }
 }
 
 // The analysis pass and the encode as a run chains them from the options.

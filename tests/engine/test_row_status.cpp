@@ -5,7 +5,6 @@
 #include "QStringPrinter.h"
 #include "RowStatusPrinter.h"
 #include "TestEnvironment.h"
-#include "engine/run/ErrorReasons.h"
 #include "engine/run/RowStatus.h"
 #include "platform/Folders.h"
 #include "texts/LanguageText.h"

@@ -189,11 +189,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(Same(got, change.value), "set %s, read back %s", qPrintable(Describe(change.value)),
                qPrintable(Describe(got)));
 
-    const std::optional<platform::StoredValues> snapshot = store.readAll(change.key);
+    std::optional<platform::RegKey> snapshot = store.key(change.key);
     bool inSnapshot = false;
     if (snapshot) {
-        const auto found = snapshot->find(change.name);
-        inSnapshot = found != snapshot->end() && Same(found->second, change.value);
+        const platform::RegEntry* found = snapshot->findEntry(change.name);
+        inSnapshot = found && Same(found->value, change.value);
     }
     FUZZ_CHECK(inSnapshot, "the key's snapshot does not hold the value set");
 

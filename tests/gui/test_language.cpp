@@ -2,6 +2,7 @@
 // by the user, and re-captioning both windows from the chosen file.
 
 #include "StartWindows.h"
+#include "StoredOptions.h"
 #include "settings/Settings.h"
 #include "TestEnvironment.h"
 #include "gui/MainWindow.h"
@@ -27,7 +28,7 @@
 namespace {
 
 QString StoredLanguage() {
-    return RegReadString(OptionsKey, "cbLang");
+    return StoredOptionText("cbLang").value_or(QString());
 }
 
 void WriteFile(const QString& path, const QByteArray& content) {
@@ -181,7 +182,7 @@ private slots:
         RegWriteString(OptionsKey, "cbLang", "deutsch");
         SettingsWindow* w = start();
         QCOMPARE(w->languageList->currentIndex(), -1);
-        QVERIFY(RegValueExists(OptionsKey, "cbLang"));
+        QVERIFY(StoredOptionValue("cbLang").has_value());
         QCOMPARE(StoredLanguage(), QString());
         verifyDefaultsShown();
 

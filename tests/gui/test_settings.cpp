@@ -2,6 +2,7 @@
 // change at once, the enabling rules, the folder browse and the page shown.
 
 #include "StartWindows.h"
+#include "StoredOptions.h"
 #include "TestEnvironment.h"
 #include "WindowFit.h"
 #include "gui/Application.h"
@@ -51,16 +52,17 @@ const char* const kOptionNames[] = {"edOutputDir",
                                     "cbIfOutputExists"};
 
 bool Stored(const QString& name) {
-    return RegValueExists(OptionsKey, name);
+    return StoredOptionValue(name).has_value();
 }
 bool StoredBool(const QString& name) {
-    return RegReadBool(OptionsKey, name);
+    return StoredOptionNumber(name).value_or(0) != 0;
 }
+// -1 for a value that is missing or no number: no option stores that.
 int StoredInt(const QString& name) {
-    return RegReadInteger(OptionsKey, name);
+    return StoredOptionNumber(name).value_or(-1);
 }
 QString StoredText(const QString& name) {
-    return RegReadString(OptionsKey, name);
+    return StoredOptionText(name).value_or(QString());
 }
 
 QStringList StoredNames() {

@@ -164,9 +164,9 @@ private slots:
         const FileListModel* model = m_main->model();
         QList<int> seen[2];
         connect(model, &QAbstractItemModel::dataChanged, this,
-                [&seen, model](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                [&seen](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
                     if (roles.contains(FileListModel::ProgressRole) && from.row() < 2)
-                        seen[from.row()] << model->progress(from.row());
+                        seen[from.row()] << from.data(FileListModel::ProgressRole).toInt();
                 });
         runToEnd();
         QVERIFY(status(0).isCompleted());
@@ -186,7 +186,6 @@ private slots:
         QVERIFY2(distinctMiddle >= 1, qPrintable(QString::number(distinctMiddle)));
         QVERIFY2(*std::max_element(minute.begin(), minute.end() - 1) >= 90,
                  "reaches the end of the file");
-        QCOMPARE(model->progress(0), -1);
         QCOMPARE(model->data(model->index(0, FileListModel::ColStatus),
                              FileListModel::ProgressRole).toInt(), -1);
         QCOMPARE(StatusProgressDelegate::BarText("Converting...", 42),

@@ -116,17 +116,14 @@ protected:
     static QString s_corpus;
     static QStringList s_corpusEntries;
     static QMap<QString, QByteArray> s_sha1;
-    static QMap<QString, double> s_seconds; // decoded length; NaN for what does not decode
 
     static void SetUpTestSuite() {
         s_corpus = MakeTestFolder("corpus");
         const QString failure = corpus::MakeCorpus(s_corpus);
         ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
         s_corpusEntries = Entries(s_corpus);
-        for (const QString& name : corpus::FileNames()) {
+        for (const QString& name : corpus::FileNames())
             s_sha1[name] = Sha1Of(s_corpus + "/" + name);
-            s_seconds[name] = corpus::DecodedSeconds(s_corpus + "/" + name);
-        }
     }
 
     void SetUp() override {
@@ -137,7 +134,6 @@ protected:
 QString CorpusTest::s_corpus;
 QStringList CorpusTest::s_corpusEntries;
 QMap<QString, QByteArray> CorpusTest::s_sha1;
-QMap<QString, double> CorpusTest::s_seconds;
 
 TEST(CorpusTable, HasAColumnForEveryFormat) {
     EXPECT_EQ(FormatList().size(), kFormats);
@@ -201,7 +197,9 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
         }
         // Codecs pad by up to two frames (a quarter second at 8 kHz); a
         // cut-off output is short by far more.
-        const double source = s_seconds[file];
+        // Measured here, for the rows this format completes: each format runs
+        // in a program of its own.
+        const double source = corpus::DecodedSeconds(s_corpus + "/" + file);
         EXPECT_NEAR(seconds, source, 0.25 + source * 0.01) << "the output is not the whole source";
         if (source >= 3600) { // hours in the length line reach the progress bar
             EXPECT_NEAR(maximum[r], source, source * 0.01);

@@ -4,89 +4,17 @@
 
 #include "BatchFixture.h"
 #include "Mp3Fixtures.h"
+#include "Referee.h"
 #include "engine/run/BatchRun.h"
 #include "engine/ffmpeg/CodecFacts.h"
 #include "engine/mp3/Mp3Frames.h"
 #include "engine/mp3/Mp3Gain.h"
 #include "settings/OptionTable.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-QString Ffmpeg() {
-    return GetEncoderPath();
-}
-
-struct Measured {
-    double samplePeakDb = NAN; // float decode: overs kept
-    double meanDb = NAN;
-    int fullScale = -1;        // 16-bit decode: samples at full scale
-    double lufs = NAN;
-    double truePeakDb = NAN;
-};
-
-double Number(const QString& log, const QString& pattern) {
-    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(log);
-    QString last;
-    while (it.hasNext())
-        last = it.next().captured(1);
-    bool ok = false;
-    const double value = last.toDouble(&ok);
-    return ok ? value : NAN;
-}
-
-Measured Measure(const QString& path) {
-    Measured m;
-    QString log;
-    RunTool(Ffmpeg(),
-            {"-hide_banner", "-nostdin", "-nostats", "-i", path, "-af",
-             "astats=measure_perchannel=none:measure_overall=Peak_level,ebur128=peak=true:"
-             "framelog=verbose",
-             "-f", "null", "-"},
-            &log);
-    m.samplePeakDb = Number(log, "Peak level dB:\\s*(\\S+)");
-    m.lufs = Number(log.mid(log.lastIndexOf("Summary:")), "I:\\s*(\\S+) LUFS");
-    m.truePeakDb = Number(log.mid(log.lastIndexOf("Summary:")), "Peak:\\s*(\\S+) dBFS");
-    RunTool(Ffmpeg(),
-            {"-hide_banner", "-nostdin", "-nostats", "-i", path, "-af", "aformat=sample_fmts=s16,volumedetect",
-             "-f", "null", "-"},
-            &log);
-    m.meanDb = Number(log, "mean_volume:\\s*(\\S+) dB");
-    const double zero = Number(log, "histogram_0db:\\s*(\\d+)");
-    (void)zero;
-    // Full scale in a 16-bit decode: the float decode's peak at or past
-    // 32767.5/32768 (volumedetect's 0 dB bin also holds samples just under it).
-    m.fullScale = m.samplePeakDb >= -0.00013 ? 1 : 0;
-    return m;
-}
-
-// Runs FFmpeg to make a file; the test fails when it cannot.
-void Make(const QStringList& arguments) {
-    QString log;
-    ASSERT_EQ(RunTool(Ffmpeg(), QStringList{"-hide_banner", "-nostdin", "-y"} + arguments, &log),
-              0)
-        << log.toStdString();
-}
-
-// A copy of `source` whose sample peak is `peakDb`, as 16-bit WAV.
-QString WithPeak(const QString& source, double peakDb, const QString& path) {
-    const double now = Measure(source).samplePeakDb;
-    Make({"-i", source, "-af", QString("volume=%1dB").arg(peakDb - now, 0, 'f', 3), "-c:a",
-          "pcm_s16le", path});
-    return path;
-}
-
-// A copy of `source` at `lufs` integrated loudness (the peak follows).
-QString WithLoudness(const QString& source, double lufs, const QString& path) {
-    const double now = Measure(source).lufs;
-    Make({"-i", source, "-af", QString("volume=%1dB").arg(lufs - now, 0, 'f', 3), "-c:a",
-          "pcm_f32le", path});
-    return path;
-}
 
 int StreamBitrateKbps(const QString& path) {
     QString out;
@@ -94,22 +22,8 @@ int StreamBitrateKbps(const QString& path) {
                         "stream=bit_rate:format=bit_rate", "-of", "default=nw=1", path},
             &out);
     // The stream's own when the container says it, else the file's.
-    const double stream = Number(out, "(?:^|\\n)bit_rate=(\\d+)");
+    const double stream = LastNumber(out, "(?:^|\\n)bit_rate=(\\d+)");
     return std::isnan(stream) ? 0 : int(std::lround(stream / 1000));
-}
-
-int FormatIndex(const char* extension) {
-    for (size_t i = 0; i < FormatList().size(); ++i)
-        if (QLatin1String(FormatList()[i].extension) == QLatin1String(extension))
-            return int(i);
-    return -1;
-}
-
-int VolumeIndex(int percent) {
-    for (size_t i = 0; i < VolumeList().size(); ++i)
-        if (VolumeList()[i].percent == percent)
-            return int(i);
-    return -1;
 }
 
 class Louder : public BatchTest<> {

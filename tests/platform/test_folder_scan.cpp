@@ -411,58 +411,77 @@ TEST(ParseFileMask, SplitsTrimsAndKnowsEveryFile) {
         EXPECT_EQ(ParseFileMask(c.mask), c.patterns) << c.mask;
 }
 
-TEST(MatchesFilePattern, WildcardsAndLetterCase) {
+// Each pattern over a folder of names that tell its rules apart: "*" any
+// run, "?" one character (a whole emoji too), "[" an ordinary character,
+// letter case ignored beyond ASCII, "*.*" every name.
+TEST(FolderScan, PatternsMatchByWildcardsIgnoringLetterCase) {
+    const QString root = MakeTestFolder("scan-patterns");
+    const QStringList names{"song.MP3", "song.mp3x",   "song.mp3.txt", "Track7.wav",
+                            "track10.wav", "noext",    "abcabd",       "abXcdXe",
+                            "abXcd",    "a[1].mp3",    "a1.mp3",       "\xc3\x84rger.MP3",
+                            "x\xf0\x9f\x98\x80.mp3"};
+    for (const QString& name : names)
+        MakeFile(root + "/" + name);
+    const QStringList mp3s{"song.MP3", "a[1].mp3", "a1.mp3", "\xc3\x84rger.MP3",
+                           "x\xf0\x9f\x98\x80.mp3"};
     const struct {
-        const char* name;
         const char* pattern;
-        bool matches;
+        QStringList matching;
     } cases[] = {
-        {"song.MP3", "*.mp3", true},
-        {"song.mp3", "*.MP3", true},
-        {"song.mp3x", "*.mp3", false},
-        {"song.mp3.txt", "*.mp3", false},
-        {"Track7.wav", "track?.WAV", true},
-        {"track10.wav", "track?.wav", false},
-        {"noext", "*.*", true},
-        {"noext", "*", true},
-        {"abcabd", "*abd", true},
-        {"abXcdXe", "a*X*e", true},
-        {"abXcd", "a*X*e", false},
-        {"a[1].mp3", "a[1].mp3", true},
-        {"a1.mp3", "a[1].mp3", false},
-        {"\xc3\x84rger.MP3", "\xc3\xa4*.mp3", true},
-        {"x\xf0\x9f\x98\x80.mp3", "x?.mp3", true},
-        {"a", "", false},
+        {"*.mp3", mp3s},
+        {"*.MP3", mp3s},
+        {"song.*", {"song.MP3", "song.mp3x", "song.mp3.txt"}},
+        {"track?.WAV", {"Track7.wav"}},
+        {"*abd", {"abcabd"}},
+        {"a*X*e", {"abXcdXe"}},
+        {"a[1].mp3", {"a[1].mp3"}},
+        {"\xc3\xa4*.mp3", {"\xc3\x84rger.MP3"}},
+        {"x?.mp3", {"x\xf0\x9f\x98\x80.mp3"}},
+        {"*.*", names},
+        {"*", names},
+        {"", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(MatchesFilePattern(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)),
-                  c.matches)
-            << c.name << " / " << c.pattern;
+        FolderScanRequest request;
+        request.root = root;
+        request.patterns = {QString::fromUtf8(c.pattern)};
+        QStringList found = Relative(root, ScanFolder(request).files);
+        QStringList expected = c.matching;
+        found.sort();
+        expected.sort();
+        EXPECT_EQ(found, expected) << c.pattern;
     }
 }
 
-TEST(NaturalLess, NumbersByValueCaseIgnoredTotalOrder) {
+// The order within a folder: numbers by their value, letter case ignored,
+// names equal that way in the order of their exact characters, so that every
+// pair below has one order whatever the locale.
+TEST(FolderScan, NamesComeInNaturalOrder) {
     const struct {
         const char* a;
         const char* b;
-        bool less;
-    } cases[] = {
-        {"track2", "track10", true},
-        {"track10", "track2", false},
-        {"Track2", "track10", true},
-        {"a", "B", true},
-        {"B", "a", false},
-        {"abc", "abcd", true},
-        {"x01", "x1", true},
-        {"x1", "x01", false},
-        {"A.mp3", "a.mp3", true},
-        {"a.mp3", "A.mp3", false},
-        {"same", "same", false},
-        {"99999999999999999999", "100000000000000000000", true},
-        {"1 - Intro", "01 - Intro", false},
+    } before[] = {
+        {"track2", "track10"},
+        {"Track2", "track10"},
+        {"a", "B"},
+        {"abc", "abcd"},
+        {"x01", "x1"},
+        {"A.mp3", "a.mp3"},
+        {"99999999999999999999", "100000000000000000000"},
+        {"01 - Intro", "1 - Intro"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
+    const QString root = MakeTestFolder("scan-order");
+    for (const auto& pair : before)
+        for (const char* name : {pair.a, pair.b})
+            if (!QFileInfo::exists(root + "/" + name))
+                MakeFile(root + "/" + name);
+    FolderScanRequest request;
+    request.root = root;
+    const QStringList order = Relative(root, ScanFolder(request).files);
+    ASSERT_EQ(order.size(), 15) << order.join(" | ").toStdString();
+    for (const auto& pair : before)
+        EXPECT_LT(order.indexOf(pair.a), order.indexOf(pair.b))
+            << pair.a << " before " << pair.b << ": " << order.join(" | ").toStdString();
 }
 
 } // namespace

@@ -160,9 +160,10 @@ TEST_F(FakePlayers, PlayerThatNeverEndsIsCutOff) {
     EXPECT_FALSE(PlayerRuns(folder + "/paplay.pid"));
 }
 
-// The player is a child of the SoundPlayer: stopping it, or the SoundPlayer
-// going away, ends the player process instead of leaving it behind.
-TEST_F(FakePlayers, StopAndDestructionEndThePlayer) {
+// The player is a child of the SoundPlayer: a second sound, or the
+// SoundPlayer going away, ends the player process instead of leaving it
+// behind, and the sound cut off for another says nothing of its end.
+TEST_F(FakePlayers, NextSoundAndDestructionEndThePlayer) {
     addPlayer("paplay", "echo $$ > \"$0.pid\"\nexec sleep 1000\n");
     {
         platform::SoundPlayer player;
@@ -174,8 +175,9 @@ TEST_F(FakePlayers, StopAndDestructionEndThePlayer) {
         });
         player.play(wav);
         ASSERT_TRUE(WaitUntil([&] { return PlayerRuns(folder + "/paplay.pid"); }));
-        player.stop();
-        EXPECT_FALSE(PlayerRuns(folder + "/paplay.pid"));
+        ASSERT_TRUE(QFile::rename(folder + "/paplay.pid", folder + "/first.pid"));
+        player.play(TestHome() + "/no-such-sound.wav");
+        EXPECT_FALSE(PlayerRuns(folder + "/first.pid"));
         ASSERT_TRUE(WaitUntil([&] { return ends > 0; }));
         EXPECT_EQ(ends, 1);
         EXPECT_FALSE(played);

@@ -15,9 +15,10 @@
 
 namespace {
 
+using platform::RegEntry;
 using platform::RegHive;
+using platform::RegKey;
 using platform::StoredValue;
-using platform::StoredValues;
 using platform::UserStore;
 using platform::ValueType;
 
@@ -99,36 +100,37 @@ TEST_F(LargeStore, EveryOptionReadsItsOwnValueAmongAHundredThousand) {
     ASSERT_TRUE(WriteTestFile(m_path, file));
 
     const UserStore store(m_path);
-    const std::optional<StoredValues> all = store.readAll(kKey);
+    std::optional<RegKey> all = store.key(kKey);
     ASSERT_TRUE(all.has_value());
-    EXPECT_EQ(all->size(), size_t(kValues)); // each option took a filler line's place
+    EXPECT_EQ(all->entries.size(), kValues); // each option took a filler line's place
     for (const auto& [name, value] : expected) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(Same(store.value(kKey, name), value));
-        const auto found = all->find(name);
-        ASSERT_NE(found, all->end());
-        EXPECT_TRUE(Same(found->second, value));
+        const RegEntry* found = all->findEntry(name);
+        ASSERT_NE(found, nullptr);
+        EXPECT_TRUE(Same(found->value, value));
         // Names are matched ignoring letter case and keep their first spelling.
-        const auto upper = all->find(name.toUpper());
-        ASSERT_NE(upper, all->end());
-        EXPECT_EQ(upper->first, name);
+        const RegEntry* upper = all->findEntry(name.toUpper());
+        ASSERT_EQ(upper, found);
+        EXPECT_EQ(upper->name, name);
     }
-    EXPECT_TRUE(Same(all->at("Value1"), Dword(1)));
-    EXPECT_TRUE(Same(all->at("value99998"), Dword(99998)));
+    EXPECT_TRUE(Same(all->findEntry("Value1")->value, Dword(1)));
+    EXPECT_TRUE(Same(all->findEntry("value99998")->value, Dword(99998)));
     EXPECT_TRUE(Same(store.value("Software\\Loudmill\\Other", "cbLang"), Dword(0xdead)));
-    EXPECT_FALSE(store.readAll("Software\\Loudmill\\Missing").has_value());
+    EXPECT_FALSE(store.key("Software\\Loudmill\\Missing").has_value());
 
     // One change rewrites the file with everything else as it was.
     ASSERT_TRUE(UserStore(m_path).setValue(kKey, "cbFilesAtOnce", Dword(2)));
-    const std::optional<StoredValues> after = store.readAll(kKey);
+    std::optional<RegKey> after = store.key(kKey);
     ASSERT_TRUE(after.has_value());
-    ASSERT_EQ(after->size(), all->size());
-    for (const auto& [name, value] : *all) {
-        const StoredValue& now = after->at(name);
-        if (name == "cbFilesAtOnce")
-            EXPECT_TRUE(Same(now, Dword(2)));
-        else if (now.type != value.type || now.data != value.data)
-            ADD_FAILURE() << name.toStdString() << " changed";
+    ASSERT_EQ(after->entries.size(), all->entries.size());
+    for (const RegEntry& entry : all->entries) {
+        const RegEntry* now = after->findEntry(entry.name);
+        ASSERT_NE(now, nullptr) << entry.name.toStdString();
+        if (entry.name == "cbFilesAtOnce")
+            EXPECT_TRUE(Same(now->value, Dword(2)));
+        else if (now->value.type != entry.value.type || now->value.data != entry.value.data)
+            ADD_FAILURE() << entry.name.toStdString() << " changed";
     }
 }
 

@@ -1,8 +1,9 @@
-// The seven option operations against the real store file in the test's own
-// config folder: defaults, the type and size rules of the reads, and what the
-// writes leave behind.
+// The option writes against the real store file in the test's own config
+// folder, and the type and size rules by which the loading decodes what it
+// reads back.
 
 #include "QStringPrinter.h"
+#include "StoredOptions.h"
 #include "TestEnvironment.h"
 
 #include "settings/OptionStore.h"
@@ -62,74 +63,38 @@ protected:
     }
 };
 
-// What one read gives, as text, or the error it raises.
-using Read = std::function<QString()>;
-const Read kExists = [] {
-    return QString(RegValueExists(OptionsKey, "v") ? "true" : "false");
-};
-const Read kBool = [] {
-    return QString(RegReadBool(OptionsKey, "v") ? "true" : "false");
-};
-const Read kInteger = [] {
-    return QString::number(RegReadInteger(OptionsKey, "v"));
-};
-const Read kString = [] { return "[" + RegReadString(OptionsKey, "v") + "]"; };
-
-QString Outcome(const Read& read) {
-    try {
-        return read();
-    } catch (const platform::Error& e) {
-        return "error: " + e.text();
-    }
-}
-
-TEST_F(RegistryFunctions, ReadsFollowTheTypeAndSizeRules) {
-    const QString invalid = "error: Invalid data type for 'v'";
-    const QString failed = "error: Failed to get data for 'v'";
+// What the loading makes of each stored form: the type and size rules that
+// let one damaged value pass without stopping the others.
+TEST_F(RegistryFunctions, StoredValuesDecodeByTheirTypeAndSize) {
+    const std::nullopt_t wrong = std::nullopt;
     const struct {
         const char* what;
-        std::optional<StoredValue> stored;
-        Read read;
-        QString expected;
+        StoredValue stored;
+        std::optional<qint32> number;
+        std::optional<QString> text;
     } cases[] = {
-        {"missing value exists", std::nullopt, kExists, "false"},
-        {"missing value as Boolean", std::nullopt, kBool, "false"},
-        {"missing value as integer", std::nullopt, kInteger, "1"},
-        {"missing value as text", std::nullopt, kString, "[]"},
-        {"DWORD exists", Dword(0), kExists, "true"},
-        {"DWORD 0 as Boolean", Dword(0), kBool, "false"},
-        {"DWORD 2 as Boolean", Dword(2), kBool, "true"},
-        {"DWORD 2 as integer", Dword(2), kInteger, "2"},
-        {"DWORD is signed", Dword(0xfffffffbu), kInteger, "-5"},
-        {"text exists", Text("x"), kExists, "true"},
-        {"text", Text("Deutsch"), kString, "[Deutsch]"},
-        {"empty text (2 bytes)", Text(""), kString, "[]"},
+        {"DWORD 0", Dword(0), 0, wrong},
+        {"DWORD 2", Dword(2), 2, wrong},
+        {"DWORD is signed", Dword(0xfffffffbu), -5, wrong},
+        {"shorter DWORD data", Value(ValueType::Dword, "\x07"), 7, wrong},
+        {"8-byte DWORD-typed data", Value(ValueType::Dword, "abcdefgh"), wrong, wrong},
+        {"text", Text("Deutsch"), wrong, QString("Deutsch")},
+        {"1-character text fits 4 bytes, still no number", Text("7"), wrong, QString("7")},
+        {"empty text (2 bytes)", Text(""), wrong, QString()},
         {"text up to the first null", Value(ValueType::String, Utf16Le("ab") + Utf16Le("cd")),
-         kString, "[ab]"},
-        {"text without terminator", Value(ValueType::String, Utf16Le("abc", false)), kString,
-         "[abc]"},
+         wrong, QString("ab")},
+        {"text without terminator", Value(ValueType::String, Utf16Le("abc", false)), wrong,
+         QString("abc")},
         {"expandable text is not expanded", Value(ValueType::ExpandString, Utf16Le("%HOME%/x")),
-         kString, "[%HOME%/x]"},
-        {"no data as text, whatever the type", Value(ValueType::Binary, {}), kString, "[]"},
-        {"DWORD as text", Dword(1), kString, invalid},
-        {"binary as text", Value(ValueType::Binary, "ab"), kString, invalid},
-        // One character and its terminator fit into 4 bytes, so the type is
-        // what is refused; a longer text is refused for its size first.
-        {"1-character text as integer", Text("7"), kInteger, invalid},
-        {"empty text as integer", Text(""), kInteger, invalid},
-        {"2-character text as integer", Text("12"), kInteger, failed},
-        {"2-character text as Boolean", Text("12"), kBool, failed},
-        {"1-character text as Boolean", Text("1"), kBool, invalid},
-        {"4-byte binary as integer", Value(ValueType::Binary, "abcd"), kInteger, invalid},
-        {"8-byte DWORD-typed data as integer", Value(ValueType::Dword, "abcdefgh"), kInteger,
-         failed},
+         wrong, QString("%HOME%/x")},
+        {"no data is an empty text, whatever the type", Value(ValueType::Binary, {}), wrong,
+         QString()},
+        {"4-byte binary", Value(ValueType::Binary, "abcd"), wrong, wrong},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
-        if (c.stored)
-            Store(*c.stored);
-        EXPECT_EQ(Outcome(c.read), c.expected);
+        EXPECT_EQ(NumberFromStored(c.stored), c.number);
+        EXPECT_EQ(TextFromStored(c.stored), c.text);
     }
 }
 
@@ -177,41 +142,42 @@ TEST_F(RegistryFunctions, ValuesRoundTrip) {
     RegWriteInteger(OptionsKey, "Negative", -650);
     RegWriteBool(OptionsKey, "cbxPlaySoundWhenDone", true);
     RegWriteString(OptionsKey, "edOutputDir", "/home/u/Music/");
-    EXPECT_EQ(RegReadInteger(OptionsKey, "TrackBar1"), INT_MAX);
-    EXPECT_EQ(RegReadInteger(OptionsKey, "Negative"), -650);
-    EXPECT_TRUE(RegReadBool(OptionsKey, "cbxPlaySoundWhenDone"));
-    EXPECT_EQ(RegReadString(OptionsKey, "edOutputDir"), "/home/u/Music/");
+    EXPECT_EQ(StoredOptionNumber("TrackBar1"), INT_MAX);
+    EXPECT_EQ(StoredOptionNumber("Negative"), -650);
+    EXPECT_EQ(StoredOptionNumber("cbxPlaySoundWhenDone"), 1);
+    EXPECT_EQ(StoredOptionText("edOutputDir"), QString("/home/u/Music/"));
 }
 
 TEST_F(RegistryFunctions, KeyAndValueNamesIgnoreLetterCase) {
     RegWriteString(OptionsKey, "cbLang", "English");
     // The same key, written with and without the outer backslashes.
     for (const QString& key : {OptionsKey, QString("Software\\Loudmill\\Options"),
-                               QString("\\SOFTWARE\\loudmill\\OPTIONS")})
-        EXPECT_EQ(RegReadString(key, "CBLANG"), "English") << key.toStdString();
+                               QString("\\SOFTWARE\\loudmill\\OPTIONS")}) {
+        const std::optional<StoredValue> value = UserStore().value(key, "CBLANG");
+        ASSERT_TRUE(value.has_value()) << key.toStdString();
+        EXPECT_EQ(TextFromStored(*value), QString("English")) << key.toStdString();
+    }
     RegWriteString(OptionsKey, "CBLANG", "Deutsch");
-    EXPECT_EQ(RegReadString(OptionsKey, "cbLang"), "Deutsch");
+    EXPECT_EQ(StoredOptionText("cbLang"), QString("Deutsch"));
 }
 
 TEST_F(RegistryFunctions, FirstAccessLeavesTheEmptyKeyBehind) {
     ASSERT_FALSE(QFile::exists(UserStore::defaultPath()));
-    EXPECT_FALSE(RegValueExists(OptionsKey, "cbLang"));
+    EXPECT_FALSE(StoredOptionValue("cbLang").has_value());
     QFile file(UserStore::defaultPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("REGEDIT4\n\n[Software\\Loudmill\\Options]\n"));
 }
 
-TEST_F(RegistryFunctions, UnusableKeyGivesDefaultsAndStoresNothing) {
+TEST_F(RegistryFunctions, UnusableKeyStoresNothing) {
     // A folder where the store file should be.
     ASSERT_TRUE(QDir().mkpath(UserStore::defaultPath()));
     EXPECT_FALSE(UserStore().setValue(kKey, "v", Dword(5)));
-    EXPECT_FALSE(RegValueExists(OptionsKey, "v"));
-    EXPECT_FALSE(RegReadBool(OptionsKey, "v"));
-    EXPECT_EQ(RegReadInteger(OptionsKey, "v"), 1);
-    EXPECT_EQ(RegReadString(OptionsKey, "v"), "");
+    EXPECT_FALSE(StoredOptionValue("v").has_value());
     EXPECT_NO_THROW(RegWriteBool(OptionsKey, "v", true));
     EXPECT_NO_THROW(RegWriteInteger(OptionsKey, "v", 7));
     EXPECT_NO_THROW(RegWriteString(OptionsKey, "v", "x"));
+    EXPECT_FALSE(StoredOptionValue("v").has_value());
     EXPECT_TRUE(QFileInfo(UserStore::defaultPath()).isDir());
 }
 
@@ -225,7 +191,7 @@ TEST_F(RegistryFunctions, RefusedWriteRaisesAnError) {
         EXPECT_EQ(e.text(), "Failed to set data for 'bad\nname'");
     }
     EXPECT_THROW(RegWriteInteger(OptionsKey, name, 1), platform::Error);
-    EXPECT_FALSE(RegValueExists(OptionsKey, name));
+    EXPECT_FALSE(StoredOptionValue(name).has_value());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // values read as their defaults, each change stored at once, a refused write
 // returned as a result.
 #include "QStringPrinter.h"
+#include "StoredOptions.h"
 #include "TestEnvironment.h"
 #include "settings/OptionStore.h"
 #include "settings/Settings.h"
@@ -107,7 +108,7 @@ TEST_F(SettingsStore, GoneOutputFolderFallsBackWithoutChangingTheStore) {
     const Options o = LoadStoredOptions();
     EXPECT_NE(o.outputFolder, gone);
     EXPECT_FALSE(o.outputFolder.isEmpty());
-    EXPECT_EQ(RegReadString(OptionsKey, "edOutputDir"), gone);
+    EXPECT_EQ(StoredOptionText("edOutputDir"), gone);
     EXPECT_EQ(LoadStoredOptions().language, "English");
 }
 
@@ -121,14 +122,20 @@ TEST_F(SettingsStore, EachChangeIsStoredAndAnnounced) {
     EXPECT_EQ(settings.setText(OptionEntries::NameTemplate, "a %FILENAME%"), std::nullopt);
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(settings.current().formatIndex, 3);
-    EXPECT_EQ(RegReadInteger(OptionsKey, "ComboBox4"), 3);
-    EXPECT_TRUE(RegReadBool(OptionsKey, "cbxShutdownPCWhenDone"));
-    EXPECT_EQ(RegReadString(OptionsKey, "edOutputName"), "a %FILENAME%");
+    EXPECT_EQ(StoredOptionNumber("ComboBox4"), 3);
+    EXPECT_EQ(StoredOptionNumber("cbxShutdownPCWhenDone"), 1);
+    EXPECT_EQ(StoredOptionText("edOutputName"), QString("a %FILENAME%"));
     // A copy taken before is not changed by later changes.
     const Options copy = settings.current();
     EXPECT_EQ(settings.setIndex(OptionEntries::Format, 1), std::nullopt);
     EXPECT_EQ(copy.formatIndex, 3);
-    EXPECT_EQ(Settings().current(), settings.current());
+    // What is stored gives back every option as it stands.
+    const Options reloaded = Settings().current();
+    for (const OptionEntry* entry : AllOptionEntries()) {
+        EXPECT_EQ(reloaded.flag(*entry), settings.current().flag(*entry)) << entry->valueName;
+        EXPECT_EQ(reloaded.index(*entry), settings.current().index(*entry)) << entry->valueName;
+        EXPECT_EQ(reloaded.text(*entry), settings.current().text(*entry)) << entry->valueName;
+    }
 }
 
 // The store cannot take the write (its lock cannot be taken): the error comes
@@ -144,7 +151,7 @@ TEST_F(SettingsStore, RefusedWriteIsAResult) {
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(*error, "Failed to set data for 'ComboBox4'");
     EXPECT_EQ(settings.current().formatIndex, 2);
-    EXPECT_EQ(RegReadInteger(OptionsKey, "ComboBox4"), 0);
+    EXPECT_EQ(StoredOptionNumber("ComboBox4"), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // programs writing at the same moment.
 
 #include "QStringPrinter.h"
+#include "StoredOptions.h"
 #include "TestEnvironment.h"
 
 #include "settings/OptionStore.h"
@@ -106,7 +107,7 @@ TEST_F(Store, HostileTextsAndNamesRoundTrip) {
     for (const QString& name : names)
         for (const QString& text : texts) {
             const QString n = name + QString::number(i++);
-            EXPECT_EQ(RegReadString(OptionsKey, n), text) << n.toStdString();
+            EXPECT_EQ(StoredOptionText(n), text) << n.toStdString();
         }
 }
 
@@ -125,18 +126,18 @@ TEST_F(Store, ReadsRegeditTextWrittenByHand) {
                      "\"twice\"=dword:1\r\n"
                      "[SOFTWARE\\LOUDMILL\\OPTIONS]\r\n"
                      "\"twice\"=dword:2\r\n");
-    EXPECT_EQ(RegReadString(OptionsKey, "cbLang"), "Deutsch");
+    EXPECT_EQ(StoredOptionText("cbLang"), QString("Deutsch"));
     // A backslash that escapes nothing is kept as written.
-    EXPECT_EQ(RegReadString(OptionsKey, "edOutputDir"), "C:\\Music\\Pop");
-    EXPECT_EQ(RegReadInteger(OptionsKey, "cbxShutdownPCWhenDone"), 10);
-    EXPECT_EQ(RegReadString(OptionsKey, "long"), "AB");
-    EXPECT_EQ(RegReadInteger(OptionsKey, "twice"), 2);
+    EXPECT_EQ(StoredOptionText("edOutputDir"), QString("C:\\Music\\Pop"));
+    EXPECT_EQ(StoredOptionNumber("cbxShutdownPCWhenDone"), 10);
+    EXPECT_EQ(StoredOptionText("long"), QString("AB"));
+    EXPECT_EQ(StoredOptionNumber("twice"), 2);
     // A change keeps the other key and every value.
     RegWriteBool(OptionsKey, "new", true);
     EXPECT_EQ(UserStore().value("Software\\Other", "cbLang")->data.size(), 20);
-    EXPECT_EQ(RegReadString(OptionsKey, "long"), "AB");
-    EXPECT_EQ(RegReadInteger(OptionsKey, "twice"), 2);
-    EXPECT_TRUE(RegReadBool(OptionsKey, "new"));
+    EXPECT_EQ(StoredOptionText("long"), QString("AB"));
+    EXPECT_EQ(StoredOptionNumber("twice"), 2);
+    EXPECT_EQ(StoredOptionNumber("new"), 1);
 }
 
 TEST_F(Store, UnparsableFileIsSetAsideAndDefaultsUsed) {
@@ -155,8 +156,8 @@ TEST_F(Store, UnparsableFileIsSetAsideAndDefaultsUsed) {
         SCOPED_TRACE(bytes.toStdString());
         ASSERT_TRUE(OtherFiles().size() == setAside.size());
         WriteAll(path(), bytes);
-        EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 1);
-        EXPECT_EQ(RegReadString(OptionsKey, "cbLang"), "");
+        EXPECT_FALSE(StoredOptionValue("n").has_value());
+        EXPECT_FALSE(StoredOptionValue("cbLang").has_value());
         // Each damaged file is kept whole, under a name of its own.
         const QStringList others = OtherFiles();
         ASSERT_EQ(others.size(), setAside.size() + 1);
@@ -167,15 +168,15 @@ TEST_F(Store, UnparsableFileIsSetAsideAndDefaultsUsed) {
         EXPECT_TRUE(setAside.contains(bytes));
         // The store starts again, empty, and works.
         RegWriteInteger(OptionsKey, "n", 5);
-        EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 5);
+        EXPECT_EQ(StoredOptionNumber("n"), 5);
     }
 }
 
 TEST_F(Store, EmptyFileIsAnEmptyStore) {
     WriteAll(path(), "");
-    EXPECT_FALSE(RegValueExists(OptionsKey, "n"));
+    EXPECT_FALSE(StoredOptionValue("n").has_value());
     RegWriteInteger(OptionsKey, "n", 4);
-    EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 4);
+    EXPECT_EQ(StoredOptionNumber("n"), 4);
     EXPECT_TRUE(OtherFiles().isEmpty());
 }
 
@@ -186,9 +187,9 @@ TEST_F(Store, LinkOrFolderAtThePathIsLeftAlone) {
     const QByteArray content = "REGEDIT4\n\n[Software\\Loudmill\\Options]\n\"n\"=dword:00000007\n";
     WriteAll(elsewhere, content);
     ASSERT_TRUE(QFile::link(elsewhere, path()));
-    EXPECT_FALSE(RegValueExists(OptionsKey, "n"));
+    EXPECT_FALSE(StoredOptionValue("n").has_value());
     RegWriteInteger(OptionsKey, "n", 9);
-    EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 1);
+    EXPECT_FALSE(StoredOptionValue("n").has_value());
     EXPECT_TRUE(QFileInfo(path()).isSymLink());
     EXPECT_EQ(ReadAll(elsewhere), content);
 
@@ -200,7 +201,7 @@ TEST_F(Store, LinkOrFolderAtThePathIsLeftAlone) {
     ASSERT_TRUE(QFile::remove(path()));
     ASSERT_TRUE(QDir().mkdir(path()));
     RegWriteInteger(OptionsKey, "n", 9);
-    EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 1);
+    EXPECT_FALSE(StoredOptionValue("n").has_value());
     EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
@@ -208,7 +209,7 @@ TEST_F(Store, FolderThatCannotBeMadeLeavesTheStoreUnusable) {
     QDir(folder()).removeRecursively();
     WriteAll(folder(), "a file where the folder should be");
     EXPECT_FALSE(UserStore().openKey(kKey));
-    EXPECT_EQ(RegReadInteger(OptionsKey, "n"), 1);
+    EXPECT_FALSE(StoredOptionValue("n").has_value());
     EXPECT_NO_THROW(RegWriteInteger(OptionsKey, "n", 2));
     ASSERT_TRUE(QFile::remove(folder()));
 }
@@ -263,8 +264,8 @@ TEST_F(Store, TwoWritersAtOnceLoseNothing) {
     for (const char* prefix : {"a", "b"})
         for (int i = 0; i < kCount; ++i) {
             const QString name = prefix + QString::number(i);
-            ASSERT_TRUE(RegValueExists(OptionsKey, name)) << name.toStdString();
-            EXPECT_EQ(RegReadInteger(OptionsKey, name), i);
+            ASSERT_TRUE(StoredOptionValue(name).has_value()) << name.toStdString();
+            EXPECT_EQ(StoredOptionNumber(name), i);
         }
     EXPECT_TRUE(OtherFiles().isEmpty()) << OtherFiles().join(' ').toStdString();
 }
