@@ -426,7 +426,6 @@ TEST_F(LoudnessWithEncoder, LowerPutsThePeakAtTheCeiling) {
     EXPECT_EQ(LoweredGain(2.5, *quiet), 2.5);
 }
 
-}
 
 // The analysis pass and the encode as a run chains them from the options.
 TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
