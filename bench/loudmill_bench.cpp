@@ -30,6 +30,7 @@
 #include "BenchSupport.h"
 
 #include "app/Application.h"
+#include "app/LanguageChoice.h"
 #include "app/MainWindow.h"
 #include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
@@ -38,6 +39,7 @@
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
 #include "options/OptionTable.h"
+#include "texts/InterfaceLanguage.h"
 #include "texts/Messages.h"
 #include "util/FileOperations.h"
 
@@ -147,18 +149,18 @@ protected:
     }
 };
 
-// The windows as the program builds them at start-up.
+// The windows as the program builds them at start-up: the options and the
+// language first, the stored language applied, then the main window; the
+// settings window is made when first asked for, as the program does.
 struct Windows {
-    MainWindow mainWindow;
-    SettingsWindow* settings = nullptr;
+    Settings options;
+    InterfaceLanguage language;
+    bool languageApplied = !UseStoredLanguage(options, language).has_value();
+    MainWindow mainWindow{options, language};
     ScanFolderWindow* scanFolder = nullptr;
 
-    Windows() {
-        // Loads the options and applies the language.
-        settings = new SettingsWindow(*new Settings(&mainWindow), &mainWindow);
-        mainWindow.setSettingsWindow(settings);
-        scanFolder = new ScanFolderWindow(&mainWindow);
-    }
+    Windows() { scanFolder = new ScanFolderWindow(&mainWindow); }
+    SettingsWindow& settings() { return *mainWindow.settingsWindow(); }
 };
 
 // Sleeps in the event loop until `done`. processEvents with a time limit
@@ -552,7 +554,7 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
     const QString logs = root + "/logs-" + name;
     for (const QString& folder : {outA, outB, logs})
         QDir().mkpath(folder);
-    SettingsWindow& settings = *windows.settings;
+    SettingsWindow& settings = windows.settings();
     settings.outputFolderEdit->setText(outA + "/");
     ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
     ChooseLossless(settings, false);
@@ -695,7 +697,7 @@ std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int 
         Print("  modes: the encoder's starts cannot be watched; runs per file not counted");
     const QString out = root + "/out-modes";
     QDir().mkpath(out);
-    SettingsWindow& settings = *windows.settings;
+    SettingsWindow& settings = windows.settings();
     settings.outputFolderEdit->setText(out + "/");
     ChooseFilesAtOnce(settings, 1);
     ChooseLossless(settings, false);
@@ -760,7 +762,7 @@ LosslessResult RunLosslessCase(Windows& windows, const QString& root, int rounds
         MakeInputs(root + "/in-mp3", "mp3", 12, 60, InputKind::Mp3, root + "/make-inputs.log");
     const QString out = root + "/out-lossless";
     QDir().mkpath(out);
-    SettingsWindow& settings = *windows.settings;
+    SettingsWindow& settings = windows.settings();
     settings.outputFolderEdit->setText(out + "/");
     ChooseFilesAtOnce(settings, 0);
 
@@ -1068,7 +1070,7 @@ int main(int argc, char** argv) {
                    windows.mainWindow.windowHandle()->isExposed();
         },
         20);
-    SetOptionsThroughControls(*windows.settings, home + "/out");
+    SetOptionsThroughControls(windows.settings(), home + "/out");
 
     std::vector<TableRow> table;
     const auto row = [&](const QString& what, const QString& result, const QString& goal,

@@ -9,16 +9,18 @@
 #include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
 #include "app/StatusProgressDelegate.h"
-#include "app/WindowPlace.h"
 #include "options/Settings.h"
 #include "conversion/AudioFiles.h"
+#include "texts/InterfaceLanguage.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
 #include "util/FolderScan.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLocale>
 #include <QBoxLayout>
@@ -73,7 +75,8 @@ constexpr int kDesignColumnWidths[] = {170, 250, 110};
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+MainWindow::MainWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_settings(settings), m_language(language) {
     InitResources();
     setObjectName("Form1");
     setWindowTitle(
@@ -163,8 +166,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     Lv->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The status, the result people read, takes the width left over.
     Lv->horizontalHeader()->setStretchLastSection(true);
-    QList<int> widths = WindowPlace::StoredColumnWidths(int(std::size(kDesignColumnWidths)));
-    if (widths.isEmpty())
+    QList<int> widths = m_settings.windowPlace().columnWidths;
+    if (widths.size() != int(std::size(kDesignColumnWidths)))
         widths = QList<int>(std::begin(kDesignColumnWidths), std::end(kDesignColumnWidths));
     for (int column = 0; column < widths.size(); ++column)
         Lv->setColumnWidth(column, widths[column]);
@@ -307,25 +310,32 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     fitButtonsToText();
     fitColumnsToTitles();
-    const QSize stored = WindowPlace::StoredSize();
+    const QSize stored = m_settings.windowPlace().size;
     resize(stored.isValid() ? stored : kDesignSize);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
         resize(size().boundedTo(available.size()).expandedTo(minimumSizeHint()));
         move(available.center() - rect().center());
     }
+
+    // The folder shown when none is stored is created, so that Start can
+    // use it as it stands.
+    const QString folder = m_settings.current().outputFolder;
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
+    makeRun();
+    connect(&m_language, &InterfaceLanguage::changed, this, &MainWindow::retranslate);
+    retranslate();
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::setSettingsWindow(SettingsWindow* settings) {
-    if (m_settings)
-        disconnect(m_settings, nullptr, this, nullptr);
-    m_settings = settings;
-    makeRun();
-    if (settings)
-        connect(settings, &SettingsWindow::languageChanged, this, &MainWindow::retranslate);
-    retranslate();
+SettingsWindow* MainWindow::settingsWindow() {
+    if (!m_settingsWindow) {
+        m_settingsWindow = new SettingsWindow(m_settings, m_language, this);
+        m_settingsWindow->setRunGoing(m_runGoing);
+    }
+    return m_settingsWindow;
 }
 
 void MainWindow::retranslate() {
@@ -373,8 +383,8 @@ void MainWindow::fitButtonsToText() {
 }
 
 void MainWindow::makeRun() {
-    m_run = m_settings ? std::make_unique<BatchRun>(*m_model, *this, *m_runEnd) : nullptr;
-    if (m_run) {
+    m_run = std::make_unique<BatchRun>(*m_model, *this, *m_runEnd);
+    {
         connect(m_run.get(), &BatchRun::rowFinished, this,
                 [this](int, bool completed) { ++(completed ? m_runCompleted : m_runFailed); });
         connect(m_run.get(), &BatchRun::finished, this, [this] {
@@ -451,7 +461,7 @@ void MainWindow::startConverting() {
     }
     // The run keeps this copy: changes made in Settings meanwhile apply to
     // the next run.
-    m_run->start(m_settings->settings().current());
+    m_run->start(m_settings.current());
 }
 
 void MainWindow::stopConverting() {
@@ -460,11 +470,10 @@ void MainWindow::stopConverting() {
 }
 
 void MainWindow::showSettings() {
-    if (!m_settings)
-        return;
-    m_settings->adjustSize();
-    m_settings->move(geometry().center() - m_settings->rect().center());
-    m_settings->exec();
+    SettingsWindow* window = settingsWindow();
+    window->adjustSize();
+    window->move(geometry().center() - window->rect().center());
+    window->exec();
 }
 
 void MainWindow::openSocialPage() {
@@ -504,8 +513,9 @@ void MainWindow::setPosition(int seconds) {
 }
 
 void MainWindow::showRunState(RunState state) {
-    if (m_settings)
-        m_settings->setRunGoing(state != RunState::Idle);
+    m_runGoing = state != RunState::Idle;
+    if (m_settingsWindow)
+        m_settingsWindow->setRunGoing(m_runGoing);
     const bool running = state == RunState::Running;
     btnConvert->setEnabled(!running);
     btnStop->setEnabled(running);
@@ -549,7 +559,9 @@ void MainWindow::rememberPlace() {
     QList<int> widths;
     for (int column = 0; column + 1 < m_model->columnCount(); ++column)
         widths << Lv->columnWidth(column);
-    WindowPlace::Store(isMaximized() ? normalGeometry().size() : size(), widths);
+    // Best effort: a store that cannot be written keeps the old place, and
+    // the program is ending, so there is no one to tell.
+    (void)m_settings.setWindowPlace({isMaximized() ? normalGeometry().size() : size(), widths});
 }
 
 void MainWindow::fitNameColumns() {

@@ -11,6 +11,7 @@
 #include "conversion/BatchRun.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -23,7 +24,9 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class FileDetailsWindow;
+class InterfaceLanguage;
 class ScanFolderWindow;
+class Settings;
 class SettingsWindow;
 
 // A picture or text that reacts to a click.
@@ -41,14 +44,16 @@ protected:
 class MainWindow : public QWidget, public RunView {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // The settings give each run its options at Start; the window speaks the
+    // language and follows its changes. Both outlive the window.
+    MainWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The settings window: its Settings give each run its options at Start;
-    // shown by the Settings button; its language changes this window follows.
-    // Set once it exists.
-    void setSettingsWindow(SettingsWindow* settings);
-    // Re-captions this window in the selected language.
+    Settings& settings() const { return m_settings; }
+    InterfaceLanguage& language() const { return m_language; }
+    // The settings window, made when first asked for (the Settings button).
+    SettingsWindow* settingsWindow();
+    // Re-captions this window in the language in use.
     void retranslate();
     // Replaces the end of a run (tests record its steps instead).
     void setRunEnd(RunEnd* runEnd);
@@ -157,8 +162,11 @@ private slots:
 
 private:
 
+    Settings& m_settings;
+    InterfaceLanguage& m_language;
     FileListModel* m_model = nullptr;
-    SettingsWindow* m_settings = nullptr;
+    QPointer<SettingsWindow> m_settingsWindow;
+    bool m_runGoing = false; // from Start until the run is idle again
     CountdownRunEnd m_countdownRunEnd{this};
     RunEnd* m_runEnd = &m_countdownRunEnd;
     std::unique_ptr<BatchRun> m_run;

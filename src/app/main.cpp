@@ -1,9 +1,10 @@
 #include "app/Application.h"
 #include "app/BatchMode.h"
+#include "app/LanguageChoice.h"
 #include "app/MainWindow.h"
-#include "app/SettingsWindow.h"
 #include "app/SingleInstance.h"
 #include "options/Settings.h"
+#include "texts/InterfaceLanguage.h"
 
 int main(int argc, char** argv) {
     // Scripts and usage errors: no window, no display needed.
@@ -22,11 +23,13 @@ int main(int argc, char** argv) {
         return 0;
     instance.listen();
 
-    MainWindow mainWindow;
-    // Loads the stored options; the window applies the stored language.
+    // The options and the language come first: the windows are made in them,
+    // and the settings window only when it is first opened.
     Settings settings;
-    SettingsWindow settingsWindow(settings, &mainWindow);
-    mainWindow.setSettingsWindow(&settingsWindow);
+    InterfaceLanguage language;
+    if (const StoreError refused = UseStoredLanguage(settings, language))
+        LoudmillApplication::ShowError(*refused);
+    MainWindow mainWindow(settings, language);
     QObject::connect(&instance, &SingleInstance::pathsReceived, &mainWindow,
                      [&mainWindow](const QStringList& handed) {
                          mainWindow.addPaths(handed);

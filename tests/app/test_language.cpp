@@ -44,9 +44,10 @@ class LanguageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MainWindow> m_main;
-    std::unique_ptr<SettingsWindow> m_win;
+    SettingsWindow* m_win = nullptr;
 
-    SettingsWindow* start() { return StartWindows(m_main, m_win); }
+    SettingsWindow* start() { return m_win = StartWindows(m_main); }
+    QString languageFile() const { return m_main->language().file(); }
 
     QString shownStatus(int row) const {
         const FileListModel* model = m_main->model();
@@ -59,7 +60,7 @@ class LanguageTest : public QObject {
 
     // Every language-dependent text of both windows, for before/after checks.
     void verifyDefaultsShown() {
-        SettingsWindow* w = m_win.get();
+        SettingsWindow* w = m_win;
         QCOMPARE(m_main->btnSettings->text(), QString("Options"));
         QCOMPARE(w->windowTitle(), QString("Settings"));
         QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
@@ -73,16 +74,11 @@ class LanguageTest : public QObject {
 
 private slots:
     void init() {
-        m_win.reset();
         m_main.reset();
         QFile::remove(platform::UserStore::defaultPath());
-        LanguageFile.clear();
     }
 
-    void cleanupTestCase() {
-        m_win.reset();
-        m_main.reset();
-    }
+    void cleanupTestCase() { m_main.reset(); }
 
     void listsLanguageFilesByName() {
         const QString folder = MakeTestFolder("list-langs");
@@ -110,7 +106,7 @@ private slots:
         SettingsWindow* w = start();
         QCOMPARE(w->languageList->currentText(), QString("English"));
         QCOMPARE(StoredLanguage(), QString("English"));
-        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/English.ini");
+        QCOMPARE(languageFile(), ShippedLanguageFolder() + "/English.ini");
         // Both windows carry the texts of English.ini, padded tabs included;
         // where the file words a text differently from the built-in one,
         // only reading the file gives it.
@@ -131,7 +127,7 @@ private slots:
         RegWriteString(OptionsKey, "cbLang", other);
         w = start();
         QCOMPARE(w->languageList->currentText(), other);
-        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/" + other + ".ini");
+        QCOMPARE(languageFile(), ShippedLanguageFolder() + "/" + other + ".ini");
     }
 
     // The start-up choice among the languages of a folder of our own; the
@@ -173,7 +169,7 @@ private slots:
 
         QCOMPARE(w->languageList->currentIndex(), selected);
         QCOMPARE(StoredLanguage(), storedAfter);
-        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/" + storedAfter + ".ini");
+        QCOMPARE(languageFile(), ShippedLanguageFolder() + "/" + storedAfter + ".ini");
     }
 
     void storedNameInOtherCaseShowsDefaults() {
@@ -201,7 +197,7 @@ private slots:
 
         QTest::keyClick(w->languageList, Qt::Key_Down);
         QCOMPARE(StoredLanguage(), QString("Bbb"));
-        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/Bbb.ini");
+        QCOMPARE(languageFile(), ShippedLanguageFolder() + "/Bbb.ini");
         verifyDefaultsShown(); // no such file beside the program
     }
 
@@ -270,8 +266,8 @@ private slots:
         QCOMPARE(m_main->model()->addFiles({audio}), 1);
         QCOMPARE(shownStatus(0), QString("Ready..."));
 
-        LanguageFile = folder + "/Test.ini";
-        w->retranslate();
+        // Both windows follow the language they were given.
+        m_main->language().setFile(folder + "/Test.ini");
 
         // One key, two targets.
         QCOMPARE(m_main->btnSettings->text(), QString("Einstellungen"));
@@ -301,8 +297,7 @@ private slots:
         QCOMPARE(shownStatus(1), QString("Bereit"));
 
         // And back: without a file every text is its default again.
-        LanguageFile.clear();
-        w->retranslate();
+        m_main->language().setFile(QString());
         verifyDefaultsShown();
         QCOMPARE(shownStatus(0), QString("Ready..."));
     }

@@ -2,12 +2,12 @@
 // Delete and Ctrl+O keys, the context menu, and each file's details with its
 // encoder log.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "app/DesktopShell.h"
 #include "app/FileDetailsWindow.h"
 #include <QLabel>
 #include "app/MainWindow.h"
-#include "texts/LanguageText.h"
 
 #include <QAction>
 #include <QDir>
@@ -95,9 +95,8 @@ private slots:
     }
 
     void init() {
-        LanguageFile.clear();
         m_dir = MakeTestFolder(QString("list-%1").arg(QTest::currentTestFunction()));
-        m_form = std::make_unique<MainWindow>();
+        m_form = std::make_unique<TestMainWindow>();
         m_chooserCalls = 0;
         m_form->setFileChooser([this](QWidget*) {
             ++m_chooserCalls;

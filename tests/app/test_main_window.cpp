@@ -56,7 +56,7 @@ private slots:
     }
 
     void startState() {
-        MainWindow form;
+        TestMainWindow form;
         QCOMPARE(form.windowTitle(), QString("Loudmill v1.4 [ %1 ]").arg(ProductInfo::WebsiteHost));
         QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -83,13 +83,13 @@ private slots:
         QCOMPARE(form.Lv->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(!form.Image1->pixmap().isNull());
         QCOMPARE(form.Image2->toolTip(), QString("Follow us on Facebook"));
-        QCOMPARE(form.btnAddFiles->toolTip(), QString("Add new file"));
+        QCOMPARE(form.btnAddFiles->toolTip(), QString("Add new files"));
         QCOMPARE(form.lblVisitOurWebsite->text(), QString(ProductInfo::WebsiteHost));
     }
 
     // At the designed size the controls are where the design puts them.
     void designedPlacesAtTheDefaultSize() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.Image1->geometry().topLeft(), QPoint(0, 0));
@@ -113,7 +113,7 @@ private slots:
     // A larger window gives its extra room to the list, and there to the
     // status column; the buttons keep their places at the edges.
     void resizingGrowsTheList() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QSize list = form.Lv->size();
@@ -138,7 +138,7 @@ private slots:
     // value names of their own.
     void sizeAndColumnsAreRemembered() {
         {
-            MainWindow form;
+            TestMainWindow form;
             form.show();
             form.resize(780, 560); // the offscreen screen is 800 x 600
             QTRY_COMPARE(form.size(), QSize(780, 560));
@@ -147,7 +147,7 @@ private slots:
             form.close();
         }
         {
-            MainWindow form;
+            TestMainWindow form;
             QCOMPARE(form.size(), QSize(780, 560));
             QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), 222);
             QCOMPARE(form.Lv->columnWidth(FileListModel::ColPath), 111);
@@ -160,7 +160,7 @@ private slots:
         platform::UserStore().setValue(
             OptionsKey, "MainListColumnWidths",
             {quint32(platform::ValueType::String), platform::TextToData("1,x,3")});
-        MainWindow form;
+        TestMainWindow form;
         QCOMPARE(form.size(), QSize(731, 449));
         QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), 170);
         platform::UserStore().setValue(
@@ -191,8 +191,7 @@ private slots:
             QApplication::setFont(large);
         }
         std::unique_ptr<MainWindow> form;
-        std::unique_ptr<SettingsWindow> settings;
-        SettingsWindow* w = StartWindows(form, settings);
+        SettingsWindow* w = StartWindows(form);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
@@ -238,7 +237,7 @@ private slots:
         for (int i = 0; i < w->languageList->count(); ++i) {
             const QString language = w->languageList->itemText(i);
             SelectByKeyboard(w->languageList, i);
-            QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
+            QCOMPARE(form->language().file(), GetAppFolder() + "Langs/" + language + ".ini");
             QCoreApplication::processEvents();
             for (const auto& [name, problems] : windows) {
                 const QStringList found = problems();
@@ -246,9 +245,7 @@ private slots:
                          qPrintable(language + ", " + name + ": " + found.join("; ")));
             }
         }
-        settings.reset();
         form.reset();
-        LanguageFile.clear();
         QApplication::setFont(desktopFont);
     }
 
@@ -262,8 +259,7 @@ private slots:
             QFile(files.last()).open(QIODevice::WriteOnly);
         }
         std::unique_ptr<MainWindow> main;
-        std::unique_ptr<SettingsWindow> settings;
-        StartWindows(main, settings);
+        SettingsWindow* settings = StartWindows(main);
         SelectByKeyboard(settings->languageList, settings->languageList->findText("English"));
         MainWindow& form = *main;
         form.setFileChooser([files](QWidget*) { return files; });
@@ -302,9 +298,7 @@ private slots:
         QCOMPARE(settings->windowTitle(), QString("Settings"));
         QCOMPARE(WithoutMnemonic(QString::fromUtf8("设置(&E)")), QString::fromUtf8("设置"));
         QCOMPARE(WithoutMnemonic("R&&&D"), QString("R&D"));
-        settings.reset();
         main.reset();
-        LanguageFile.clear();
     }
 
     // Files and folders from outside: a folder is scanned with its
@@ -314,7 +308,7 @@ private slots:
         QDir().mkpath(folder + "/deep/er");
         for (const char* name : {"a.mp3", "b.ogg", "deep/c.flac", "deep/er/d.opus", "notes.txt"})
             QFile(folder + "/" + name).open(QIODevice::WriteOnly);
-        MainWindow form;
+        TestMainWindow form;
         form.addPaths(PathArguments({"loudmill", folder + "/a.mp3", "--", folder + "/deep"}));
         QTRY_COMPARE(form.model()->rowCount(), 3);
         QStringList listed;
@@ -326,7 +320,7 @@ private slots:
     }
 
     void linksOpenTheirAddresses() {
-        MainWindow form;
+        TestMainWindow form;
         g_openedUrls.clear();
         form.show();
         QTest::mouseClick(form.Image2, Qt::LeftButton);
@@ -336,7 +330,7 @@ private slots:
     }
 
     void minimizeIsNotAClose() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         form.showMinimized();
         QCoreApplication::processEvents();
@@ -344,7 +338,7 @@ private slots:
     }
 
     void closeCannotBeCancelled() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         QVERIFY(form.close());
         QVERIFY(form.isClosing());

@@ -2,10 +2,10 @@
 // cancelled. The test environment records power-off requests instead of
 // making them.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "app/MainWindow.h"
 #include "app/PowerOffCountdown.h"
-#include "texts/LanguageText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +17,6 @@ class PowerOffCountdownTest : public QObject {
 
 private slots:
     void init() {
-        LanguageFile.clear();
         ResetPowerOffRequests();
     }
 
@@ -78,7 +77,7 @@ private slots:
     }
 
     void theMainWindowCountsDownOverItself() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         CountdownRunEnd& actions = form.countdownRunEnd();
         actions.begin(true, QString());

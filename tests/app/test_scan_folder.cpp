@@ -1,12 +1,12 @@
 // The "Scan folders..." window on a real tree: the mask, the recursion, the
 // duplicate rule of Add, and how it is opened.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "app/DesktopShell.h"
 #include "app/MainWindow.h"
 #include "app/ScanFolderWindow.h"
 #include "conversion/AudioFiles.h"
-#include "texts/LanguageText.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -80,8 +80,7 @@ private slots:
     }
 
     void init() {
-        LanguageFile.clear();
-        m_form = std::make_unique<MainWindow>();
+        m_form = std::make_unique<TestMainWindow>();
         m_form->show();
     }
     void cleanup() { m_form.reset(); }

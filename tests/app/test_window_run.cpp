@@ -4,6 +4,7 @@
 // hold the run up; a close in the middle of a run; finished rows re-captioned
 // by a language switch; options changed during a run apply to the next one.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "app/DesktopShell.h"
 #include "app/FileDetailsWindow.h"
@@ -66,14 +67,13 @@ class WindowRunTest : public QObject {
 
     QString m_in, m_out, m_tone, m_long, m_minute;
     std::unique_ptr<MainWindow> m_main;
-    std::unique_ptr<SettingsWindow> m_settings;
+    SettingsWindow* m_settings = nullptr;
     RecordingEnds m_ends;
 
     void openWindows(const QStringList& chosen) {
-        m_settings.reset();
-        m_main = std::make_unique<MainWindow>();
-        m_settings = std::make_unique<SettingsWindow>(*new Settings(m_main.get()), m_main.get());
-        m_main->setSettingsWindow(m_settings.get());
+        m_main.reset();
+        m_main = std::make_unique<TestMainWindow>(TestMainWindow::Language::Stored);
+        m_settings = m_main->settingsWindow();
         m_main->setRunEnd(&m_ends);
         m_main->setFileChooser([chosen](QWidget*) { return chosen; });
         m_settings->outputFolderEdit->setText(m_out + "/");
@@ -125,10 +125,7 @@ private slots:
         QDir().mkpath(m_out);
     }
 
-    void cleanup() {
-        m_settings.reset();
-        m_main.reset();
-    }
+    void cleanup() { m_main.reset(); }
 
     void oneFileThroughTheWindows() {
         openWindows({m_tone});
@@ -152,6 +149,27 @@ private slots:
         QCOMPARE(m_main->ProgressBar1->value(), 0);
         QVERIFY(QFileInfo(m_out + "/tone.mp3").size() > 0);
         QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.mp3"});
+    }
+
+    // The run is the main window's own: made with the window from the
+    // settings it was given, it starts without the settings window ever
+    // having been made, and converts with the options as they are now.
+    void runWithoutTheSettingsWindow() {
+        m_main = std::make_unique<TestMainWindow>();
+        Settings& settings = m_main->settings();
+        QCOMPARE(settings.setText(OptionEntries::OutputFolder, m_out + "/"), std::nullopt);
+        QCOMPARE(settings.setFlag(OptionEntries::PlaySoundWhenDone, false), std::nullopt);
+        QCOMPARE(settings.setIndex(OptionEntries::Format, 1), std::nullopt); // WAV
+        m_main->setRunEnd(&m_ends);
+        m_main->setFileChooser([this](QWidget*) { return QStringList{m_tone}; });
+        m_main->show();
+        QTest::mouseClick(m_main->btnAddFiles, Qt::LeftButton);
+        QVERIFY(m_main->run());
+        runToEnd();
+        QCOMPARE(status(0), RowStatus::completed());
+        QCOMPARE(Files(m_out), QStringList{"tone.wav"});
+        QVERIFY(!m_main->findChild<SettingsWindow*>());
+        QCOMPARE(m_ends.calls, QStringList());
     }
 
     // A converting row carries its own progress, from the encoder's time on
@@ -241,7 +259,7 @@ private slots:
                 }
             });
             poll.start(20);
-            QTimer::singleShot(30000, m_settings.get(), &QDialog::reject);
+            QTimer::singleShot(30000, m_settings, &QDialog::reject);
             m_settings->exec();
         });
         QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
@@ -368,7 +386,7 @@ private slots:
         QCOMPARE(m_settings->formatList->currentText(), QString("MP3"));
         const int ogg = m_settings->formatList->findText("OGG");
         QVERIFY(ogg > 0);
-        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings.get()));
+        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings));
 
         bool changed = false;
         bool noteShown = false;
@@ -378,13 +396,13 @@ private slots:
             // As a user would: the list and the folder box of the window.
             m_settings->formatList->setCurrentIndex(ogg);
             m_settings->outputFolderEdit->setText(other + "/");
-            noteShown = m_settings->nextRunNote->isVisibleTo(m_settings.get());
+            noteShown = m_settings->nextRunNote->isVisibleTo(m_settings);
             changed = true;
         });
         runToEnd();
         QVERIFY(changed);
         QVERIFY(noteShown);
-        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings.get()));
+        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings));
         for (int row = 0; row < 4; ++row)
             QCOMPARE(status(row), RowStatus::completed());
         QCOMPARE(Files(m_out),
