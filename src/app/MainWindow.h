@@ -144,6 +144,16 @@ public:
     void showWarning(const QString& text) override;
 
 private:
+    // The constructor's steps (MainWindowLayout.cpp, MainWindowList.cpp).
+    void buildBanner();
+    void buildList();
+    void buildRunControls();
+    void layOut();
+    void connectControls();
+    void addKeysAndDrops();
+    // The kept size (else the designed one), within the screen, centred.
+    void placeWindow();
+
     void makeRun();
     void setListButtonsByRowCount();
     void addScannedFiles(const QStringList& files);

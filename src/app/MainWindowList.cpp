@@ -1,33 +1,21 @@
-// The main window's list comforts: the folder scan, dropped files and
-// folders, the keys and the context menu of the rows, a file's details, and
-// the notification when a run ends.
+// The main window's list: adding (the file dialog, the folder scan, dropped
+// files and folders, paths from outside), removing, the keys and the context
+// menu of the rows, and a file's details.
 
 #include "app/BackgroundScan.h"
-#include "app/DesktopNotification.h"
 #include "app/DesktopShell.h"
 #include "app/FileDetailsWindow.h"
 #include "app/MainWindow.h"
-#include "app/ProductInfo.h"
 #include "app/ScanFolderWindow.h"
-#include "app/SettingsWindow.h"
 #include "conversion/AudioFiles.h"
-#include "texts/LanguageLocale.h"
 #include "texts/LanguageText.h"
-#include "texts/Messages.h"
 #include "util/FolderScan.h"
-#include <QApplication>
-#include <QCloseEvent>
+
 #include <QFileDialog>
-#include <QFrame>
 #include <QKeyEvent>
-#include <QHeaderView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 
@@ -182,13 +170,112 @@ void MainWindow::showDetails(int row) {
     window->activateWindow();
 }
 
-void MainWindow::notifyRunEnded(int completed, int failed) {
-    // Someone watching the window sees the outcome there.
-    if (isActiveWindow() || !m_notify)
+void MainWindow::addKeysAndDrops() {
+    // Keyboard: each key does what its button does, and only when that
+    // button could be pressed.
+    auto* addFiles = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(addFiles, &QShortcut::activated, this, [this] {
+        if (btnAddFiles->isEnabled())
+            chooseFilesToAdd();
+    });
+    auto* addFolder = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
+    connect(addFolder, &QShortcut::activated, this, &MainWindow::chooseFolderToAdd);
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), Lv);
+    remove->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(remove, &QShortcut::activated, this, &MainWindow::removeSelectedRows);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* start = new QShortcut(keys, this);
+        connect(start, &QShortcut::activated, this, [this] {
+            if (btnConvert->isEnabled())
+                startConverting();
+        });
+    }
+    // Escape stops the run; the window stays open.
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, [this] {
+        if (btnStop->isEnabled())
+            stopConverting();
+    });
+
+    Lv->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Lv, &QWidget::customContextMenuRequested, this, &MainWindow::showListMenu);
+    connect(Lv, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { showDetails(index.row()); });
+    // Enter and Space on a row open its details, as a double click does.
+    Lv->installEventFilter(this);
+
+    // Drops land on the window and on the list, which has a drop handling of
+    // its own that knows nothing about files.
+    setAcceptDrops(true);
+    Lv->viewport()->setAcceptDrops(true);
+    Lv->viewport()->installEventFilter(this);
+    m_dropScan = new BackgroundScan(this);
+    connect(m_dropScan, &BackgroundScan::finished, this,
+            [this](const QStringList& files, bool cancelled, bool) {
+                if (!cancelled)
+                    addScannedFiles(files);
+                addWaitingPaths();
+            });
+}
+
+QStringList MainWindow::ChooseAudioFiles(QWidget* owner) {
+    // Qt's own dialog: it matches the filter's extensions in any letter case,
+    // so SONG.MP3 is offered as well as song.mp3.
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilter("Audio Files (" + AudioFileDialogFilter() + ")");
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+void MainWindow::setListButtonsByRowCount() {
+    // During a run (also while it stops) rows must keep their places: a
+    // removed row would shift a later status onto the wrong file.
+    if (m_run && m_run->isRunning())
         return;
-    const QLocale locale = InterfaceLocale();
-    QString body = AfterLabel(Text(Msg::RunCompletedLabel), locale.toString(completed));
-    if (failed > 0)
-        body += '\n' + AfterLabel(Text(Msg::RunFailedLabel), locale.toString(failed));
-    m_notify(Text(Msg::RunEnded), body);
+    const bool any = m_model->rowCount() > 0;
+    btnRemove->setEnabled(any);
+    btnClearAll->setEnabled(any);
+}
+
+void MainWindow::chooseFilesToAdd() {
+    const QStringList chosen = m_chooseFiles(this);
+    m_model->addFiles(chosen);
+    setListButtonsByRowCount();
+}
+
+void MainWindow::removeSelection() {
+    QList<int> rows;
+    for (const QModelIndex& index : Lv->selectionModel()->selectedRows())
+        rows.append(index.row());
+    m_model->removeRows(rows);
+    setListButtonsByRowCount();
+}
+
+void MainWindow::clearList() {
+    m_model->clear();
+    setListButtonsByRowCount();
+}
+
+void MainWindow::addPaths(const QStringList& paths) {
+    // While a run owns the list or a scan is adding, the files wait their turn.
+    if (!btnAddFiles->isEnabled() || m_dropScan->isRunning()) {
+        m_waitingPaths << paths;
+        return;
+    }
+    if (paths.isEmpty())
+        return;
+    FolderScanRequest folders;
+    folders.patterns = PatternsForExtensions(InputExtensions());
+    folders.recursive = true;
+    m_dropScan->start(paths, folders, [](const QString& path) { return IsAudioFileName(path); });
+}
+
+void MainWindow::addWaitingPaths() {
+    if (m_waitingPaths.isEmpty() || !btnAddFiles->isEnabled() || m_dropScan->isRunning())
+        return;
+    addPaths(std::exchange(m_waitingPaths, {}));
 }
