@@ -34,11 +34,11 @@
 #include "app/MainWindow.h"
 #include "app/ScanFolderWindow.h"
 #include "app/SettingsWindow.h"
-#include "options/Settings.h"
 #include "conversion/BatchRun.h"
 #include "conversion/EncoderCommand.h"
 #include "conversion/EncoderPaths.h"
 #include "options/OptionTable.h"
+#include "options/Settings.h"
 #include "texts/InterfaceLanguage.h"
 #include "texts/Messages.h"
 #include "util/FileOperations.h"
@@ -345,7 +345,7 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
                 (*runsPerRow)[size_t(row)] += counter->take();
         });
     PaintCounter barPaints;
-    form.ProgressBar1->installEventFilter(&barPaints);
+    form.progressBar->installEventFilter(&barPaints);
     const bool peakReset = ResetPeakResident();
     const double cpu0 = SelfCpuSeconds();
     const double child0 = ChildrenCpuSeconds();
@@ -357,7 +357,7 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
     figures.selfCpu = SelfCpuSeconds() - cpu0;
     figures.childCpu = ChildrenCpuSeconds() - child0;
     figures.peakKiB = peakReset ? PeakResidentKiB() : -1;
-    form.ProgressBar1->removeEventFilter(&barPaints);
+    form.progressBar->removeEventFilter(&barPaints);
     QObject::disconnect(watch);
     figures.barPaints = barPaints.paints;
 
@@ -891,7 +891,7 @@ Parts MeasureParts(Windows& windows, const QString& root) {
 
     MainWindow& form = windows.mainWindow;
     PaintCounter counter;
-    form.ProgressBar1->installEventFilter(&counter);
+    form.progressBar->installEventFilter(&counter);
     SettleEvents();
     cpu0 = SelfCpuSeconds();
     for (int i = 0; i < calls; ++i) {
@@ -904,7 +904,7 @@ Parts MeasureParts(Windows& windows, const QString& root) {
         SettleEvents();
     }
     const double barCpu = SelfCpuSeconds() - cpu0;
-    form.ProgressBar1->removeEventFilter(&counter);
+    form.progressBar->removeEventFilter(&counter);
     parts.barPaintCpu = counter.paints ? barCpu / counter.paints : 0;
 
     // The encoder's version text: a start and an exit with next to no work.

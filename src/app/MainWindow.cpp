@@ -60,12 +60,12 @@ MainWindow::MainWindow(Settings& settings, InterfaceLanguage& language, QWidget*
 MainWindow::~MainWindow() = default;
 
 void MainWindow::connectControls() {
-    connect(btnAddFiles, &QPushButton::clicked, this, &MainWindow::chooseFilesToAdd);
-    connect(btnRemove, &QPushButton::clicked, this, &MainWindow::removeSelection);
-    connect(btnClearAll, &QPushButton::clicked, this, &MainWindow::clearList);
-    connect(btnConvert, &QPushButton::clicked, this, &MainWindow::startConverting);
-    connect(btnStop, &QPushButton::clicked, this, &MainWindow::stopConverting);
-    connect(btnSettings, &QPushButton::clicked, this, &MainWindow::showSettings);
+    connect(addFilesButton, &QPushButton::clicked, this, &MainWindow::chooseFilesToAdd);
+    connect(removeButton, &QPushButton::clicked, this, &MainWindow::removeSelection);
+    connect(clearButton, &QPushButton::clicked, this, &MainWindow::clearList);
+    connect(startButton, &QPushButton::clicked, this, &MainWindow::startConverting);
+    connect(stopButton, &QPushButton::clicked, this, &MainWindow::stopConverting);
+    connect(settingsButton, &QPushButton::clicked, this, &MainWindow::showSettings);
 
     // A list changed after a run starts afresh: no full bar, no old outcome.
     for (const char* change :
@@ -126,7 +126,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::rememberPlace() {
     QList<int> widths;
     for (int column = 0; column + 1 < m_model->columnCount(); ++column)
-        widths << Lv->columnWidth(column);
+        widths << fileTable->columnWidth(column);
     // Best effort: a store that cannot be written keeps the old place, and
     // the program is ending, so there is no one to tell.
     (void)m_settings.setWindowPlace({isMaximized() ? normalGeometry().size() : size(), widths});

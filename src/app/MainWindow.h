@@ -86,21 +86,22 @@ public:
     FileListModel* model() const { return m_model; }
     BatchRun* run() const { return m_run.get(); }
 
-    // Controls, named as the other windows and the language texts know them.
-    ClickableLabel* Image1 = nullptr;
-    QFrame* Bevel1 = nullptr;
-    ClickableLabel* Image2 = nullptr;
-    ClickableLabel* lblVisitOurWebsite = nullptr;
-    QTableView* Lv = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* btnConvert = nullptr;
-    QPushButton* btnStop = nullptr;
-    QPushButton* btnSettings = nullptr;
-    QPushButton* btnAddFiles = nullptr;
-    QPushButton* btnRemove = nullptr;
-    QPushButton* btnClearAll = nullptr;
+    // Controls. Members say what they are; object names stay the design's
+    // ("Lv", "btnConvert"), which the language file's keys follow.
+    ClickableLabel* bannerImage = nullptr;
+    QFrame* bannerLine = nullptr;
+    ClickableLabel* socialPageLink = nullptr;
+    ClickableLabel* websiteLink = nullptr;
+    QTableView* fileTable = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* settingsButton = nullptr;
+    QPushButton* addFilesButton = nullptr;
+    QPushButton* removeButton = nullptr;
+    QPushButton* clearButton = nullptr;
     // The last run's outcome under the bar, with a link to its output folder.
-    QLabel* lblRunSummary = nullptr;
+    QLabel* runSummaryLabel = nullptr;
 
 public slots:
     void chooseFilesToAdd();
@@ -171,7 +172,6 @@ private slots:
     void forgetLastRun();
 
 private:
-
     Settings& m_settings;
     InterfaceLanguage& m_language;
     FileListModel* m_model = nullptr;

@@ -34,7 +34,7 @@ FileDetailsWindow* MainWindow::detailsWindow() {
 }
 
 void MainWindow::chooseFolderToAdd() {
-    if (!btnAddFiles->isEnabled())
+    if (!addFilesButton->isEnabled())
         return;
     ScanFolderWindow* window = scanFolderWindow();
     window->move(geometry().center() - window->rect().center());
@@ -45,7 +45,7 @@ void MainWindow::chooseFolderToAdd() {
 
 void MainWindow::addScannedFiles(const QStringList& files) {
     // A run that started while the scan was going on owns the list now.
-    if (!btnAddFiles->isEnabled())
+    if (!addFilesButton->isEnabled())
         return;
     m_model->addFiles(files);
     setListButtonsByRowCount();
@@ -61,33 +61,33 @@ void MainWindow::addDroppedUrls(const QList<QUrl>& urls) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
         event->acceptProposedAction();
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    if (!btnAddFiles->isEnabled() || !event->mimeData()->hasUrls() || m_dropScan->isRunning())
+    if (!addFilesButton->isEnabled() || !event->mimeData()->hasUrls() || m_dropScan->isRunning())
         return;
     event->acceptProposedAction();
     addDroppedUrls(event->mimeData()->urls());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Lv && event->type() == QEvent::KeyPress) {
+    if (watched == fileTable && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                            key->key() == Qt::Key_Space;
-        if (opens && key->modifiers() == Qt::NoModifier && Lv->currentIndex().isValid()) {
-            showDetails(Lv->currentIndex().row());
+        if (opens && key->modifiers() == Qt::NoModifier && fileTable->currentIndex().isValid()) {
+            showDetails(fileTable->currentIndex().row());
             return true;
         }
     }
-    if (watched == Lv->viewport()) {
+    if (watched == fileTable->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
             dragEnterEvent(static_cast<QDragEnterEvent*>(event));
@@ -106,7 +106,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::removeSelectedRows() {
-    if (btnRemove->isEnabled())
+    if (removeButton->isEnabled())
         removeSelection();
 }
 
@@ -120,17 +120,17 @@ QMenu* MainWindow::makeListMenu(int row) {
                                         &MainWindow::chooseFilesToAdd);
     addFiles->setObjectName("mnuAddFiles");
     addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    addFiles->setEnabled(btnAddFiles->isEnabled());
+    addFiles->setEnabled(addFilesButton->isEnabled());
     QAction* addFolder = menu->addAction(text("Form1.mnuAddFolder.Caption", "Add folder..."), this,
                                          &MainWindow::chooseFolderToAdd);
     addFolder->setObjectName("mnuAddFolder");
     addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    addFolder->setEnabled(btnAddFiles->isEnabled());
+    addFolder->setEnabled(addFilesButton->isEnabled());
     QAction* remove = menu->addAction(text("Form1.mnuRemove.Caption", "Remove"), this,
                                       &MainWindow::removeSelection);
     remove->setObjectName("mnuRemove");
     remove->setShortcut(QKeySequence(Qt::Key_Delete));
-    remove->setEnabled(btnRemove->isEnabled() && Lv->selectionModel()->hasSelection());
+    remove->setEnabled(removeButton->isEnabled() && fileTable->selectionModel()->hasSelection());
     menu->addSeparator();
     QAction* openFolder =
         menu->addAction(text("Form1.mnuOpenFolder.Caption", "Open containing folder"), this,
@@ -145,14 +145,14 @@ QMenu* MainWindow::makeListMenu(int row) {
 }
 
 void MainWindow::showListMenu(const QPoint& pos) {
-    const QModelIndex index = Lv->indexAt(pos);
+    const QModelIndex index = fileTable->indexAt(pos);
     // The menu acts on the row under the pointer, as the selection shows it.
-    if (index.isValid() && !Lv->selectionModel()->isRowSelected(index.row(), QModelIndex()))
-        Lv->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
-                                                QItemSelectionModel::Rows);
+    if (index.isValid() && !fileTable->selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        fileTable->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
     QMenu* menu = makeListMenu(index.isValid() ? index.row() : -1);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(Lv->viewport()->mapToGlobal(pos));
+    menu->popup(fileTable->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::openContainingFolder(int row) {
@@ -175,41 +175,41 @@ void MainWindow::addKeysAndDrops() {
     // button could be pressed.
     auto* addFiles = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     connect(addFiles, &QShortcut::activated, this, [this] {
-        if (btnAddFiles->isEnabled())
+        if (addFilesButton->isEnabled())
             chooseFilesToAdd();
     });
     auto* addFolder = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
     connect(addFolder, &QShortcut::activated, this, &MainWindow::chooseFolderToAdd);
-    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), Lv);
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), fileTable);
     remove->setContext(Qt::WidgetWithChildrenShortcut);
     connect(remove, &QShortcut::activated, this, &MainWindow::removeSelectedRows);
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                     QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* start = new QShortcut(keys, this);
         connect(start, &QShortcut::activated, this, [this] {
-            if (btnConvert->isEnabled())
+            if (startButton->isEnabled())
                 startConverting();
         });
     }
     // Escape stops the run; the window stays open.
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stop, &QShortcut::activated, this, [this] {
-        if (btnStop->isEnabled())
+        if (stopButton->isEnabled())
             stopConverting();
     });
 
-    Lv->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Lv, &QWidget::customContextMenuRequested, this, &MainWindow::showListMenu);
-    connect(Lv, &QAbstractItemView::doubleClicked, this,
+    fileTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fileTable, &QWidget::customContextMenuRequested, this, &MainWindow::showListMenu);
+    connect(fileTable, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { showDetails(index.row()); });
     // Enter and Space on a row open its details, as a double click does.
-    Lv->installEventFilter(this);
+    fileTable->installEventFilter(this);
 
     // Drops land on the window and on the list, which has a drop handling of
     // its own that knows nothing about files.
     setAcceptDrops(true);
-    Lv->viewport()->setAcceptDrops(true);
-    Lv->viewport()->installEventFilter(this);
+    fileTable->viewport()->setAcceptDrops(true);
+    fileTable->viewport()->installEventFilter(this);
     m_dropScan = new BackgroundScan(this);
     connect(m_dropScan, &BackgroundScan::finished, this,
             [this](const QStringList& files, bool cancelled, bool) {
@@ -237,8 +237,8 @@ void MainWindow::setListButtonsByRowCount() {
     if (m_run && m_run->isRunning())
         return;
     const bool any = m_model->rowCount() > 0;
-    btnRemove->setEnabled(any);
-    btnClearAll->setEnabled(any);
+    removeButton->setEnabled(any);
+    clearButton->setEnabled(any);
 }
 
 void MainWindow::chooseFilesToAdd() {
@@ -249,7 +249,7 @@ void MainWindow::chooseFilesToAdd() {
 
 void MainWindow::removeSelection() {
     QList<int> rows;
-    for (const QModelIndex& index : Lv->selectionModel()->selectedRows())
+    for (const QModelIndex& index : fileTable->selectionModel()->selectedRows())
         rows.append(index.row());
     m_model->removeRows(rows);
     setListButtonsByRowCount();
@@ -262,7 +262,7 @@ void MainWindow::clearList() {
 
 void MainWindow::addPaths(const QStringList& paths) {
     // While a run owns the list or a scan is adding, the files wait their turn.
-    if (!btnAddFiles->isEnabled() || m_dropScan->isRunning()) {
+    if (!addFilesButton->isEnabled() || m_dropScan->isRunning()) {
         m_waitingPaths << paths;
         return;
     }
@@ -275,7 +275,7 @@ void MainWindow::addPaths(const QStringList& paths) {
 }
 
 void MainWindow::addWaitingPaths() {
-    if (m_waitingPaths.isEmpty() || !btnAddFiles->isEnabled() || m_dropScan->isRunning())
+    if (m_waitingPaths.isEmpty() || !addFilesButton->isEnabled() || m_dropScan->isRunning())
         return;
     addPaths(std::exchange(m_waitingPaths, {}));
 }

@@ -53,7 +53,7 @@ void MainWindow::setRunEnd(RunEnd* runEnd) {
 void MainWindow::startConverting() {
     if (!m_run->isRunning()) {
         m_runCompleted = m_runFailed = 0;
-        lblRunSummary->hide();
+        runSummaryLabel->hide();
     }
     // The run keeps this copy: changes made in Settings meanwhile apply to
     // the next run.
@@ -65,13 +65,13 @@ void MainWindow::stopConverting() {
 }
 
 void MainWindow::setMaximum(int seconds) {
-    SetBarRange(ProgressBar1, seconds);
+    SetBarRange(progressBar, seconds);
 }
 
 void MainWindow::setPosition(int seconds) {
-    if (seconds > ProgressBar1->maximum())
-        ProgressBar1->setMaximum(seconds);
-    ProgressBar1->setValue(seconds);
+    if (seconds > progressBar->maximum())
+        progressBar->setMaximum(seconds);
+    progressBar->setValue(seconds);
 }
 
 void MainWindow::showRunState(RunState state) {
@@ -79,17 +79,17 @@ void MainWindow::showRunState(RunState state) {
     if (m_settingsWindow)
         m_settingsWindow->setRunGoing(m_runGoing);
     const bool running = state == RunState::Running;
-    btnConvert->setEnabled(!running);
-    btnStop->setEnabled(running);
-    btnAddFiles->setEnabled(!running);
+    startButton->setEnabled(!running);
+    stopButton->setEnabled(running);
+    addFilesButton->setEnabled(!running);
     if (state == RunState::Running) {
-        btnRemove->setEnabled(false);
-        btnClearAll->setEnabled(false);
+        removeButton->setEnabled(false);
+        clearButton->setEnabled(false);
     } else if (state == RunState::Idle) {
         // The run is still winding up here: the count decides directly.
         const bool any = m_model->rowCount() > 0;
-        btnRemove->setEnabled(any);
-        btnClearAll->setEnabled(any);
+        removeButton->setEnabled(any);
+        clearButton->setEnabled(any);
         // Files handed over while the run had the list.
         addWaitingPaths();
     }
@@ -127,20 +127,20 @@ void MainWindow::notifyRunEnded(int completed, int failed) {
 void MainWindow::forgetLastRun() {
     if (m_run && m_run->isRunning())
         return;
-    ProgressBar1->setValue(0);
-    lblRunSummary->hide();
+    progressBar->setValue(0);
+    runSummaryLabel->hide();
 }
 
 void MainWindow::showRunSummary() {
-    QString line = Text(Msg::RunSummary)
-                       .arg(QLocale().toString(m_lastRunCompleted),
-                            QLocale().toString(m_lastRunFailed))
-                       .toHtmlEscaped();
+    QString line =
+        Text(Msg::RunSummary)
+            .arg(QLocale().toString(m_lastRunCompleted), QLocale().toString(m_lastRunFailed))
+            .toHtmlEscaped();
     if (m_run && !m_run->lastOutputFolder().isEmpty())
         line += QString::fromUtf8(" \u2014 <a href=\"folder\">%1</a>")
                     .arg(Text(Msg::OpenOutputFolder).toHtmlEscaped());
-    lblRunSummary->setText(line);
-    lblRunSummary->show();
+    runSummaryLabel->setText(line);
+    runSummaryLabel->show();
 }
 
 void MainWindow::openOutputFolder() {

@@ -9,9 +9,9 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "texts/LanguageLocale.h"
 
-#include "texts/LanguageList.h"
 #include "texts/InterfaceLanguage.h"
+#include "texts/LanguageList.h"
 #include "texts/LanguageText.h"
 
 namespace {

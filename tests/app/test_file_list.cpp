@@ -49,7 +49,7 @@ class FileListTest : public QObject {
         return result;
     }
     void select(const QList<int>& rows) {
-        auto* selection = m_form->Lv->selectionModel();
+        auto* selection = m_form->fileTable->selectionModel();
         selection->clearSelection();
         for (int r : rows)
             selection->select(m_form->model()->index(r, 0),
@@ -59,8 +59,8 @@ class FileListTest : public QObject {
         const FileListModel* model = m_form->model();
         return model->data(model->index(row, FileListModel::ColStatus), Qt::DisplayRole).toString();
     }
-    bool removeEnabled() const { return m_form->btnRemove->isEnabled(); }
-    bool clearEnabled() const { return m_form->btnClearAll->isEnabled(); }
+    bool removeEnabled() const { return m_form->removeButton->isEnabled(); }
+    bool clearEnabled() const { return m_form->clearButton->isEnabled(); }
 
 private slots:
     void initTestCase() { m_dir = MakeTestFolder("files"); }

@@ -61,10 +61,10 @@ class LanguageTest : public QObject {
     // Every language-dependent text of both windows, for before/after checks.
     void verifyDefaultsShown() {
         SettingsWindow* w = m_win;
-        QCOMPARE(m_main->btnSettings->text(), QString("Options"));
+        QCOMPARE(m_main->settingsButton->text(), QString("Options"));
         QCOMPARE(w->windowTitle(), QString("Settings"));
-        QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
-        QCOMPARE(m_main->btnAddFiles->text(), QString("Add"));
+        QCOMPARE(m_main->addFilesButton->toolTip(), QString("Add new files"));
+        QCOMPARE(m_main->addFilesButton->text(), QString("Add"));
         QCOMPARE(columnTitle(3), QString("Status"));
         QCOMPARE(w->pages->tabText(0), QString("  General  "));
         QCOMPARE(w->sameFolderBox->text(), QString("Use same folder as original file"));
@@ -110,7 +110,7 @@ private slots:
         // Both windows carry the texts of English.ini, padded tabs included;
         // where the file words a text differently from the built-in one,
         // only reading the file gives it.
-        QCOMPARE(m_main->btnSettings->text(), QString("S&ettings"));
+        QCOMPARE(m_main->settingsButton->text(), QString("S&ettings"));
         QCOMPARE(w->pages->tabText(4), QString("  Language  "));
         QCOMPARE(w->powerOffBox->text(), QString("Shut down computer when done"));
         QCOMPARE(w->placeholderTable->horizontalHeaderItem(0)->text(), QString("Placeholder"));
@@ -270,11 +270,11 @@ private slots:
         m_main->language().setFile(folder + "/Test.ini");
 
         // One key, two targets.
-        QCOMPARE(m_main->btnSettings->text(), QString("Einstellungen"));
+        QCOMPARE(m_main->settingsButton->text(), QString("Einstellungen"));
         QCOMPARE(w->windowTitle(), QString("Einstellungen"));
-        QCOMPARE(m_main->btnAddFiles->text(), QString::fromUtf8("Hinzuf\xc3\xbcgen"));
-        QCOMPARE(m_main->btnRemove->toolTip(), QString("Auswahl entfernen"));
-        QCOMPARE(m_main->Image2->toolTip(), QString("Daumen"));
+        QCOMPARE(m_main->addFilesButton->text(), QString::fromUtf8("Hinzuf\xc3\xbcgen"));
+        QCOMPARE(m_main->removeButton->toolTip(), QString("Auswahl entfernen"));
+        QCOMPARE(m_main->socialPageLink->toolTip(), QString("Daumen"));
         QCOMPARE(columnTitle(3), QString("Zustand"));
         QCOMPARE(w->pages->tabText(0), QString("  Allgemein  "));
         QCOMPARE(w->pages->tabText(4), QString("    ")); // an empty text is kept
@@ -285,8 +285,8 @@ private slots:
         QCOMPARE(w->placeholderTable->item(0, 0)->text(), QString("%FILENAME%"));
         QCOMPARE(w->okButton->text(), QString("Gut"));
         // Keys the file lacks take their defaults.
-        QCOMPARE(m_main->btnStop->text(), QString("Stop"));
-        QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
+        QCOMPARE(m_main->stopButton->text(), QString("Stop"));
+        QCOMPARE(m_main->addFilesButton->toolTip(), QString("Add new files"));
         QCOMPARE(w->pages->tabText(1), QString("  Output Folder  "));
         QCOMPARE(columnTitle(0), QString("File"));
         // Statuses are shown in the new language, the listed and the new rows'.

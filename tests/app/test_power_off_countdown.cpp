@@ -16,17 +16,15 @@ class PowerOffCountdownTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        ResetPowerOffRequests();
-    }
+    void init() { ResetPowerOffRequests(); }
 
     void showsThirtySecondsAndBothChoices() {
         PowerOffCountdown countdown;
         QCOMPARE(countdown.secondsLeft(), 30);
-        QCOMPARE(countdown.lblSeconds->text(), QString("30"));
-        QCOMPARE(countdown.btnCancel->text(), QString("Cancel"));
-        QCOMPARE(countdown.btnPowerOffNow->text(), QString("Power off now"));
-        QVERIFY(countdown.btnCancel->isDefault()); // Enter keeps the machine on
+        QCOMPARE(countdown.secondsLabel->text(), QString("30"));
+        QCOMPARE(countdown.cancelButton->text(), QString("Cancel"));
+        QCOMPARE(countdown.powerOffNowButton->text(), QString("Power off now"));
+        QVERIFY(countdown.cancelButton->isDefault()); // Enter keeps the machine on
         QVERIFY(!countdown.isModal());
     }
 
@@ -39,7 +37,7 @@ private slots:
         QVERIFY(countdown && countdown->isVisible());
         QCOMPARE(PowerOffRequests(), 0);
         QSignalSpy cancelled(countdown.data(), &PowerOffCountdown::cancelled);
-        QTest::mouseClick(countdown->btnCancel, Qt::LeftButton);
+        QTest::mouseClick(countdown->cancelButton, Qt::LeftButton);
         QCOMPARE(cancelled.count(), 1);
         QTRY_VERIFY(!countdown); // gone
         // Well past where the count would have ended.
@@ -72,7 +70,7 @@ private slots:
     void powerOffNowDoesNotWait() {
         PowerOffCountdown* countdown = new PowerOffCountdown(nullptr);
         countdown->start();
-        QTest::mouseClick(countdown->btnPowerOffNow, Qt::LeftButton);
+        QTest::mouseClick(countdown->powerOffNowButton, Qt::LeftButton);
         QCOMPARE(PowerOffRequests(), 1);
     }
 

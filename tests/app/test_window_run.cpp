@@ -8,10 +8,10 @@
 #include "TestEnvironment.h"
 #include "app/DesktopShell.h"
 #include "app/FileDetailsWindow.h"
-#include "app/StatusProgressDelegate.h"
 #include "app/MainWindow.h"
 #include "app/QuitQuestion.h"
 #include "app/SettingsWindow.h"
+#include "app/StatusProgressDelegate.h"
 #include "options/Settings.h"
 
 #include <QCheckBox>
@@ -52,8 +52,8 @@ protected:
 // Settings.
 QString Buttons(const MainWindow& w) {
     QString s;
-    for (const QPushButton* b :
-         {w.btnConvert, w.btnStop, w.btnAddFiles, w.btnRemove, w.btnClearAll, w.btnSettings})
+    for (const QPushButton* b : {w.startButton, w.stopButton, w.addFilesButton, w.removeButton,
+                                 w.clearButton, w.settingsButton})
         s += b->isEnabled() ? '1' : '0';
     return s;
 }
@@ -81,7 +81,7 @@ class WindowRunTest : public QObject {
         // One at a time: the bar follows each file, as it always did.
         m_settings->filesAtOnceList->setCurrentIndex(1);
         m_main->show();
-        QTest::mouseClick(m_main->btnAddFiles, Qt::LeftButton);
+        QTest::mouseClick(m_main->addFilesButton, Qt::LeftButton);
     }
     RowStatus status(int row) const { return m_main->model()->status(row); }
     // The status column as the list shows it.
@@ -99,7 +99,7 @@ class WindowRunTest : public QObject {
     }
     // Clicks Start and handles events until the run has ended.
     void runToEnd() {
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
     }
     static QStringList Files(const QString& folder) {
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(shownStatus(0), QString("Ready..."));
         QCOMPARE(Buttons(*m_main), QString("101111"));
 
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         // Start returns at once: the run goes on in the event loop.
         QCOMPARE(status(0), RowStatus::converting());
         QCOMPARE(shownStatus(0), QString("Converting..."));
@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(shownStatus(0), QString("Completed!"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
         QCOMPARE(Buttons(*m_main), QString("101111"));
-        QCOMPARE(m_main->ProgressBar1->value(), 0);
+        QCOMPARE(m_main->progressBar->value(), 0);
         QVERIFY(QFileInfo(m_out + "/tone.mp3").size() > 0);
         QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.mp3"});
     }
@@ -163,7 +163,7 @@ private slots:
         m_main->setRunEnd(&m_ends);
         m_main->setFileChooser([this](QWidget*) { return QStringList{m_tone}; });
         m_main->show();
-        QTest::mouseClick(m_main->btnAddFiles, Qt::LeftButton);
+        QTest::mouseClick(m_main->addFilesButton, Qt::LeftButton);
         QVERIFY(m_main->run());
         runToEnd();
         QCOMPARE(status(0), RowStatus::completed());
@@ -211,20 +211,20 @@ private slots:
                  QString("Converting... 42%"));
 
         // The outcome line and its link.
-        QVERIFY(m_main->lblRunSummary->isVisible());
-        QVERIFY2(m_main->lblRunSummary->text().contains("2 completed, 0 failed"),
-                 qPrintable(m_main->lblRunSummary->text()));
-        QVERIFY(m_main->lblRunSummary->text().contains("Open output folder"));
+        QVERIFY(m_main->runSummaryLabel->isVisible());
+        QVERIFY2(m_main->runSummaryLabel->text().contains("2 completed, 0 failed"),
+                 qPrintable(m_main->runSummaryLabel->text()));
+        QVERIFY(m_main->runSummaryLabel->text().contains("Open output folder"));
         s_opened.clear();
-        emit m_main->lblRunSummary->linkActivated("folder");
+        emit m_main->runSummaryLabel->linkActivated("folder");
         QCOMPARE(s_opened.size(), 1);
         QCOMPARE(QDir(s_opened.first().toLocalFile()).canonicalPath(),
                  QDir(m_out).canonicalPath());
         // The batch bar stays full after the run, until the list changes.
-        QCOMPARE(m_main->ProgressBar1->value(), m_main->ProgressBar1->maximum());
+        QCOMPARE(m_main->progressBar->value(), m_main->progressBar->maximum());
         m_main->clearList();
-        QCOMPARE(m_main->ProgressBar1->value(), 0);
-        QVERIFY(!m_main->lblRunSummary->isVisible());
+        QCOMPARE(m_main->progressBar->value(), 0);
+        QVERIFY(!m_main->runSummaryLabel->isVisible());
     }
 
     // Ctrl+Return starts, Escape stops the run and leaves the window open.
@@ -262,7 +262,7 @@ private slots:
             QTimer::singleShot(30000, m_settings, &QDialog::reject);
             m_settings->exec();
         });
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
         QCOMPARE(int(seenWhileOpen.size()), 2);
         QCOMPARE(seenWhileOpen[0], RowStatus::completed());
@@ -276,8 +276,8 @@ private slots:
     void closeDuringARunAsksFirst() {
         openWindows({m_long, m_tone});
         m_settings->powerOffBox->setChecked(true);
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(m_main->ProgressBar1->value() > 0, 30000);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_main->progressBar->value() > 0, 30000);
 
         QStringList asked;
         const auto answer = [&asked](const char* button) {
@@ -341,7 +341,7 @@ private slots:
     // the details, and a switch back undoes it.
     void aLanguageSwitchRecaptionsFinishedRows() {
         openWindows({m_tone});
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 30000);
         QCOMPARE(status(0), RowStatus::completed());
         QCOMPARE(shownStatus(0), QString("Completed!"));
@@ -357,12 +357,12 @@ private slots:
         QCOMPARE(cells.at(1).toModelIndex().column(), int(FileListModel::ColStatus));
         QCOMPARE(cells.at(1).toModelIndex().row(), 0);
         m_main->showDetails(0);
-        QCOMPARE(m_main->detailsWindow()->edStatus->text(), QString("Fertig!"));
+        QCOMPARE(m_main->detailsWindow()->statusEdit->text(), QString("Fertig!"));
         m_main->detailsWindow()->close();
 
         chooseLanguage("English");
         QCOMPARE(shownStatus(0), QString("Completed!"));
-        QCOMPARE(m_main->Lv->model()->index(0, FileListModel::ColStatus).data().toString(),
+        QCOMPARE(m_main->fileTable->model()->index(0, FileListModel::ColStatus).data().toString(),
                  QString("Completed!"));
     }
 

@@ -7,9 +7,9 @@
 #include "TestEnvironment.h"
 #include "conversion/ErrorReasons.h"
 #include "conversion/RowStatus.h"
-#include "util/Folders.h"
 #include "texts/InterfaceLanguage.h"
 #include "texts/LanguageText.h"
+#include "util/Folders.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

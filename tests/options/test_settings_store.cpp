@@ -162,13 +162,17 @@ TEST_F(SettingsStore, WindowPlaceRoundTripsUnderItsOwnNames) {
         const char* name;
         platform::StoredValue value;
     } damaged[] = {
-        {"width as text", "MainWindowWidth",
+        {"width as text",
+         "MainWindowWidth",
          {quint32(platform::ValueType::String), platform::TextToData("wide")}},
-        {"height too small", "MainWindowHeight",
+        {"height too small",
+         "MainWindowHeight",
          {quint32(platform::ValueType::Dword), platform::DwordToData(99)}},
-        {"width not a number", "MainListColumnWidths",
+        {"width not a number",
+         "MainListColumnWidths",
          {quint32(platform::ValueType::String), platform::TextToData("1,x,3")}},
-        {"width too narrow", "MainListColumnWidths",
+        {"width too narrow",
+         "MainListColumnWidths",
          {quint32(platform::ValueType::String), platform::TextToData("9,100,100")}},
     };
     for (const auto& d : damaged) {
