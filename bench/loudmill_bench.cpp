@@ -29,19 +29,19 @@
 
 #include "BenchSupport.h"
 
-#include "app/Application.h"
-#include "app/LanguageChoice.h"
-#include "app/MainWindow.h"
-#include "app/ScanFolderWindow.h"
-#include "app/SettingsWindow.h"
-#include "conversion/BatchRun.h"
-#include "conversion/EncoderCommand.h"
-#include "conversion/EncoderPaths.h"
-#include "options/OptionTable.h"
-#include "options/Settings.h"
+#include "gui/Application.h"
+#include "gui/LanguageChoice.h"
+#include "gui/MainWindow.h"
+#include "gui/ScanFolderWindow.h"
+#include "gui/SettingsWindow.h"
+#include "engine/run/BatchRun.h"
+#include "engine/ffmpeg/EncoderCommand.h"
+#include "engine/ffmpeg/EncoderPaths.h"
+#include "settings/OptionTable.h"
+#include "settings/Settings.h"
 #include "texts/InterfaceLanguage.h"
 #include "texts/Messages.h"
-#include "util/FileOperations.h"
+#include "platform/FileOperations.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 //   loudmill_mp3_gain_bench [--rounds N]
 
 #include "TestEnvironment.h"
-#include "conversion/Mp3Gain.h"
+#include "engine/mp3/Mp3Gain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,7 +8,7 @@
 
 #include "BenchSupport.h"
 
-#include "util/FolderScan.h"
+#include "platform/FolderScan.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,9 +6,9 @@
 //
 //   loudmill_true_peak_bench FILE... [--rounds N]
 
-#include "conversion/EncoderPaths.h"
-#include "conversion/Loudness.h"
-#include "conversion/LevelMeter.h"
+#include "engine/ffmpeg/EncoderPaths.h"
+#include "engine/levels/Loudness.h"
+#include "engine/levels/LevelMeter.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

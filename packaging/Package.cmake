@@ -1,6 +1,6 @@
 # The Debian package: cmake --build build --target package. Included from the
 # top-level list, where CPack has to be set up; the files are the install
-# rules of packaging/CMakeLists.txt and src/app.
+# rules of packaging/CMakeLists.txt and src/gui.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME loudmill)
 set(CPACK_PACKAGE_VENDOR "The Loudmill developers")

@@ -8,10 +8,10 @@
 # (docs/clipping-before.png, docs/clipping-let-clip.png,
 # docs/clipping-limit.png) whose names say what they show.
 #
-# The encoder arguments below are the ones src/conversion/Loudness.cpp makes:
+# The encoder arguments below are the ones src/engine/levels/Loudness.cpp makes:
 # LetClipArguments(250) is "-vol 640" (256 is the unchanged level), and
 # LimitArguments(2.5, -5) is the volume filter followed by alimiter with the
-# MP3 ceiling of src/options/OptionTable.cpp (-5 dBFS, 10^(-5/20) = 0.562).
+# MP3 ceiling of src/engine (the codec facts) (-5 dBFS, 10^(-5/20) = 0.562).
 # Keep them in step when those change.
 set -eu
 

@@ -1,7 +1,7 @@
 #include "texts/InterfaceLanguage.h"
 
 #include "texts/QtTranslation.h"
-#include "util/Folders.h"
+#include "platform/Folders.h"
 
 namespace {
 InterfaceLanguage* g_inUse = nullptr;

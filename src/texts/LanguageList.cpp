@@ -1,6 +1,6 @@
 #include "texts/LanguageList.h"
 
-#include "util/FileOperations.h"
+#include "platform/FileOperations.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "texts/QtTranslation.h"
 
 #include "texts/LanguageLocale.h"
-#include "util/Folders.h"
+#include "platform/Folders.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

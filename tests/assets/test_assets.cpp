@@ -4,7 +4,7 @@
 // plain WAV.
 
 #include "QStringPrinter.h"
-#include "options/OptionTable.h"
+#include "settings/OptionTable.h"
 #include "platform/IniFile.h"
 
 #include <QByteArray>

@@ -7,9 +7,9 @@
 
 #include "FuzzFolder.h"
 
-#include "conversion/EncoderLog.h"
+#include "engine/ffmpeg/EncoderLog.h"
 #include "platform/Error.h"
-#include "conversion/LogText.h"
+#include "engine/ffmpeg/LogText.h"
 
 #include <QStringList>
 

@@ -6,8 +6,8 @@
 
 #include "FuzzFolder.h"
 
-#include "conversion/Mp3Frames.h"
-#include "conversion/Mp3Gain.h"
+#include "engine/mp3/Mp3Frames.h"
+#include "engine/mp3/Mp3Gain.h"
 
 #include <cstddef>
 #include <cstdint>

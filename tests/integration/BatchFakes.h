@@ -3,8 +3,8 @@
 // Stand-ins for the window around a conversion run: rows in a vector, a view
 // that records what it is shown, an end of run that records its steps.
 
-#include "conversion/BatchRun.h"
-#include "conversion/RunEnd.h"
+#include "engine/run/BatchRun.h"
+#include "engine/run/RunEnd.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -7,8 +7,8 @@
 #include "BatchFakes.h"
 #include "RowStatusPrinter.h"
 #include "TestEnvironment.h"
-#include "conversion/EncoderPaths.h"
-#include "options/Options.h"
+#include "engine/ffmpeg/EncoderPaths.h"
+#include "settings/Options.h"
 #include "ProcessList.h"
 #include "WaitUntil.h"
 

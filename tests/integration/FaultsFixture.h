@@ -8,10 +8,10 @@
 #include "ProcessList.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
-#include "conversion/EncoderPaths.h"
-#include "options/Options.h"
-#include "util/FileOperations.h"
-#include "util/Folders.h"
+#include "engine/ffmpeg/EncoderPaths.h"
+#include "settings/Options.h"
+#include "platform/FileOperations.h"
+#include "platform/Folders.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -15,7 +15,7 @@
 // refusal to start as "refused<TAB><text>" (exit 3).
 
 #include "BatchFakes.h"
-#include "options/Options.h"
+#include "settings/Options.h"
 
 #include <QCoreApplication>
 #include <csignal>

@@ -6,9 +6,9 @@
 #include "ProcessList.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
-#include "conversion/EncoderPaths.h"
-#include "options/Options.h"
-#include "util/Folders.h"
+#include "engine/ffmpeg/EncoderPaths.h"
+#include "settings/Options.h"
+#include "platform/Folders.h"
 
 #include <QCryptographicHash>
 #include <QDate>

@@ -8,7 +8,7 @@
 #include "QStringPrinter.h"
 #include "RowStatusPrinter.h"
 #include "TestEnvironment.h"
-#include "options/Options.h"
+#include "settings/Options.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 // files that belong to someone else.
 
 #include "FaultsFixture.h"
-#include "conversion/OutputFiles.h"
-#include "conversion/WorkFolder.h"
+#include "engine/outputs/OutputFiles.h"
+#include "engine/outputs/WorkFolder.h"
 
 #include <QCoreApplication>
 #include <QSet>

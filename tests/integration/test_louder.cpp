@@ -4,10 +4,10 @@
 
 #include "BatchFixture.h"
 #include "Mp3Fixtures.h"
-#include "conversion/BatchRun.h"
-#include "conversion/Mp3Frames.h"
-#include "conversion/Mp3Gain.h"
-#include "options/OptionTable.h"
+#include "engine/run/BatchRun.h"
+#include "engine/mp3/Mp3Frames.h"
+#include "engine/mp3/Mp3Gain.h"
+#include "settings/OptionTable.h"
 
 #include <QRegularExpression>
 

@@ -5,7 +5,7 @@
 #include "BatchFixture.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
-#include "util/Folders.h"
+#include "platform/Folders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "RunEncoder.h"
 #include "TestEnvironment.h"
 
-#include "conversion/EncoderJob.h"
+#include "engine/ffmpeg/EncoderJob.h"
 #include "platform/UserStore.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/EncoderJob.h"
+#include "engine/ffmpeg/EncoderJob.h"
 
 #include <QList>
 

@@ -3,7 +3,7 @@
 // Lets GoogleTest show a row's status as its English text and, for an error,
 // the phrase it keeps, in failure messages.
 
-#include "conversion/RowStatus.h"
+#include "engine/run/RowStatus.h"
 
 #include <ostream>
 #include <vector>

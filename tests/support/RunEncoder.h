@@ -3,7 +3,7 @@
 // One encoder job run to its end in a local event loop, for tests of the job
 // itself: the program never waits this way (each job's end starts the next).
 
-#include "conversion/EncoderJob.h"
+#include "engine/ffmpeg/EncoderJob.h"
 
 #include <QEventLoop>
 #include <QObject>

@@ -1,0 +1,320 @@
+#include "cli/BatchMode.h"
+
+#include "cli/BatchModeArguments.h"
+#include "cli/BatchModeReport.h"
+#include "cli/BatchModeSignals.h"
+#include "texts/ProductInfo.h"
+#include "texts/SkippedPathLines.h"
+#include "engine/ffmpeg/AudioFiles.h"
+#include "engine/run/BatchRun.h"
+#include "engine/run/RunEnd.h"
+#include "settings/Settings.h"
+#include "texts/InterfaceLanguage.h"
+#include "platform/FolderScan.h"
+#include "platform/Folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+void PrintTo(FILE* to, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fflush(to);
+}
+
+// One file to convert: its path, and the folder under the output folder
+// that mirrors where it lies under its PATH argument (--keep-tree).
+struct BatchFile {
+    QString path;
+    QString subfolder; // relative, ends with "/"; empty for the output folder itself
+};
+
+// The files a PATH stands for: a file itself, a folder's audio files with
+// its subfolders'. What exists but cannot be used goes to `skipped`; empty
+// with `error` set when the PATH is not there at all.
+QList<BatchFile> FilesOf(const QString& path, const QByteArray& bytes, SkippedPaths& skipped,
+                         QString* error) {
+    switch (CheckNamedPath(bytes, skipped)) {
+    case NamedPathKind::Missing:
+        *error = QStringLiteral("%1: no such file or folder").arg(EscapedName(path));
+        return {};
+    case NamedPathKind::Skipped:
+        return {};
+    case NamedPathKind::File:
+        return {{QFileInfo(path).absoluteFilePath(), QString()}};
+    case NamedPathKind::Folder:
+        break;
+    }
+    FolderScanRequest request;
+    request.root = QFileInfo(path).absoluteFilePath();
+    request.patterns = PatternsForExtensions(InputExtensions());
+    request.recursive = true;
+    const QDir root(request.root);
+    const FolderScanResult result = ScanFolder(request);
+    skipped.append(result.skipped);
+    QList<BatchFile> files;
+    for (const QString& file : result.files) {
+        const QString relative = root.relativeFilePath(QFileInfo(file).path());
+        files.push_back({file, relative == QLatin1String(".") ? QString() : relative + '/'});
+    }
+    return files;
+}
+
+// The options a script gets without --defaults' reproducibility: the
+// stored ones. With it, the built-in ones, writing into the music folder
+// (the home folder on an account without one).
+Options StartingOptions(bool defaults) {
+    if (!defaults)
+        return LoadStoredOptions();
+    Options options;
+    const QString music = GetMusicFolder();
+    options.outputFolder = !music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath() + '/';
+    return options;
+}
+
+// Makes the output folder when asked to and proves it takes a file. Empty
+// when it is usable, else the reason naming the folder.
+QString UsableOutputFolder(const QString& folder, bool make) {
+    const QString named = EscapedName(QDir::cleanPath(folder));
+    if (!QFileInfo(folder).isDir()) {
+        if (!make)
+            return QStringLiteral("the output folder %1 does not exist; give --output DIR or "
+                                  "--same-folder")
+                .arg(named);
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+            return QStringLiteral("cannot create the output folder %1").arg(named);
+    }
+    QTemporaryFile probe(WithDelimiter(folder) + ".loudmill-probe-XXXXXX");
+    if (!probe.open())
+        return QStringLiteral("cannot write to the output folder %1: %2")
+            .arg(named, probe.errorString());
+    return QString();
+}
+
+// The rows of a batch: the files, their statuses and where each went.
+class BatchRows : public FileRows {
+public:
+    explicit BatchRows(const QList<BatchFile>& files) {
+        for (const BatchFile& file : files) {
+            const QFileInfo info(file.path);
+            m_rows.push_back({info.fileName(), WithDelimiter(info.path()), file.path,
+                              file.subfolder, RowStatus::ready(), QString()});
+        }
+    }
+    int rowCount() const override { return int(m_rows.size()); }
+    QString caption(int r) const override { return m_rows[size_t(r)].caption; }
+    QString folder(int r) const override { return m_rows[size_t(r)].folder; }
+    RowStatus status(int r) const override { return m_rows[size_t(r)].status; }
+    void setStatus(int r, const RowStatus& s) override { m_rows[size_t(r)].status = s; }
+    void setOutputPath(int r, const QString& path) override { m_rows[size_t(r)].output = path; }
+    QString outputSubfolder(int r) const override { return m_rows[size_t(r)].subfolder; }
+
+    QString source(int r) const { return m_rows[size_t(r)].source; }
+    QString output(int r) const { return m_rows[size_t(r)].output; }
+
+private:
+    struct Row {
+        QString caption, folder, source, subfolder;
+        RowStatus status;
+        QString output;
+    };
+    std::vector<Row> m_rows;
+};
+
+// The run's progress bar as a fraction of the batch; the refusals kept.
+class BatchProgress : public RunView {
+public:
+    void setMaximum(int maximum) override { m_maximum = maximum; }
+    void setPosition(int position) override { m_position = position; }
+    void showRunState(RunState) override {}
+    void showWarning(const QString& text) override { warnings << text; }
+
+    // The run's bar covers the whole batch when it converts several files
+    // at once, else the file going on.
+    double batchFraction(bool wholeBatchBar, int done, int total) const {
+        const double bar = m_maximum > 0 ? std::clamp(double(m_position) / m_maximum, 0.0, 1.0) : 0;
+        if (total <= 0)
+            return 1.0;
+        return wholeBatchBar ? bar : std::min(1.0, (done + bar) / total);
+    }
+
+    QStringList warnings;
+
+private:
+    int m_maximum = 0;
+    int m_position = 0;
+};
+
+int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(ProductInfo::ApplicationTitle);
+
+    // Statuses in English for scripts, whatever the window shows.
+    InterfaceLanguage language;
+    if (!arguments.language.isEmpty()) {
+        language.setFile(LanguageFilePath(arguments.language));
+        if (!QFileInfo(language.file()).isFile()) {
+            const QStringList names = QDir(GetAppFolder() + "Langs")
+                                          .entryList({"*.ini"}, QDir::Files, QDir::Name)
+                                          .replaceInStrings(".ini", "");
+            PrintTo(stderr, QStringLiteral("loudmill: --lang: no language %1 (there are: %2)\n")
+                                .arg(EscapedName(arguments.language), names.join(", ")));
+            return kUsageError;
+        }
+    }
+
+    Options options = StartingOptions(arguments.defaults);
+    arguments.applyTo(options);
+
+    QList<BatchFile> files;
+    QSet<QString> seen;
+    SkippedPaths skipped;
+    int nextArgument = 1;
+    for (const QString& path : arguments.paths) {
+        QString error;
+        const QList<BatchFile> found =
+            FilesOf(path, ArgumentBytes(path, argc, argv, nextArgument), skipped, &error);
+        if (!error.isEmpty()) {
+            PrintTo(stderr, "loudmill: " + error + "\nTry 'loudmill --help'.\n");
+            return kUsageError;
+        }
+        for (const BatchFile& file : found) {
+            if (seen.contains(file.path))
+                continue;
+            seen.insert(file.path);
+            files.push_back({file.path, arguments.keepTree ? file.subfolder : QString()});
+        }
+    }
+    // Only the folder the outputs go to is checked, and before any file starts.
+    if (!options.sameFolderAsSource) {
+        const QString problem =
+            UsableOutputFolder(options.outputFolder, arguments.outputFolder.has_value());
+        if (!problem.isEmpty()) {
+            PrintTo(stderr, "loudmill: " + problem + '\n');
+            return kUsageError;
+        }
+    }
+
+    BatchReport report(arguments.nullSeparated, !arguments.quiet);
+    BatchCounts counts;
+    // Nothing the user pointed at is left out without a word, and a run that
+    // left something out did not do all it was asked.
+    for (const QString& line : SkippedPathLines(skipped))
+        PrintTo(stderr, line + '\n');
+    // Without --null a name holding the separators would forge records.
+    QList<BatchFile> printable;
+    for (const BatchFile& file : files) {
+        if (arguments.nullSeparated || FitsOneLine(file.path)) {
+            printable.push_back(file);
+            continue;
+        }
+        report.printError(QStringLiteral("not converted, its name holds a tab or a line break "
+                                         "(use --null): %1")
+                              .arg(EscapedName(file.path)));
+        ++counts.failed;
+    }
+    if (printable.isEmpty()) {
+        if (files.isEmpty() && skipped.isEmpty())
+            report.printError(QStringLiteral("no audio files found"));
+        report.printSummary(counts);
+        return kFailed;
+    }
+
+    // The run refuses a missing output folder even when the outputs go beside
+    // their sources, as the window always has; a script that asked for
+    // --same-folder must not fail on a stored folder it does not use, so the
+    // run is handed one that exists.
+    if (options.sameFolderAsSource)
+        options.outputFolder = WithDelimiter(QFileInfo(printable.first().path).path());
+
+    BatchRows rows(printable);
+    BatchProgress progress;
+    RunEnd runEnd;
+    BatchRun run(rows, progress, runEnd);
+    StopSignals stopSignals([&run] { run.stop(); });
+
+    const bool wholeBatchBar = options.filesAtOnce() > 1;
+    int done = 0;
+    const auto redraw = [&] {
+        report.showProgress(done, rows.rowCount(),
+                            progress.batchFraction(wholeBatchBar, done, rows.rowCount()));
+    };
+    const auto print = [&](int row) {
+        const RowStatus status = rows.status(row);
+        counts.add(status);
+        if (arguments.quiet && !IsFailure(status))
+            return;
+        if (!report.printRow(status.text(), rows.source(row), rows.output(row)))
+            stopSignals.take(SIGPIPE);
+    };
+    QObject::connect(&run, &BatchRun::rowFinished, &run, [&](int row, bool) {
+        ++done;
+        print(row);
+        redraw();
+    });
+    QObject::connect(&run, &BatchRun::finished, &app, &QCoreApplication::quit);
+    QTimer ticker;
+    if (report.showsProgress()) {
+        QObject::connect(&ticker, &QTimer::timeout, &run, redraw);
+        ticker.start(500);
+    }
+
+    run.start(options);
+    if (!progress.warnings.isEmpty()) {
+        PrintTo(stderr, "loudmill: " + progress.warnings.join('\n') + '\n');
+        return kUsageError;
+    }
+    redraw();
+    if (run.isRunning())
+        app.exec();
+    ticker.stop();
+    // Rows a stop left unstarted are said to be so.
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        if (rows.status(row).isReady()) {
+            rows.setStatus(row, RowStatus::notStarted());
+            print(row);
+        }
+    }
+    report.printSummary(counts);
+    if (stopSignals.received() != 0)
+        return stopSignals.exitStatus();
+    return counts.allDone() && skipped.isEmpty() ? 0 : kFailed;
+}
+
+} // namespace
+
+std::optional<int> RunCommandLine(int argc, char** argv) {
+    QStringList list;
+    for (int i = 0; i < argc; ++i)
+        list << QString::fromLocal8Bit(argv[i]);
+    const BatchArguments arguments = ReadBatchArguments(list);
+    switch (arguments.action) {
+    case BatchArguments::Action::Window:
+        return std::nullopt;
+    case BatchArguments::Action::Help:
+        PrintTo(stdout, BatchHelpText());
+        return 0;
+    case BatchArguments::Action::Version:
+        PrintTo(stdout, QStringLiteral("%1 %2\n").arg(ProductInfo::ProductName, ProductInfo::Version));
+        return 0;
+    case BatchArguments::Action::UsageError:
+        PrintTo(stderr, "loudmill: " + arguments.usageError + "\nTry 'loudmill --help'.\n");
+        return kUsageError;
+    case BatchArguments::Action::Batch:
+        break;
+    }
+    return RunBatch(arguments, argc, argv);
+}

@@ -1,0 +1,290 @@
+#include "cli/BatchModeArguments.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+namespace {
+
+struct UsageError {
+    QString text;
+};
+
+// Every option of ours; a command line holding one of them is ours to
+// answer, never the window's.
+QList<QCommandLineOption> AllOptions() {
+    return {
+        {"batch", "Convert without a window."},
+        {{"h", "help"}, "Show the help."},
+        {"version", "Show the version."},
+        {"format", "Output format.", "FORMAT"},
+        {"volume", "Volume in percent.", "PERCENT"},
+        {"loudness", "Loudness target in LUFS.", "LUFS"},
+        {"clip", "Peaks past full scale.", "HOW"},
+        {"lossless-mp3", "Lossless MP3 boost."},
+        {"no-lossless-mp3", "No lossless MP3 boost."},
+        {"bitrate", "Bitrate in kbit/s.", "KBPS"},
+        {"rate", "Sampling frequency in Hz.", "HZ"},
+        {"output", "Output folder.", "DIR"},
+        {"same-folder", "Outputs beside their sources."},
+        {"keep-tree", "Mirror the folders."},
+        {"name", "Output name template.", "TEMPLATE"},
+        {"if-exists", "An output that exists.", "WHAT"},
+        {"jobs", "Files at once.", "N"},
+        {"lang", "Language of the statuses.", "NAME"},
+        {"defaults", "Ignore the stored options."},
+        {"quiet", "Only failures and the summary."},
+        {"null", "NUL-separated output."},
+    };
+}
+
+// Whether the argument names one of our options (alone or with "=value").
+bool IsOurOption(const QString& argument) {
+    if (argument == QLatin1String("-h"))
+        return true;
+    if (!argument.startsWith(QLatin1String("--")))
+        return false;
+    const QString name = argument.mid(2).section('=', 0, 0);
+    for (const QCommandLineOption& option : AllOptions())
+        if (option.names().contains(name))
+            return true;
+    return false;
+}
+
+template <typename Item, typename Match> int IndexIn(const std::vector<Item>& items, Match match) {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (match(items[i]))
+            return int(i);
+    return -1;
+}
+
+int NumberFor(const QString& option, const QString& value) {
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok)
+        throw UsageError{QStringLiteral("--%1: '%2' is not a number").arg(option, value)};
+    return number;
+}
+
+// The index of `value` among `words`, or a usage error listing them.
+int WordIndex(const QString& option, const QString& value, const QStringList& words) {
+    const int index = int(words.indexOf(value.toLower()));
+    if (index < 0)
+        throw UsageError{
+            QStringLiteral("--%1: '%2' is not one of %3").arg(option, value, words.join(", "))};
+    return index;
+}
+
+void Read(const QCommandLineParser& parser, BatchArguments& a) {
+    if (parser.isSet("format")) {
+        const QString value = parser.value("format").toLower();
+        const int index = IndexIn(
+            FormatList(), [&](const FormatItem& f) { return value == QLatin1String(f.extension); });
+        if (index < 0)
+            throw UsageError{QStringLiteral("--format: '%1' is not a format").arg(value)};
+        a.formatIndex = index;
+    }
+    const auto listed = [&](const char* option, const std::vector<NumberItem>& list,
+                            std::optional<int>& index) {
+        if (!parser.isSet(option))
+            return;
+        const int number = NumberFor(option, parser.value(option));
+        index = IndexIn(list, [&](const NumberItem& item) { return item.value == number; });
+        if (*index < 0)
+            throw UsageError{
+                QStringLiteral("--%1: %2 is not offered").arg(QLatin1String(option)).arg(number)};
+    };
+    listed("bitrate", BitrateList(), a.bitrateIndex);
+    listed("rate", RateList(), a.rateIndex);
+
+    if (parser.isSet("volume") && parser.isSet("loudness"))
+        throw UsageError{QStringLiteral("--volume and --loudness: choose one")};
+    if (parser.isSet("volume")) {
+        const int percent = NumberFor("volume", parser.value("volume"));
+        a.volumeIndex =
+            IndexIn(VolumeList(), [&](const VolumeItem& item) { return item.percent == percent; });
+        if (percent <= 0 || *a.volumeIndex < 0)
+            throw UsageError{QStringLiteral("--volume: %1 is not offered").arg(percent)};
+    }
+    if (parser.isSet("loudness")) {
+        const int lufs = NumberFor("loudness", parser.value("loudness"));
+        a.volumeIndex = IndexIn(VolumeList(), [&](const VolumeItem& item) {
+            return item.percent == 0 && item.lufs == lufs;
+        });
+        if (*a.volumeIndex < 0)
+            throw UsageError{QStringLiteral("--loudness: %1 is not -16 or -23").arg(lufs)};
+    }
+    if (parser.isSet("clip"))
+        a.clipModeIndex = WordIndex("clip", parser.value("clip"), {"limit", "lower", "clip"});
+    if (parser.isSet("lossless-mp3") && parser.isSet("no-lossless-mp3"))
+        throw UsageError{QStringLiteral("--lossless-mp3 and --no-lossless-mp3: choose one")};
+    if (parser.isSet("lossless-mp3") || parser.isSet("no-lossless-mp3"))
+        a.losslessMp3 = parser.isSet("lossless-mp3");
+    if (parser.isSet("if-exists"))
+        a.ifOutputExistsIndex =
+            WordIndex("if-exists", parser.value("if-exists"), {"number", "replace", "skip"});
+
+    if (parser.isSet("output") && parser.isSet("same-folder"))
+        throw UsageError{QStringLiteral("--output and --same-folder: choose one")};
+    if (parser.isSet("keep-tree") && parser.isSet("same-folder"))
+        throw UsageError{QStringLiteral("--keep-tree and --same-folder: choose one")};
+    if (parser.isSet("output")) {
+        if (parser.value("output").isEmpty())
+            throw UsageError{QStringLiteral("--output: no folder given")};
+        a.outputFolder = QDir::cleanPath(QDir(parser.value("output")).absolutePath());
+    }
+    a.sameFolder = parser.isSet("same-folder");
+    a.keepTree = parser.isSet("keep-tree");
+    if (parser.isSet("name"))
+        a.nameTemplate = parser.value("name");
+    if (parser.isSet("jobs")) {
+        a.filesAtOnce = NumberFor("jobs", parser.value("jobs"));
+        if (*a.filesAtOnce < 1 || *a.filesAtOnce > kMostFilesAtOnce)
+            throw UsageError{QStringLiteral("--jobs: %1 is not from 1 to %2")
+                                 .arg(*a.filesAtOnce)
+                                 .arg(kMostFilesAtOnce)};
+    }
+    if (parser.isSet("lang")) {
+        a.language = parser.value("lang");
+        // A name, not a path: the file is looked up among the program's own.
+        if (a.language.isEmpty() || a.language.contains('/') || a.language.startsWith('.'))
+            throw UsageError{QStringLiteral("--lang: '%1' is not a language name").arg(a.language)};
+    }
+    a.defaults = parser.isSet("defaults");
+    a.quiet = parser.isSet("quiet");
+    a.nullSeparated = parser.isSet("null");
+    a.paths = parser.positionalArguments();
+    if (a.paths.isEmpty())
+        throw UsageError{QStringLiteral("no PATH given")};
+}
+
+} // namespace
+
+void BatchArguments::applyTo(Options& options) const {
+    if (formatIndex)
+        options.formatIndex = *formatIndex;
+    if (bitrateIndex) {
+        options.bitrateIndex = *bitrateIndex;
+        options.changeBitrate = true;
+    }
+    if (rateIndex) {
+        options.sampleRateIndex = *rateIndex;
+        options.changeSampleRate = true;
+    }
+    if (volumeIndex) {
+        options.volumeIndex = *volumeIndex;
+        options.changeVolume = true;
+    }
+    if (clipModeIndex)
+        options.clipModeIndex = *clipModeIndex;
+    if (losslessMp3)
+        options.losslessMp3Boost = *losslessMp3;
+    if (ifOutputExistsIndex)
+        options.ifOutputExistsIndex = *ifOutputExistsIndex;
+    if (outputFolder) {
+        options.outputFolder = *outputFolder + '/';
+        options.sameFolderAsSource = false;
+    }
+    if (sameFolder)
+        options.sameFolderAsSource = true;
+    if (nameTemplate)
+        options.nameTemplate = *nameTemplate;
+    if (filesAtOnce)
+        options.filesAtOnceIndex = *filesAtOnce; // the list is "Automatic", then 1..8
+    options.shutdownWhenDone = false;
+    options.playSoundWhenDone = false;
+}
+
+BatchArguments ReadBatchArguments(const QStringList& arguments) {
+    BatchArguments a;
+    bool ours = false;
+    for (int i = 1; i < arguments.size() && arguments[i] != QLatin1String("--"); ++i)
+        ours = ours || IsOurOption(arguments[i]);
+    if (!ours)
+        return a;
+
+    QCommandLineParser parser;
+    parser.addOptions(AllOptions());
+    const auto usage = [&a](const QString& text) {
+        a.action = BatchArguments::Action::UsageError;
+        a.usageError = text;
+        return a;
+    };
+    if (!parser.parse(arguments))
+        return usage(parser.errorText());
+    if (parser.isSet("help")) {
+        a.action = BatchArguments::Action::Help;
+        return a;
+    }
+    if (parser.isSet("version")) {
+        a.action = BatchArguments::Action::Version;
+        return a;
+    }
+    if (!parser.isSet("batch")) {
+        QStringList given;
+        for (const QString& name : parser.optionNames())
+            given << "--" + name;
+        given.removeDuplicates();
+        return usage(QStringLiteral("%1: only with --batch").arg(given.join(", ")));
+    }
+    try {
+        Read(parser, a);
+    } catch (const UsageError& error) {
+        return usage(error.text);
+    }
+    a.action = BatchArguments::Action::Batch;
+    return a;
+}
+
+QString BatchHelpText() {
+    return QStringLiteral(
+        "Usage: loudmill [FILE...]          start the window\n"
+        "       loudmill --batch [options] PATH...\n"
+        "\n"
+        "Raises the volume of audio files. With --batch, converts the files and\n"
+        "folders given (folders are searched with their subfolders for audio files)\n"
+        "without a window and prints one line per file on standard output:\n"
+        "STATUS, a tab, the source's path, a tab, the output's path (empty when no\n"
+        "output was written). Statuses are in English unless --lang is given.\n"
+        "Options not given are taken from the window's stored settings (none is\n"
+        "changed), or from the built-in defaults with --defaults.\n"
+        "\n"
+        "What to make:\n"
+        "  --format FORMAT      mp3, wav, wma, ogg, flac, ac3, aac, m4a or opus\n"
+        "  --volume PERCENT     boost: 100 to 650 in steps of 50\n"
+        "  --loudness LUFS      bring each file to -16 or -23 LUFS instead of --volume\n"
+        "  --clip HOW           peaks the boost would push past full scale:\n"
+        "                       limit (hold them with a limiter), lower (lower the boost\n"
+        "                       for that file) or clip (let them clip)\n"
+        "  --lossless-mp3       MP3 to MP3: change the level without re-encoding\n"
+        "  --no-lossless-mp3    MP3 to MP3: always re-encode\n"
+        "  --bitrate KBPS       32 48 80 96 112 128 160 192 240 256 320\n"
+        "  --rate HZ            32000, 44100 or 48000\n"
+        "\n"
+        "Where to put it:\n"
+        "  --output DIR         the output folder (made with its parents if missing)\n"
+        "  --same-folder        outputs beside their sources\n"
+        "  --keep-tree          mirror the folders under each PATH inside the output folder\n"
+        "  --name TEMPLATE      the output name without extension (%FILENAME%, %DATE%)\n"
+        "  --if-exists WHAT     an output name already taken: number (write \"name (2)\",\n"
+        "                       the default), replace (once the new file is complete) or\n"
+        "                       skip (do not convert that file)\n"
+        "\n"
+        "How to run and report:\n"
+        "  --jobs N             files at once, 1 to 8\n"
+        "  --defaults           ignore the stored settings: the same result on any account\n"
+        "  --lang NAME          statuses in that language (a file in Langs/, e.g. Deutsch)\n"
+        "  --quiet              print only the files that failed, and the summary\n"
+        "  --null               end every field with a NUL instead of tab and newline, so\n"
+        "                       any file name is safe (without it, a name holding a tab or\n"
+        "                       a newline is not converted and is named on stderr)\n"
+        "  --help, --version\n"
+        "\n"
+        "A summary (\"12 completed, 1 failed, 0 skipped\") ends the run on stderr; on a\n"
+        "terminal stderr also shows the progress.\n"
+        "\n"
+        "Exit status: 0 every file completed or skipped, 1 any file failed, was stopped\n"
+        "or not started, 2 a usage error or an output folder that cannot be used.\n"
+        "SIGINT, SIGTERM and SIGHUP stop like the Stop button (running files end\n"
+        "\"Stopped\", the rest \"Not started\", nothing partial is left) and exit\n"
+        "130, 143 or 129; a closed standard output stops the same way and exits 141.\n");
+}

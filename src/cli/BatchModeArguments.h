@@ -1,0 +1,50 @@
+#pragma once
+
+// The command line of "loudmill --batch", read before any application object
+// exists: a usage error never needs a display, and an option meant for the
+// batch mode given without --batch is refused rather than opening a window.
+
+#include "settings/Options.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct BatchArguments {
+    enum class Action {
+        Window,     // no option of ours: the window starts
+        Help,       // --help
+        Version,    // --version
+        Batch,      // --batch: convert
+        UsageError, // the text says what is wrong
+    };
+    Action action = Action::Window;
+    QString usageError;
+
+    // Batch: how to run and print.
+    bool defaults = false; // the built-in options, never the stored ones
+    bool quiet = false;    // only failures and the summary
+    bool nullSeparated = false;
+    bool keepTree = false;
+    QString language; // a language file's name; empty: English
+    QStringList paths;
+
+    // Batch: the options given, each set only when asked for.
+    std::optional<int> formatIndex, volumeIndex, bitrateIndex, rateIndex, clipModeIndex,
+        ifOutputExistsIndex, filesAtOnce;
+    std::optional<bool> losslessMp3;
+    std::optional<QString> outputFolder; // absolute, cleaned
+    bool sameFolder = false;
+    std::optional<QString> nameTemplate;
+
+    // Puts the options given onto `options`. A script never powers the
+    // machine off and plays no sound.
+    void applyTo(Options& options) const;
+};
+
+// `arguments` as the program got them, its own name first.
+BatchArguments ReadBatchArguments(const QStringList& arguments);
+
+// The --help text.
+QString BatchHelpText();

@@ -1,0 +1,156 @@
+#include "cli/BatchModeReport.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// The whole buffer, or false: a reader that went away (EPIPE) or any other
+// refusal ends the writing.
+bool WriteAll(int fd, const QByteArray& bytes) {
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        left -= n;
+    }
+    return true;
+}
+
+QString Clock(qint64 seconds) {
+    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    return h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar('0')).arg(s, 2, 10, QChar('0'))
+                 : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar('0'));
+}
+
+} // namespace
+
+void BatchCounts::add(const RowStatus& status) {
+    switch (status.state()) {
+    case RowStatus::State::Completed:
+        ++completed;
+        break;
+    case RowStatus::State::Failed:
+        ++failed;
+        break;
+    case RowStatus::State::Stopped:
+        ++stopped;
+        break;
+    case RowStatus::State::NotStarted:
+    case RowStatus::State::Ready:
+    case RowStatus::State::Analysing:
+    case RowStatus::State::Converting:
+        ++notStarted;
+        break;
+    default:
+        // A file the run chose not to convert (its output exists).
+        ++skipped;
+        break;
+    }
+}
+
+QString BatchCounts::summary() const {
+    QString text =
+        QStringLiteral("%1 completed, %2 failed, %3 skipped").arg(completed).arg(failed).arg(skipped);
+    if (stopped > 0)
+        text += QStringLiteral(", %1 stopped").arg(stopped);
+    if (notStarted > 0)
+        text += QStringLiteral(", %1 not started").arg(notStarted);
+    return text;
+}
+
+bool IsFailure(const RowStatus& status) {
+    BatchCounts counts;
+    counts.add(status);
+    return !counts.allDone();
+}
+
+QString EscapedName(const QString& path) {
+    QString text = QStringLiteral("\"");
+    for (const QChar c : path) {
+        switch (c.unicode()) {
+        case '\t':
+            text += QLatin1String("\\t");
+            break;
+        case '\n':
+            text += QLatin1String("\\n");
+            break;
+        case '\r':
+            text += QLatin1String("\\r");
+            break;
+        case '\\':
+        case '"':
+            text += '\\';
+            text += c;
+            break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar('0'));
+            else
+                text += c;
+        }
+    }
+    return text + '"';
+}
+
+bool FitsOneLine(const QString& path) {
+    return !path.contains('\t') && !path.contains('\n');
+}
+
+BatchReport::BatchReport(bool nullSeparated, bool progress)
+    : m_null(nullSeparated), m_progress(progress && ::isatty(STDERR_FILENO) == 1) {
+    m_clock.start();
+}
+
+bool BatchReport::printRow(const QString& status, const QString& source, const QString& output) {
+    if (m_outputClosed)
+        return false;
+    clearProgress();
+    // Paths go out as the system spells them, whatever the locale.
+    const char field = m_null ? '\0' : '\t';
+    const char end = m_null ? '\0' : '\n';
+    QByteArray record = status.toLocal8Bit() + field + QFile::encodeName(source) + field +
+                        QFile::encodeName(output) + end;
+    m_outputClosed = !WriteAll(STDOUT_FILENO, record);
+    return !m_outputClosed;
+}
+
+void BatchReport::printError(const QString& text) {
+    clearProgress();
+    WriteAll(STDERR_FILENO, "loudmill: " + text.toLocal8Bit() + '\n');
+}
+
+void BatchReport::showProgress(int done, int total, double fraction) {
+    if (!m_progress)
+        return;
+    const qint64 elapsed = m_clock.elapsed() / 1000;
+    QString line = QStringLiteral("%1 of %2 files, %3 %, %4 elapsed")
+                       .arg(done)
+                       .arg(total)
+                       .arg(int(fraction * 100))
+                       .arg(Clock(elapsed));
+    if (fraction > 0.01 && fraction < 1.0)
+        line += QStringLiteral(", about %1 left").arg(Clock(qint64(elapsed * (1 - fraction) / fraction)));
+    // Back to the line's start, the line, the rest of the old one erased.
+    WriteAll(STDERR_FILENO, "\r" + line.toLocal8Bit() + "\033[K");
+    m_progressShown = true;
+}
+
+void BatchReport::clearProgress() {
+    if (!m_progressShown)
+        return;
+    WriteAll(STDERR_FILENO, "\r\033[K");
+    m_progressShown = false;
+}
+
+void BatchReport::printSummary(const BatchCounts& counts) {
+    clearProgress();
+    WriteAll(STDERR_FILENO, counts.summary().toLocal8Bit() + '\n');
+}

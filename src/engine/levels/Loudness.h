@@ -1,0 +1,176 @@
+#pragma once
+
+// What the encoder is told to do with the level of one file when a boost
+// could clip, and what it is told to measure first. Plain values in, argument
+// words and verdicts out: nothing here reads the options or starts a process.
+
+#include "settings/OptionTable.h" // ClipMode
+
+struct SourceFacts;
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The ceiling that lowering aims for, and the limiter's unless a format asks
+// for a lower one (see FormatItem): -1 dBFS leaves room for the overshoot an
+// encoder adds to a waveform that touches it once. A limited waveform touches
+// it all the time, so lossy formats limit lower.
+constexpr double kCeilingDb = -1.0;
+
+// A gain factor as FFmpeg reads it: '.' as the decimal point whatever the
+// locale, no exponent, no trailing zeros ("2.5", "1", "0.891251").
+QString FormatFactor(double factor);
+
+// ---- Let it clip --------------------------------------------------------
+
+// The encoder's own volume option: "-vol <percent * 256 / 100>".
+QStringList LetClipArguments(int percent);
+
+// ---- Limit the peaks ----------------------------------------------------
+
+// "-af volume=<factor>,alimiter=limit=<ceiling>:level=false:latency=1", the
+// ceiling as a linear factor to three decimals (0.891 for -1 dBFS). A factor
+// of 1 or less cannot make anything clip that was not clipping already, so it
+// gets the volume filter alone and such files come out as they always did.
+// attack=10:release=100: the limiter's default 5 ms attack distorts bass
+// (2 % THD on a 50 Hz sine); 10 ms removes it for about 0.5 dB of level.
+// oversampleRateHz > 0: the limiter works at four times that rate and the
+// chain goes back to it, so that it sees the peaks between samples too (WAV
+// and FLAC, whose samples reach the listener as they are).
+// measureSourceLevel: the chain also reads the source's mean level on the
+// way (volumedetect on a branch of its own, nearly free), so that the check
+// of the output can tell how much louder the file really came out.
+QStringList LimitArguments(double factor, double ceilingDb = kCeilingDb, int oversampleRateHz = 0,
+                           bool measureSourceLevel = false);
+
+// The mean and the largest level volumedetect printed last
+// ("mean_volume: -17.7 dB", "max_volume: -1.6 dB").
+std::optional<double> ParseMeanLevelDb(const QString& log);
+std::optional<double> ParseMaxLevelDb(const QString& log);
+
+// The limiter alone, for a chain that has its gain already ("alimiter=...",
+// with the oversampling as above).
+QString LimiterFilter(double ceilingDb, int oversampleRateHz);
+
+// ---- Lower the boost ----------------------------------------------------
+
+// A first pass that reads the whole file and writes it decoded, as 32-bit
+// float WAV, to standard output, where the level meter reads its sample peak
+// (Metering::SamplePeak): a float source whose peaks pass 0 dBFS is measured
+// as it is (volumedetect would report 0 dB), at less cost than astats.
+QStringList PeakAnalysisArguments(const QString& inputPath);
+
+// The lossless MP3 edit's peak pass, the quickest read of a decoded peak:
+// volumedetect on the float decoder's output (a quarter faster than astats).
+// It reads 16-bit samples, so a peak past full scale reads as 0 dBFS, which
+// leaves no room for a step either way.
+QStringList QuickPeakArguments(const QString& inputPath);
+
+// The peak from that pass: volumedetect prints it to 0.1 dB, so half of that
+// is added and a peak is never read lower than it is. Nothing for silence.
+std::optional<double> ParseQuickPeakDb(const QString& log);
+
+// The overall peak in dBFS from that pass's log; nothing for a silent file
+// (FFmpeg prints -inf) or a log without the measurement (unreadable input).
+std::optional<double> ParsePeakDb(const QString& log);
+
+// min(chosen, the factor that puts the peak at the ceiling). A file that
+// already peaks above the ceiling is turned down to it; a silent file
+// (peak -inf) or an unknown peak (NaN) keeps the chosen factor.
+// Never below 1: a file that already peaks above the ceiling keeps its level
+// rather than coming out quieter than it went in.
+double LoweredGain(double chosenFactor, double peakDb, double ceilingDb = kCeilingDb);
+
+// "-af volume=<gain>".
+QStringList LoweredArguments(double gain);
+
+// ---- Same loudness ------------------------------------------------------
+
+// The two targets the volume list offers, in LUFS.
+constexpr double kLoudnessTargetStreaming = -16.0;
+constexpr double kLoudnessTargetBroadcast = -23.0;
+
+// Files measured quieter than this are silence or hiss: normalising them
+// would only raise their noise, so they are left as they are.
+constexpr double kSilenceBelowLufs = -70.0;
+
+// Files more than this far below the target are a fade-out or room noise:
+// raising them would bring up mostly noise, so they are refused.
+constexpr double kMostLoudnessGainDb = 30.0;
+
+// The true peak a loudness target allows before the format's own ceiling.
+constexpr double kLoudnessTruePeakDb = -1.5;
+
+// The first pass at the source's own rate: ebur128's integrated loudness and
+// its per-frame lines for predicting a limited file's gain, with the decoded
+// audio on standard output as 32-bit float WAV for the true-peak meter.
+QStringList EbuAnalysisArguments(const QString& inputPath);
+
+// What ebur128 printed in its summary: "I: -19.2 LUFS" and "Peak: -2.1 dBFS"
+// (the true peak only in a log of ebur128=peak=true).
+std::optional<double> ParseIntegratedLoudness(const QString& log);
+std::optional<double> ParseTruePeak(const QString& log);
+
+// Reads the whole file without writing anything, to see its stream facts.
+QStringList ProbeArguments(const QString& inputPath);
+
+// The check of an encoded output, one decode written to standard output as
+// float WAV for the level meter: a boost is checked for samples at full scale
+// and its mean level (Metering::SamplePeak), a loudness target for its
+// loudness (ebur128, in the encoder) and true peak (Metering::TruePeak; the
+// true peak bounds the sample peak too).
+enum class CheckKind { SamplePeak, Loudness };
+QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind);
+
+// The first pass: loudnorm measures the file and prints its values as JSON.
+QStringList LoudnessAnalysisArguments(const QString& inputPath, double targetLufs);
+
+// What loudnorm's first pass printed. Silence prints "-inf" (and an offset of
+// "inf"); those are kept as infinities.
+struct LoudnessMeasurement {
+    double inputI = 0;
+    double inputTp = 0;
+    double inputLra = 0;
+    double inputThresh = 0;
+    double targetOffset = 0;
+};
+
+// The measurement from the last JSON block in the log; nothing when the block
+// or any of its five values is missing or unreadable.
+std::optional<LoudnessMeasurement> ParseLoudnessLog(const QString& log);
+
+// The sample rate of the input stream the encoder used, from the input part
+// of a log ("Stream #0:0: Audio: ..., 44100 Hz, ..."); 0 when not found.
+int ParseInputSampleRate(const QString& log);
+
+// The first input audio stream's facts from a log's input part.
+SourceFacts ParseSourceFacts(const QString& log);
+
+enum class LoudnessVerdict {
+    Normalize,   // encode with the arguments given
+    LeaveAsIs,   // silent or near-silent: not amplified
+    NotMeasured, // the first pass gave no usable measurement
+    TooQuiet,    // more than kMostLoudnessGainDb below the target: refused
+};
+
+struct LoudnessPlan {
+    LoudnessVerdict verdict = LoudnessVerdict::NotMeasured;
+    QStringList arguments; // only for Normalize: "-af" and the filter chain
+};
+
+// The second pass. loudnorm works at 192 kHz inside; when the user has not
+// chosen a rate (chosenRateHz 0) the chain ends by asking for the input's
+// rate, so the output keeps the rate a plain boost would give it:
+//  - a rate filter rather than "-ar <input rate>": the encoder's own choice
+//    still applies after it, so a 96 kHz source to MP3 becomes 48 kHz as
+//    before instead of failing with "Specified sample rate 96000 is not
+//    supported";
+//  - "aformat=sample_rates=" rather than "aresample=": FFmpeg 5.1 fails on
+//    "loudnorm,aresample" ("Cannot select channel layout ... Error
+//    reinitializing filters!") for FLAC and MP3 sources.
+// With a chosen rate the encoder's "-ar" does the one conversion. An unknown
+// input rate (0) falls back to 48 kHz, which every output format takes.
+LoudnessPlan PlanLoudness(const std::optional<LoudnessMeasurement>& measured, double targetLufs,
+                          int inputRateHz, int chosenRateHz);

@@ -1,0 +1,135 @@
+#include "engine/levels/LoudnessBlocks.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Fitted on real speech and mastered music (docs/loudness-prediction.py):
+// a frame loses this share of its peak's excess over the ceiling...
+constexpr double kExcessShare = 0.8;
+// ...and at least this share of the previous frame's loss (the release).
+constexpr double kReleaseCarry = 0.5;
+constexpr int kFramesPerBlock = 4;
+
+constexpr double kAbsoluteGateLufs = -70.0;
+constexpr double kRelativeGateLu = 10.0;
+// How far from the plain gain the search looks: a limited file needs more,
+// and after a result that came out too loud, less.
+constexpr double kLeastGainBelowPlainDb = 6.0;
+constexpr double kMostGainAbovePlainDb = 12.0;
+
+float ReadLevel(QStringView text) {
+    if (text.endsWith(QLatin1String("inf")))
+        return text.startsWith(QLatin1Char('-')) ? -std::numeric_limits<float>::infinity()
+                                                 : std::numeric_limits<float>::infinity();
+    bool ok = false;
+    const float value = text.toFloat(&ok);
+    return ok ? value : std::numeric_limits<float>::quiet_NaN();
+}
+
+} // namespace
+
+std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
+    static const QRegularExpression frame(QStringLiteral(
+        "\\bt:\\s*\\S+\\s+TARGET:\\S+ LUFS\\s+M:\\s*(\\S+)\\s+S:"
+        "(?:.*?FTPK:((?:\\s+-?(?:inf|[\\d.]+))+)\\s+dBFS)?"));
+    const QRegularExpressionMatch m = frame.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    LoudnessBlock block;
+    block.momentaryLufs = ReadLevel(m.capturedView(1));
+    block.truePeakDb = -std::numeric_limits<float>::infinity();
+    for (QStringView peak : m.capturedView(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        block.truePeakDb = std::max(block.truePeakDb, ReadLevel(peak));
+    if (std::isnan(block.momentaryLufs) || std::isnan(block.truePeakDb))
+        return std::nullopt;
+    return block;
+}
+
+void TakeFramePeaks(std::vector<LoudnessBlock>& blocks, const std::vector<float>& framePeaksDb) {
+    const std::size_t count = std::min(blocks.size(), framePeaksDb.size());
+    for (std::size_t i = 0; i < count; ++i)
+        blocks[i].truePeakDb = std::max(blocks[i].truePeakDb, framePeaksDb[i]);
+}
+
+namespace {
+
+// Each block's power without gain or limiter, 10^(M/10): worked out once, so
+// that a search over the gain raises 10 to a power only for the blocks the
+// limiter touches (an hour is 36,000 blocks, and the search asks a dozen times).
+std::vector<double> BlockPowers(const std::vector<LoudnessBlock>& blocks) {
+    std::vector<double> powers;
+    powers.reserve(blocks.size());
+    for (const LoudnessBlock& block : blocks)
+        powers.push_back(std::pow(10.0, block.momentaryLufs / 10.0));
+    return powers;
+}
+
+double Predict(const std::vector<LoudnessBlock>& blocks, const std::vector<double>& powers,
+               double gainDb, double ceilingDb) {
+    const double gainPower = std::pow(10.0, gainDb / 10.0);
+    std::vector<double> levels(blocks.size());
+    std::vector<double> blockPowers(blocks.size());
+    double previous = 0;
+    double windowLoss = 0;
+    std::vector<double> losses(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const double excess = std::max(0.0, blocks[i].truePeakDb + gainDb - ceilingDb);
+        previous = std::max(kExcessShare * excess, kReleaseCarry * previous);
+        losses[i] = previous;
+        windowLoss += previous;
+        if (i >= kFramesPerBlock)
+            windowLoss -= losses[i - kFramesPerBlock];
+        const double loss =
+            windowLoss > 0 ? windowLoss / double(std::min<size_t>(i + 1, kFramesPerBlock)) : 0;
+        levels[i] = blocks[i].momentaryLufs + gainDb - loss;
+        blockPowers[i] = powers[i] * gainPower * (loss > 0 ? std::pow(10.0, -loss / 10.0) : 1.0);
+    }
+    // BS.1770's gating: blocks under -70 LUFS, then those 10 LU under the
+    // mean of the rest, do not count.
+    const auto mean = [&](double above) {
+        double sum = 0;
+        size_t count = 0;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            if (levels[i] > above) {
+                sum += blockPowers[i];
+                ++count;
+            }
+        }
+        return count == 0 ? -std::numeric_limits<double>::infinity()
+                          : 10.0 * std::log10(sum / double(count));
+    };
+    const double ungated = mean(kAbsoluteGateLufs);
+    if (std::isinf(ungated))
+        return kAbsoluteGateLufs;
+    return mean(std::max(kAbsoluteGateLufs, ungated - kRelativeGateLu));
+}
+
+} // namespace
+
+double PredictLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double gainDb,
+                              double ceilingDb) {
+    return Predict(blocks, BlockPowers(blocks), gainDb, ceilingDb);
+}
+
+double GainForLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double targetLufs,
+                              double plainGainDb, double ceilingDb) {
+    // The loss only grows with the gain, so the loudness rises with it.
+    if (blocks.empty())
+        return plainGainDb;
+    const std::vector<double> powers = BlockPowers(blocks);
+    double low = plainGainDb - kLeastGainBelowPlainDb;
+    double high = plainGainDb + kMostGainAbovePlainDb;
+    for (int i = 0; i < 30 && high - low > 0.005; ++i) {
+        const double middle = (low + high) / 2;
+        if (Predict(blocks, powers, middle, ceilingDb) < targetLufs)
+            low = middle;
+        else
+            high = middle;
+    }
+    return (low + high) / 2;
+}

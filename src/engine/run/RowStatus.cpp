@@ -1,0 +1,162 @@
+#include "engine/run/RowStatus.h"
+
+#include "engine/run/ErrorReasons.h"
+#include "texts/LanguageLocale.h"
+#include "texts/Messages.h"
+
+#include <cmath>
+
+namespace {
+
+QString ReasonText(const Message& reason, const QString& phrase) {
+    // One pass: a "%1" inside the phrase stays as it is.
+    return Text(Msg::ErrorWithReason).arg(Text(reason), phrase);
+}
+
+// The encoder's name as the status has always shown it; not translated.
+const QString kCannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
+
+// A signed number in the interface language: "+12.3", "−4.5" (a real minus
+// sign, as the volume list writes "−16 LUFS").
+QString Signed(double value, int decimals) {
+    const QString digits = InterfaceLocale().toString(std::abs(value), 'f', decimals);
+    return (value < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + digits;
+}
+
+// A known phrase: its reason in the selected language, the phrase after it
+// for whoever searches the web for it. An unknown one (a system error's own
+// words) after "Error:" as it is.
+QString ErrorText(const QString& phrase) {
+    if (const Message* reason = ReasonForErrorPhrase(phrase))
+        return ReasonText(*reason, phrase);
+    return AfterLabel(Text(Msg::ErrorPrefix), phrase);
+}
+
+} // namespace
+
+RowStatus RowStatus::completed(Completion how) {
+    RowStatus status(State::Completed);
+    status.m_completion = how;
+    return status;
+}
+
+RowStatus RowStatus::completedWithBoost(int percent) {
+    RowStatus status = completed(Completion::Boosted);
+    status.m_percent = percent;
+    return status;
+}
+
+RowStatus RowStatus::completedLossless(double db) {
+    RowStatus status = completed(Completion::Lossless);
+    status.m_db = db;
+    return status;
+}
+
+RowStatus RowStatus::completedLosslessPart(double db, double askedDb) {
+    RowStatus status = completed(Completion::LosslessPart);
+    status.m_db = db;
+    status.m_askedDb = askedDb;
+    return status;
+}
+
+RowStatus RowStatus::completedToLoudness(double gainDb, int targetLufs) {
+    RowStatus status = completed(Completion::ToLoudness);
+    status.m_db = gainDb;
+    status.m_percent = targetLufs;
+    return status;
+}
+
+RowStatus RowStatus::failed(Failure why) {
+    RowStatus status(State::Failed);
+    status.m_failure = why;
+    return status;
+}
+
+RowStatus RowStatus::error(const QString& phrase) {
+    RowStatus status = failed(Failure::Error);
+    status.m_phrase = phrase;
+    return status;
+}
+
+QString RowStatus::text() const {
+    switch (m_state) {
+    case State::Ready:
+        return Text(Msg::Ready);
+    case State::Analysing:
+        return Text(Msg::Analysing);
+    case State::Converting:
+        return Text(Msg::Converting);
+    case State::Stopped:
+        return Text(Msg::Stopped);
+    case State::NotStarted:
+        return Text(Msg::NotStarted);
+    case State::Skipped:
+        return Text(Msg::SkippedOutputExists);
+    case State::Completed:
+        switch (m_completion) {
+        case Completion::Plain:
+            return Text(Msg::Completed);
+        case Completion::Boosted:
+            return Text(Msg::CompletedWithBoost).arg(m_percent);
+        case Completion::Lossless:
+            // One decimal with the interface language's mark: "+7.5", "+7,5".
+            return Text(Msg::CompletedLossless).arg(InterfaceLocale().toString(m_db, 'f', 1));
+        case Completion::LeftSilent:
+            return Text(Msg::CompletedSilent);
+        case Completion::LosslessPart:
+            return Text(Msg::CompletedLosslessPart)
+                .arg(InterfaceLocale().toString(m_db, 'f', 1), InterfaceLocale().toString(m_askedDb, 'f', 1));
+        case Completion::AlreadyLoudest:
+            return Text(Msg::CompletedAlreadyLoudest);
+        case Completion::ToLoudness: {
+            const QString target = m_percent < 0 ? QString(QChar(0x2212)) +
+                                                       InterfaceLocale().toString(-m_percent)
+                                                 : InterfaceLocale().toString(m_percent);
+            return Text(Msg::CompletedToLoudness).arg(Signed(m_db, 1), target);
+        }
+        }
+        break;
+    case State::Failed:
+        switch (m_failure) {
+        case Failure::None:
+            break;
+        case Failure::FileNotFound:
+            return Text(Msg::FileNotFound);
+        case Failure::CannotConvert:
+            return Text(Msg::CannotConvert);
+        case Failure::CannotCopyToTemp:
+            return Text(Msg::CannotCopyToTemp);
+        case Failure::CannotStartEncoder:
+            return ReasonText(Msg::ReasonCannotStart, kCannotStartEncoder);
+        case Failure::CannotWriteOutputFolder:
+            return Text(Msg::CannotWriteOutputFolder);
+        case Failure::Error:
+            return ErrorText(m_phrase);
+        case Failure::NeedsTooMuchGain:
+            return Text(Msg::NeedsTooMuchGain);
+        }
+        break;
+    }
+    return Text(Msg::CannotConvert);
+}
+
+QString RowStatus::reason() const {
+    const Message* reason = nullptr;
+    if (m_state == State::Failed && m_failure == Failure::Error)
+        reason = ReasonForErrorPhrase(m_phrase);
+    else if (m_state == State::Failed && m_failure == Failure::CannotStartEncoder)
+        reason = &Msg::ReasonCannotStart;
+    if (!reason)
+        return QString();
+    // The reason follows "Error:" in lower case; alone it starts a sentence.
+    QString sentence = Text(*reason);
+    if (!sentence.isEmpty())
+        sentence[0] = sentence[0].toUpper();
+    return sentence;
+}
+
+bool RowStatus::operator==(const RowStatus& other) const {
+    return m_state == other.m_state && m_completion == other.m_completion &&
+           m_failure == other.m_failure && m_percent == other.m_percent && m_db == other.m_db && m_askedDb == other.m_askedDb &&
+           m_phrase == other.m_phrase;
+}

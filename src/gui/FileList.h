@@ -1,0 +1,80 @@
+#pragma once
+
+// The list of files to convert: one row per file, in the order added. A row
+// holds the file name, its folder (ending with "/"), its size in bytes, its
+// status (a value, shown in the language selected at the time) and the index
+// of its icon in the image list. The full path is the
+// folder followed by the name.
+
+#include "engine/run/BatchRun.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <vector>
+
+struct FileRow {
+    QString caption; // file name
+    QString path;    // folder, ending with "/"
+    qint64 bytes = 0; // the size when added; shown in the language of the moment
+    RowStatus status;
+    int imageIndex = -1;
+    // The encoder's log of the row's last conversion in this session; empty
+    // until the row has been converted.
+    QString log;
+    // How far its conversion has come, 0..100; -1 while no file of it runs.
+    int progress = -1;
+};
+
+class FileListModel : public QAbstractTableModel, public FileRows {
+    Q_OBJECT
+public:
+    enum Column { ColFile, ColPath, ColSize, ColStatus, ColumnCount };
+    // The status cell's progress (an int 0..100, or -1), for the list's delegate.
+    static constexpr int ProgressRole = Qt::UserRole + 1;
+
+    explicit FileListModel(QObject* parent = nullptr);
+
+    // Appends a row for each path not listed yet, in the given order; a path
+    // already listed is skipped silently. Returns how many rows were added.
+    int addFiles(const QStringList& paths);
+    // Deletes the rows, keeping the order of the others.
+    void removeRows(QList<int> rows);
+    void clear();
+    // The language has changed: the views ask for every status's text again.
+    void recaptionStatuses();
+
+    bool contains(const QString& fullPath) const;
+    const FileRow& row(int index) const { return m_rows[size_t(index)]; }
+
+    // The image list: one icon appended per added row, never removed, so the
+    // indexes of remaining rows stay valid.
+    const QList<QIcon>& imageList() const { return m_imageList; }
+
+    // FileRows, read and written by a conversion run.
+    int rowCount() const override { return int(m_rows.size()); }
+    QString caption(int index) const override { return m_rows[size_t(index)].caption; }
+    QString folder(int index) const override { return m_rows[size_t(index)].path; }
+    RowStatus status(int index) const override { return m_rows[size_t(index)].status; }
+    void setStatus(int index, const RowStatus& status) override;
+    void setLog(int index, const QString& log) override;
+    void setProgress(int index, int percent) override;
+    int progress(int index) const;
+    QString log(int index) const;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
+                       int role = Qt::EditRole) override;
+
+private:
+    std::vector<FileRow> m_rows;
+    QSet<QString> m_paths; // full paths of the rows, for the duplicate test
+    QList<QIcon> m_imageList;
+    QStringList m_headers;
+};

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "gui/QuitQuestion.h"
+
+// The main window: the banner with its two links, the file list, the
+// progress bar and the buttons. Handlers are thin: the list lives in
+// FileListModel and the conversion in BatchRun.
+
+#include "gui/FileList.h"
+#include "gui/PowerOffCountdown.h"
+#include "engine/run/BatchRun.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class BackgroundScan;
+class QFrame;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class FileDetailsWindow;
+class InterfaceLanguage;
+class ScanFolderWindow;
+class Settings;
+class SettingsWindow;
+
+// A picture or text that reacts to a click.
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class MainWindow : public QWidget, public RunView {
+    Q_OBJECT
+public:
+    // The settings give each run its options at Start; the window speaks the
+    // language and follows its changes. Both outlive the window.
+    MainWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Settings& settings() const { return m_settings; }
+    InterfaceLanguage& language() const { return m_language; }
+    // The settings window, made when first asked for (the Settings button).
+    SettingsWindow* settingsWindow();
+    // Re-captions this window in the language in use.
+    void retranslate();
+    // Replaces the end of a run (tests record its steps instead).
+    void setRunEnd(RunEnd* runEnd);
+
+    // The file-open dialog; tests replace it with a function returning paths.
+    using FileChooser = std::function<QStringList(QWidget* owner)>;
+    void setFileChooser(FileChooser chooser);
+    static QStringList ChooseAudioFiles(QWidget* owner);
+
+    // Where the two refusals at Start go; tests record them instead of a box.
+    using WarningSink = std::function<void(const QString& text)>;
+    void setWarningSink(WarningSink sink);
+
+    // The question a close asks while files convert; tests answer it.
+    void setQuitAsker(QuitAsker asker) { m_askQuit = std::move(asker); }
+
+    // Where the end-of-run notification goes; tests record it instead of
+    // the desktop's service. Returns false when nothing could be shown.
+    using Notifier = std::function<bool(const QString& title, const QString& body)>;
+    void setNotifier(Notifier notifier);
+
+    // Builds the list's context menu for the row under the pointer (-1: none).
+    QMenu* makeListMenu(int row);
+    // The folder scan and details windows, made when first asked for.
+    ScanFolderWindow* scanFolderWindow();
+    FileDetailsWindow* detailsWindow();
+    // The end of a run the window uses unless told otherwise.
+    CountdownRunEnd& countdownRunEnd() { return m_countdownRunEnd; }
+
+    FileListModel* model() const { return m_model; }
+    BatchRun* run() const { return m_run.get(); }
+
+    // Controls. Members say what they are; object names stay the design's
+    // ("Lv", "btnConvert"), which the language file's keys follow.
+    ClickableLabel* bannerImage = nullptr;
+    QFrame* bannerLine = nullptr;
+    ClickableLabel* socialPageLink = nullptr;
+    ClickableLabel* websiteLink = nullptr;
+    QTableView* fileTable = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* settingsButton = nullptr;
+    QPushButton* addFilesButton = nullptr;
+    QPushButton* removeButton = nullptr;
+    QPushButton* clearButton = nullptr;
+    // The last run's outcome under the bar, with a link to its output folder.
+    QLabel* runSummaryLabel = nullptr;
+
+public slots:
+    void chooseFilesToAdd();
+    void removeSelection();
+    void clearList();
+    void startConverting();
+    void stopConverting();
+    void showSettings();
+    void openSocialPage();
+    void openWebsite();
+    // "Add folder...": the folder scan window.
+    void chooseFolderToAdd();
+    // The details window for the row.
+    void showDetails(int row);
+    void openContainingFolder(int row);
+    // A run has ended: tells the desktop when the user is looking elsewhere.
+    void notifyRunEnded(int completed, int failed);
+    // Files and folders from outside (the command line, a second start):
+    // listed as dropped ones are, folders scanned with their subfolders.
+    void addPaths(const QStringList& paths);
+    void openOutputFolder();
+
+    // Whether the window's close has been asked for.
+    bool isClosing() const { return m_closing; }
+
+protected:
+    // The close command: ends the program, once a run going on has ended its
+    // files and done its end-of-run actions.
+    void closeEvent(QCloseEvent* event) override;
+    // Files and folders dropped onto the window or the list.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    // RunView: what a conversion run shows in this window.
+    void setMaximum(int seconds) override;
+    void setPosition(int seconds) override;
+    void showRunState(RunState state) override;
+    void showWarning(const QString& text) override;
+
+private:
+    // The constructor's steps (MainWindowLayout.cpp, MainWindowList.cpp).
+    void buildBanner();
+    void buildList();
+    void buildRunControls();
+    void layOut();
+    void connectControls();
+    void addKeysAndDrops();
+    // The kept size (else the designed one), within the screen, centred.
+    void placeWindow();
+
+    void makeRun();
+    void setListButtonsByRowCount();
+    void addScannedFiles(const QStringList& files);
+    void addDroppedUrls(const QList<QUrl>& urls);
+    void removeSelectedRows();
+    void showListMenu(const QPoint& pos);
+    void rememberPlace();
+    void fitButtonsToText();
+    void fitColumnsToTitles();
+    void showRunSummary();
+    void addWaitingPaths();
+
+private slots:
+    void fitNameColumns();
+    void forgetLastRun();
+
+private:
+    Settings& m_settings;
+    InterfaceLanguage& m_language;
+    FileListModel* m_model = nullptr;
+    QPointer<SettingsWindow> m_settingsWindow;
+    bool m_runGoing = false; // from Start until the run is idle again
+    CountdownRunEnd m_countdownRunEnd{this};
+    RunEnd* m_runEnd = &m_countdownRunEnd;
+    std::unique_ptr<BatchRun> m_run;
+    FileChooser m_chooseFiles;
+    WarningSink m_warn;
+    QuitAsker m_askQuit = AskStopAndQuit;
+    bool m_closing = false;
+    int m_runCompleted = 0; // rows of the run going on, for its notification
+    int m_runFailed = 0;
+    Notifier m_notify;
+    ScanFolderWindow* m_scanFolder = nullptr;
+    FileDetailsWindow* m_details = nullptr;
+    BackgroundScan* m_dropScan = nullptr;
+    QStringList m_waitingPaths;
+    int m_lastRunCompleted = 0;
+    int m_lastRunFailed = 0;
+};

@@ -1,0 +1,281 @@
+// The main window's list: adding (the file dialog, the folder scan, dropped
+// files and folders, paths from outside), removing, the keys and the context
+// menu of the rows, and a file's details.
+
+#include "gui/BackgroundScan.h"
+#include "gui/DesktopShell.h"
+#include "gui/FileDetailsWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/ScanFolderWindow.h"
+#include "engine/ffmpeg/AudioFiles.h"
+#include "texts/LanguageText.h"
+#include "platform/FolderScan.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableView>
+
+ScanFolderWindow* MainWindow::scanFolderWindow() {
+    if (!m_scanFolder) {
+        m_scanFolder = new ScanFolderWindow(this);
+        connect(m_scanFolder, &ScanFolderWindow::filesFound, this, &MainWindow::addScannedFiles);
+    }
+    return m_scanFolder;
+}
+
+FileDetailsWindow* MainWindow::detailsWindow() {
+    if (!m_details)
+        m_details = new FileDetailsWindow(this);
+    return m_details;
+}
+
+void MainWindow::chooseFolderToAdd() {
+    if (!addFilesButton->isEnabled())
+        return;
+    ScanFolderWindow* window = scanFolderWindow();
+    window->move(geometry().center() - window->rect().center());
+    // Window-modal without a nested event loop: the scan reports back through
+    // filesFound().
+    window->open();
+}
+
+void MainWindow::addScannedFiles(const QStringList& files) {
+    // A run that started while the scan was going on owns the list now.
+    if (!addFilesButton->isEnabled())
+        return;
+    m_model->addFiles(files);
+    setListButtonsByRowCount();
+}
+
+void MainWindow::addDroppedUrls(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    addPaths(paths);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    if (!addFilesButton->isEnabled() || !event->mimeData()->hasUrls() || m_dropScan->isRunning())
+        return;
+    event->acceptProposedAction();
+    addDroppedUrls(event->mimeData()->urls());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == fileTable && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                           key->key() == Qt::Key_Space;
+        if (opens && key->modifiers() == Qt::NoModifier && fileTable->currentIndex().isValid()) {
+            showDetails(fileTable->currentIndex().row());
+            return true;
+        }
+    }
+    if (watched == fileTable->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            return true;
+        case QEvent::DragMove:
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+            return true;
+        case QEvent::Drop:
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::removeSelectedRows() {
+    if (removeButton->isEnabled())
+        removeSelection();
+}
+
+QMenu* MainWindow::makeListMenu(int row) {
+    const auto text = [](const char* key, const char* fallback) {
+        return TranslatedText(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    };
+    const bool onRow = row >= 0 && row < m_model->rowCount();
+    auto* menu = new QMenu(this);
+    QAction* addFiles = menu->addAction(text("Form1.mnuAddFiles.Caption", "Add files..."), this,
+                                        &MainWindow::chooseFilesToAdd);
+    addFiles->setObjectName("mnuAddFiles");
+    addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    addFiles->setEnabled(addFilesButton->isEnabled());
+    QAction* addFolder = menu->addAction(text("Form1.mnuAddFolder.Caption", "Add folder..."), this,
+                                         &MainWindow::chooseFolderToAdd);
+    addFolder->setObjectName("mnuAddFolder");
+    addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    addFolder->setEnabled(addFilesButton->isEnabled());
+    QAction* remove = menu->addAction(text("Form1.mnuRemove.Caption", "Remove"), this,
+                                      &MainWindow::removeSelection);
+    remove->setObjectName("mnuRemove");
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    remove->setEnabled(removeButton->isEnabled() && fileTable->selectionModel()->hasSelection());
+    menu->addSeparator();
+    QAction* openFolder =
+        menu->addAction(text("Form1.mnuOpenFolder.Caption", "Open containing folder"), this,
+                        [this, row] { openContainingFolder(row); });
+    openFolder->setObjectName("mnuOpenFolder");
+    openFolder->setEnabled(onRow);
+    QAction* details = menu->addAction(text("Form1.mnuDetails.Caption", "Show details"), this,
+                                       [this, row] { showDetails(row); });
+    details->setObjectName("mnuDetails");
+    details->setEnabled(onRow);
+    return menu;
+}
+
+void MainWindow::showListMenu(const QPoint& pos) {
+    const QModelIndex index = fileTable->indexAt(pos);
+    // The menu acts on the row under the pointer, as the selection shows it.
+    if (index.isValid() && !fileTable->selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        fileTable->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+    QMenu* menu = makeListMenu(index.isValid() ? index.row() : -1);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(fileTable->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::openContainingFolder(int row) {
+    if (row >= 0 && row < m_model->rowCount())
+        OpenFolder(m_model->folder(row));
+}
+
+void MainWindow::showDetails(int row) {
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    FileDetailsWindow* window = detailsWindow();
+    window->showRow(*m_model, row);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::addKeysAndDrops() {
+    // Keyboard: each key does what its button does, and only when that
+    // button could be pressed.
+    auto* addFiles = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(addFiles, &QShortcut::activated, this, [this] {
+        if (addFilesButton->isEnabled())
+            chooseFilesToAdd();
+    });
+    auto* addFolder = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
+    connect(addFolder, &QShortcut::activated, this, &MainWindow::chooseFolderToAdd);
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), fileTable);
+    remove->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(remove, &QShortcut::activated, this, &MainWindow::removeSelectedRows);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* start = new QShortcut(keys, this);
+        connect(start, &QShortcut::activated, this, [this] {
+            if (startButton->isEnabled())
+                startConverting();
+        });
+    }
+    // Escape stops the run; the window stays open.
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, [this] {
+        if (stopButton->isEnabled())
+            stopConverting();
+    });
+
+    fileTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fileTable, &QWidget::customContextMenuRequested, this, &MainWindow::showListMenu);
+    connect(fileTable, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { showDetails(index.row()); });
+    // Enter and Space on a row open its details, as a double click does.
+    fileTable->installEventFilter(this);
+
+    // Drops land on the window and on the list, which has a drop handling of
+    // its own that knows nothing about files.
+    setAcceptDrops(true);
+    fileTable->viewport()->setAcceptDrops(true);
+    fileTable->viewport()->installEventFilter(this);
+    m_dropScan = new BackgroundScan(this);
+    connect(m_dropScan, &BackgroundScan::finished, this,
+            [this](const QStringList& files, bool cancelled, bool) {
+                if (!cancelled)
+                    addScannedFiles(files);
+                addWaitingPaths();
+            });
+}
+
+QStringList MainWindow::ChooseAudioFiles(QWidget* owner) {
+    // Qt's own dialog: it matches the filter's extensions in any letter case,
+    // so SONG.MP3 is offered as well as song.mp3.
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilter("Audio Files (" + AudioFileDialogFilter() + ")");
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+void MainWindow::setListButtonsByRowCount() {
+    // During a run (also while it stops) rows must keep their places: a
+    // removed row would shift a later status onto the wrong file.
+    if (m_run && m_run->isRunning())
+        return;
+    const bool any = m_model->rowCount() > 0;
+    removeButton->setEnabled(any);
+    clearButton->setEnabled(any);
+}
+
+void MainWindow::chooseFilesToAdd() {
+    const QStringList chosen = m_chooseFiles(this);
+    m_model->addFiles(chosen);
+    setListButtonsByRowCount();
+}
+
+void MainWindow::removeSelection() {
+    QList<int> rows;
+    for (const QModelIndex& index : fileTable->selectionModel()->selectedRows())
+        rows.append(index.row());
+    m_model->removeRows(rows);
+    setListButtonsByRowCount();
+}
+
+void MainWindow::clearList() {
+    m_model->clear();
+    setListButtonsByRowCount();
+}
+
+void MainWindow::addPaths(const QStringList& paths) {
+    // While a run owns the list or a scan is adding, the files wait their turn.
+    if (!addFilesButton->isEnabled() || m_dropScan->isRunning()) {
+        m_waitingPaths << paths;
+        return;
+    }
+    if (paths.isEmpty())
+        return;
+    FolderScanRequest folders;
+    folders.patterns = PatternsForExtensions(InputExtensions());
+    folders.recursive = true;
+    m_dropScan->start(paths, folders, [](const QString& path) { return IsAudioFileName(path); });
+}
+
+void MainWindow::addWaitingPaths() {
+    if (m_waitingPaths.isEmpty() || !addFilesButton->isEnabled() || m_dropScan->isRunning())
+        return;
+    addPaths(std::exchange(m_waitingPaths, {}));
+}

@@ -1,0 +1,288 @@
+#include "gui/SettingsWindow.h"
+
+#include "gui/Application.h"
+#include "gui/DesktopShell.h"
+#include "gui/LanguageChoice.h"
+#include "settings/Settings.h"
+#include "texts/InterfaceLanguage.h"
+#include "texts/LanguageList.h"
+#include "texts/LanguageText.h"
+#include "texts/Messages.h"
+#include "platform/Folders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+// The options the language list does not edit through the common binding:
+// its items are the language files found, not a table list.
+bool BoundInTheLoop(const OptionEntry& entry) {
+    return &entry != &OptionEntries::Language;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_language(language) {
+    buildLayout();
+    listLanguages(GetAppFolder() + "Langs");
+    showOptions();
+    bindControls();
+    connect(&m_settings, &Settings::changed, this, &SettingsWindow::showOptions);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(browseButton, &QPushButton::clicked, this, &SettingsWindow::browseForFolder);
+    connect(openFolderButton, &QPushButton::clicked, this,
+            [this] { OpenFolder(outputFolderEdit->text()); });
+    connect(languageList, &QComboBox::activated, this, &SettingsWindow::applyChosenLanguage);
+    connect(&m_language, &InterfaceLanguage::changed, this, &SettingsWindow::retranslate);
+    // The language in use was chosen at start; the list shows it.
+    languageList->setCurrentIndex(
+        StoredLanguageIndex(listedLanguages(), m_settings.current().language));
+    retranslate();
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+// Every control reacts to every change, also one made by code, except while
+// the window itself is showing the current options: then nothing is stored.
+void SettingsWindow::bindControls() {
+    for (const OptionEntry* entry : AllOptionEntries()) {
+        if (!BoundInTheLoop(*entry))
+            continue;
+        QWidget* control = findChild<QWidget*>(QString::fromLatin1(entry->valueName));
+        if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            connect(box, &QCheckBox::toggled, this, [this, entry](bool checked) {
+                if (m_showing)
+                    return;
+                setEnabledStates();
+                report(m_settings.setFlag(*entry, checked));
+            });
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            connect(list, &QComboBox::currentIndexChanged, this, [this, entry](int index) {
+                if (!m_showing)
+                    report(m_settings.setIndex(*entry, index));
+            });
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            // A folder being typed is used as it stands but stored only
+            // when the window closes: half a path is no folder to keep.
+            const bool stored = entry != &OptionEntries::OutputFolder;
+            connect(edit, &QLineEdit::textChanged, this, [this, entry, stored](const QString& text) {
+                if (m_showing)
+                    return;
+                if (stored) {
+                    report(m_settings.setText(*entry, text));
+                } else {
+                    m_folderTyped = true;
+                    m_settings.setTextForSession(*entry, text);
+                }
+            });
+        } else {
+            qFatal("No control named %s for its option", entry->valueName);
+        }
+    }
+}
+
+void SettingsWindow::showOptions() {
+    const Options& options = m_settings.current();
+    m_showing = true;
+    for (const OptionEntry* entry : AllOptionEntries()) {
+        if (!BoundInTheLoop(*entry))
+            continue;
+        QWidget* control = findChild<QWidget*>(QString::fromLatin1(entry->valueName));
+        if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            box->setChecked(options.flag(*entry));
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            list->setCurrentIndex(IndexOrDefault(*entry, options.index(*entry)));
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            // Setting the same text again would move the cursor of a user
+            // typing in it.
+            if (edit->text() != options.text(*entry))
+                edit->setText(options.text(*entry));
+        }
+    }
+    m_showing = false;
+    setEnabledStates();
+}
+
+void SettingsWindow::setEnabledStates() {
+    const bool ownFolder = !sameFolderBox->isChecked();
+    outputFolderEdit->setEnabled(ownFolder);
+    browseButton->setEnabled(ownFolder);
+    openFolderButton->setEnabled(ownFolder);
+    bitrateList->setEnabled(bitrateBox->isChecked());
+    rateList->setEnabled(rateBox->isChecked());
+    // How to boost only matters when there is a boost.
+    const bool boost = volumeBox->isChecked();
+    volumeList->setEnabled(boost);
+    clipModeLabel->setEnabled(boost);
+    clipModeList->setEnabled(boost);
+    losslessMp3Box->setEnabled(boost);
+}
+
+void SettingsWindow::report(const std::optional<QString>& error) {
+    if (error)
+        LoudmillApplication::ShowError(*error);
+}
+
+void SettingsWindow::setRunGoing(bool going) {
+    nextRunNote->setVisible(going);
+}
+
+// ---- Language ----
+
+void SettingsWindow::listLanguages(const QString& folder) {
+    languageList->addItems(ListLanguageNames(folder));
+}
+
+QStringList SettingsWindow::listedLanguages() const {
+    QStringList names;
+    for (int i = 0; i < languageList->count(); ++i)
+        names << languageList->itemText(i);
+    return names;
+}
+
+void SettingsWindow::selectStoredLanguage() {
+    languageList->setCurrentIndex(
+        StoredLanguageIndex(listedLanguages(), m_settings.current().language));
+    applyChosenLanguage();
+}
+
+void SettingsWindow::applyChosenLanguage() {
+    // Every window re-captions itself when the language says it changed.
+    report(UseLanguage(m_settings, m_language, languageList->currentText()));
+}
+
+void SettingsWindow::retranslate() {
+    const auto text = [](const char* key, const char* fallback) {
+        return TranslatedText(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    };
+    const auto tab = [this](QWidget* page, const QString& caption) {
+        pages->setTabText(pages->indexOf(page), "  " + caption + "  ");
+    };
+
+    // The same key as the main window's Settings button, with its own default.
+    setWindowTitle(WithoutMnemonic(text("Form1.btnSettings.Caption", "Settings")));
+    tab(generalPage, text("FrmSettings.tsGeneral.Caption", "General"));
+    tab(outputFolderPage, text("FrmSettings.tsOutputFolder.Caption", "Output Folder"));
+    tab(outputNamePage, text("FrmSettings.tsOutputName.Caption", "Output Name"));
+    tab(encodingPage, text("FrmSettings.tsAudioEncoding.Caption", "Audio Encoding"));
+    tab(languagePage, text("FrmSettings.tsLanguage.Caption", "Language"));
+    powerOffBox->setText(
+        text("FrmSettings.cbxShutdownPCWhenDone.Caption", "Shutdown computer when done"));
+    soundBox->setText(text("FrmSettings.cbxPlaySoundWhenDone.Caption", "Play a sound when done"));
+    outputFolderLabel->setText(
+        text("FrmSettings.lblSelectOutputFolder.Caption", "Select output folder:"));
+    openFolderButton->setText(text("FrmSettings.btnOpenFolder.Caption", "Open"));
+    sameFolderBox->setText(
+        text("FrmSettings.cbxSameFolderAsOriginal.Caption", "Use same folder as original file"));
+    outputNameLabel->setText(
+        text("FrmSettings.lblSelectOutputName.Caption", "Set output name (without extension):"));
+    placeholderTable->horizontalHeaderItem(0)->setText(
+        text("FrmSettings.ListView1.Columns[0].Caption", "String"));
+    placeholderTable->horizontalHeaderItem(1)->setText(
+        text("FrmSettings.ListView1.Columns[1].Caption", "Replace with"));
+    placeholderTable->item(0, 1)->setText(
+        text("FrmSettings.ListView1.Items.Item[0].SubItems[0]", "Original source file name"));
+    placeholderTable->item(1, 1)->setText(text("FrmSettings.ListView1.Items.Item[1].SubItems[0]",
+                                               "Conversion date, example 12-12-2014"));
+    formatLabel->setText(text("FrmSettings.cbxChangeAudioCodec.Caption", "Change audio codec:"));
+    bitrateBox->setText(text("FrmSettings.cbxChangeAudioBitrate.Caption", "Change audio bitrate:"));
+    rateBox->setText(text("FrmSettings.cbxChangeKhz.Caption", "Change sampling frequency:"));
+    volumeBox->setText(text("FrmSettings.cbxChangeAudioVolume.Caption", "Increase volume:"));
+    clipModeLabel->setText(text("FrmSettings.lblClipMode.Caption", "When the boost would clip:"));
+    losslessMp3Box->setText(text("FrmSettings.cbxLosslessMp3Boost.Caption",
+                                 "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)"));
+    ifOutputExistsLabel->setText(
+        text("FrmSettings.lblIfOutputExists.Caption", "If the output file already exists:"));
+    filesAtOnceLabel->setText(text("FrmSettings.lblFilesAtOnce.Caption", "Files at once:"));
+    okButton->setText(text("FrmSettings.btnOK.Caption", "OK"));
+    nextRunNote->setText(Text(Msg::AppliesToNextRun));
+    captionLists();
+    fitToText();
+}
+
+void SettingsWindow::captionLists() {
+    // Every list of the table takes its labels from the language file,
+    // "FrmSettings.<stored name>.Items[<index>]", with the table's English
+    // as the default; the stored indexes do not change. Plain numbers read
+    // the same in every language and have no key.
+    static const QRegularExpression plainNumber(QStringLiteral("^[0-9]+$"));
+    for (const OptionEntry* entry : AllOptionEntries()) {
+        if (entry->kind != OptionKind::Index || !entry->items)
+            continue;
+        auto* list = findChild<QComboBox*>(QString::fromLatin1(entry->valueName));
+        if (!list)
+            continue;
+        const QStringList labels = entry->items();
+        for (int i = 0; i < list->count() && i < labels.size(); ++i) {
+            if (plainNumber.match(labels[i]).hasMatch())
+                continue;
+            list->setItemText(i, TranslatedText(ListLabelKey(*entry, i), labels[i]));
+        }
+    }
+    filesAtOnceList->setItemText(0, filesAtOnceList->itemText(0) +
+                                        QStringLiteral(" (%1)").arg(AutomaticFilesAtOnce()));
+}
+
+// ---- Handlers ----
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    pages->setCurrentWidget(generalPage);
+    QDialog::showEvent(event);
+}
+
+namespace {
+
+// Why a run could not use the typed output folder; empty when it can.
+QString FolderRefusal(const QString& folder) {
+    if (!QDir::isAbsolutePath(folder))
+        return Text(Msg::OutputFolderNotAbsolute);
+    if (!QFileInfo(folder).isDir())
+        return Text(Msg::DestinationMissing);
+    return QString();
+}
+
+} // namespace
+
+void SettingsWindow::done(int result) {
+    const QString folder = outputFolderEdit->text();
+    const QString refused = FolderRefusal(folder);
+    // Only OK can be refused: the window's close button and Escape must
+    // always close it. The folder is checked only when outputs go there.
+    if (result == QDialog::Accepted && !refused.isEmpty() && !sameFolderBox->isChecked()) {
+        pages->setCurrentWidget(outputFolderPage);
+        if (m_warn) {
+            m_warn(refused);
+        } else {
+            QMessageBox box(QMessageBox::Warning, windowTitle(), refused, QMessageBox::Ok, this);
+            box.exec();
+        }
+        outputFolderEdit->setFocus();
+        return;
+    }
+    if (m_folderTyped && refused.isEmpty()) {
+        m_folderTyped = false;
+        report(m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder)));
+    }
+    QDialog::done(result);
+}
+
+void SettingsWindow::browseForFolder() {
+    const QString prompt = Text(Msg::SelectFolder);
+    QString folder;
+    if (!BrowseForFolder(prompt, this, folder) || folder.isEmpty())
+        return;
+    // The edit shows it once Settings has it.
+    report(m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder)));
+}

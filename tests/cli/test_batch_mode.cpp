@@ -1,0 +1,310 @@
+// "loudmill --batch" as a script uses it: the real program, no display, real
+// files; its records, its exit codes, the files it writes, its flags and the
+// command lines it refuses.
+
+#include "BatchProgram.h"
+#include "QStringPrinter.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class BatchModeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_tone = MakeTestFolder("media") + "/tone.wav";
+        ASSERT_TRUE(MakeTone(s_tone, 2.0));
+    }
+    void SetUp() override {
+        const QString name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        in = MakeTestFolder("in-" + name);
+        out = MakeTestFolder("out-" + name);
+        QFile::remove(TestHome() + "/.config/Loudmill/registry.reg");
+    }
+    QString copyIn(const QString& relative) {
+        const QString path = in + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(QFile::copy(s_tone, path));
+        return path;
+    }
+    static QString s_tone;
+    QString in, out;
+};
+QString BatchModeTest::s_tone;
+
+QString Record(const QString& status, const QString& source, const QString& output) {
+    return status + '\t' + source + '\t' + output;
+}
+
+// What FFmpeg reads in the file: "Audio: mp3", "Audio: vorbis", ...
+QString AudioStreamOf(const QString& path) {
+    QString output;
+    RunTool(GetAppFolder() + "ffmpeg/ffmpeg", {"-hide_banner", "-i", path}, &output);
+    const qsizetype at = output.indexOf("Audio: ");
+    return at < 0 ? QString() : output.mid(at, output.indexOf(QRegularExpression("[ ,]"), at + 7) - at);
+}
+
+TEST_F(BatchModeTest, ConvertsAFolderTreeAndSaysWhereEachFileWent) {
+    const QString a = copyIn("a.wav");
+    const QString b = copyIn("sub/B.WAV");
+    ASSERT_TRUE(WriteTestFile(in + "/notes.txt", "not audio"));
+    const BatchResult r = RunLoudmill(
+        {"--batch", "--format", "flac", "--volume", "200", "--output", out, "--jobs", "2", in});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    const QStringList lines = r.lines();
+    EXPECT_EQ(lines.size(), 2) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains(Record("Completed!", a, out + "/a.flac"))) << lines.join('|');
+    EXPECT_TRUE(lines.contains(Record("Completed!", b, out + "/B.flac"))) << lines.join('|');
+    EXPECT_EQ(FilesUnder(out), QStringList({"B.flac", "a.flac"}));
+    EXPECT_TRUE(r.errors.endsWith("2 completed, 0 failed, 0 skipped\n")) << r.errors;
+    // The stored options are read, never written.
+    QFile store(TestHome() + "/.config/Loudmill/registry.reg");
+    if (store.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(store.readAll().contains('=')) << "a value was stored";
+    }
+}
+
+TEST_F(BatchModeTest, DamagedFilesFailOneRecordEachWithNoOutput) {
+    const QString good = copyIn("good.wav");
+    ASSERT_TRUE(WriteTestFile(in + "/broken.mp3", QByteArray(30000, 'x')));
+    const BatchResult r =
+        RunLoudmill({"--batch", "--jobs", "1", "--output", out, good, in + "/broken.mp3"});
+    EXPECT_EQ(r.exitCode, 1);
+    const QStringList lines = r.lines();
+    ASSERT_EQ(lines.size(), 2) << lines.join('|');
+    EXPECT_EQ(lines[0], Record("Completed!", good, out + "/good.mp3"));
+    EXPECT_TRUE(lines[1].startsWith("Error: ")) << lines[1];
+    EXPECT_TRUE(lines[1].endsWith("\t" + in + "/broken.mp3\t")) << lines[1];
+    EXPECT_TRUE(r.errors.endsWith("1 completed, 1 failed, 0 skipped\n")) << r.errors;
+
+    // --quiet: the failure and the summary only.
+    const BatchResult quiet = RunLoudmill(
+        {"--batch", "--quiet", "--jobs", "1", "--output", out, good, in + "/broken.mp3"});
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.lines().size(), 1) << quiet.lines().join('|');
+    EXPECT_TRUE(quiet.lines().value(0).startsWith("Error: "));
+    EXPECT_EQ(quiet.errors, "1 completed, 1 failed, 0 skipped\n");
+}
+
+// --defaults gives the same file on any account: here one whose window
+// stored OGG at 400 % in German still gets MP3 at 250 %, byte for byte what
+// an account with nothing stored gets, and English statuses.
+TEST_F(BatchModeTest, DefaultsIgnoreTheStoredSettings) {
+    const QString source = copyIn("x.wav");
+    const QString fresh = MakeTestFolder("defaults-fresh");
+    BatchResult r = RunLoudmill({"--batch", "--defaults", "--output", fresh, source});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const QByteArray freshHash = Sha1Of(fresh + "/x.mp3");
+    ASSERT_FALSE(freshHash.isEmpty());
+
+    {
+        Settings settings;
+        ASSERT_FALSE(settings.setIndex(OptionEntries::Format, 3));  // OGG
+        ASSERT_FALSE(settings.setIndex(OptionEntries::Volume, 6));  // 400 %
+        ASSERT_FALSE(settings.setText(OptionEntries::Language, "Deutsch"));
+    }
+    r = RunLoudmill({"--batch", "--defaults", "--output", out, source});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.lines(), QStringList{Record("Completed!", source, out + "/x.mp3")});
+    EXPECT_EQ(Sha1Of(out + "/x.mp3"), freshHash);
+    EXPECT_EQ(AudioStreamOf(out + "/x.mp3"), "Audio: mp3");
+    const double gain = MeanVolumeDb(out + "/x.mp3") - MeanVolumeDb(source);
+    EXPECT_NEAR(gain, 20 * std::log10(2.5), 0.5);
+
+    // Without it the stored settings apply, and the statuses stay English:
+    // the window's language never changes a script's output.
+    const QString stored = MakeTestFolder("defaults-stored");
+    r = RunLoudmill({"--batch", "--output", stored, source});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.lines(), QStringList{Record("Completed!", source, stored + "/x.ogg")});
+    EXPECT_EQ(AudioStreamOf(stored + "/x.ogg"), "Audio: vorbis");
+    EXPECT_NEAR(MeanVolumeDb(stored + "/x.ogg") - MeanVolumeDb(source), 20 * std::log10(4.0), 0.6);
+
+    // --lang names the language file the statuses come from.
+    r = RunLoudmill({"--batch", "--lang", "Deutsch", "--output", MakeTestFolder("de"), source});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_TRUE(r.lines().value(0).startsWith("Fertig!\t")) << r.lines().value(0);
+}
+
+// Outputs mirror the folders under each PATH: equal names in different
+// folders stay apart, and each record says which source became which file.
+TEST_F(BatchModeTest, KeepTreeMirrorsTheFolders) {
+    const QString top = copyIn("x.wav");
+    const QString first = copyIn("one/x.wav");
+    const QString second = copyIn("two/x.wav");
+    const QString deeper = copyIn("two/deeper/x.wav");
+    const BatchResult r =
+        RunLoudmill({"--batch", "--defaults", "--keep-tree", "--jobs", "2", "--output", out, in});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(FilesUnder(out),
+              QStringList({"one/x.mp3", "two/deeper/x.mp3", "two/x.mp3", "x.mp3"}));
+    QStringList lines = r.lines();
+    lines.sort();
+    QStringList expected{Record("Completed!", top, out + "/x.mp3"),
+                         Record("Completed!", first, out + "/one/x.mp3"),
+                         Record("Completed!", second, out + "/two/x.mp3"),
+                         Record("Completed!", deeper, out + "/two/deeper/x.mp3")};
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+    // The same tree, flat: numbered names instead.
+    const QString flat = MakeTestFolder("flat");
+    EXPECT_EQ(RunLoudmill({"--batch", "--defaults", "--output", flat, in}).exitCode, 0);
+    EXPECT_EQ(FilesUnder(flat).size(), 4);
+    EXPECT_TRUE(FilesUnder(flat).contains("x (4).mp3")) << FilesUnder(flat).join('|');
+}
+
+// A name with a tab and a line break: safe with --null, refused (and named,
+// escaped, on stderr) without it; the other files go on either way.
+TEST_F(BatchModeTest, NamesThatWouldForgeRecords) {
+    const QString plain = copyIn("plain.wav");
+    const QString odd = copyIn("a\tb\nError: cannot find the file\tspoof.wav");
+    BatchResult r = RunLoudmill({"--batch", "--null", "--jobs", "1", "--output", out, plain, odd});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    QList<QByteArray> fields = r.out.split('\0');
+    ASSERT_EQ(fields.size(), 7) << r.out.toStdString(); // three per record, each ends with NUL
+    EXPECT_TRUE(fields.last().isEmpty());
+    EXPECT_EQ(fields[0], "Completed!");
+    EXPECT_EQ(QFile::decodeName(fields[1]), plain);
+    EXPECT_EQ(QFile::decodeName(fields[2]), out + "/plain.mp3");
+    EXPECT_EQ(QFile::decodeName(fields[4]), odd);
+    EXPECT_EQ(QFile::decodeName(fields[5]), out + "/a\tb\nError: cannot find the file\tspoof.mp3");
+    EXPECT_TRUE(QFile::exists(QFile::decodeName(fields[5])));
+
+    const QString again = MakeTestFolder("without-null");
+    r = RunLoudmill({"--batch", "--output", again, plain, odd});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.lines(), QStringList{Record("Completed!", plain, again + "/plain.mp3")});
+    EXPECT_TRUE(r.errors.contains("\"" + in + "/a\\tb\\nError: cannot find the file\\tspoof.wav\""))
+        << r.errors;
+    EXPECT_EQ(r.errors.count('\n'), 2) << r.errors; // the error and the summary, one line each
+    EXPECT_EQ(FilesUnder(again), QStringList{"plain.mp3"});
+}
+
+// The batch stands on its own: only the folder it uses is checked; a missing
+// --output folder is made with its parents; one that cannot be made is named
+// and nothing is converted.
+TEST_F(BatchModeTest, OutputFolders) {
+    ASSERT_FALSE(QFileInfo::exists(TestHome() + "/Music")); // a fresh account
+    const QString source = copyIn("x.wav");
+    const QByteArray hash = Sha1Of(source);
+
+    BatchResult r = RunLoudmill({"--batch", "--same-folder", source});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.lines(), QStringList{Record("Completed!", source, in + "/x.mp3")});
+
+    const QString made = out + "/new/dir";
+    r = RunLoudmill({"--batch", "--output", made, source});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(FilesUnder(out), QStringList{"new/dir/x.mp3"});
+
+    ASSERT_TRUE(WriteTestFile(out + "/plain-file", "x"));
+    for (const QString& unusable : {out + "/plain-file", out + "/plain-file/sub"}) {
+        SCOPED_TRACE(unusable.toStdString());
+        r = RunLoudmill({"--batch", "--output", unusable, source});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.errors.contains("\"" + unusable + "\"")) << r.errors;
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(FilesUnder(out), QStringList({"new/dir/x.mp3", "plain-file"}));
+    EXPECT_EQ(FilesUnder(in), QStringList({"x.mp3", "x.wav"}));
+    EXPECT_EQ(Sha1Of(source), hash);
+}
+
+// Each flag reaches the run: a table of command lines and what each makes.
+TEST_F(BatchModeTest, FlagsReachTheRun) {
+    const QString source = copyIn("x.wav");
+    const struct {
+        QStringList flags;
+        const char* output; // under the case's folder
+        double gainDb;      // NaN: not measured
+    } cases[] = {
+        {{"--volume", "100"}, "x.mp3", 0.0},
+        {{"--volume", "300", "--clip", "clip"}, "x.mp3", 20 * std::log10(3.0)},
+        {{"--loudness", "-16"}, "x.mp3", NAN},
+        {{"--format", "wav", "--rate", "32000", "--volume", "150"}, "x.wav", 20 * std::log10(1.5)},
+        {{"--name", "%FILENAME% louder", "--no-lossless-mp3"}, "x louder.mp3", NAN},
+        {{"--if-exists", "number", "--bitrate", "64"}, nullptr, NAN},
+        {{"--if-exists", "skip", "--lossless-mp3"}, "x.mp3", NAN},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags.join(' ').toStdString());
+        const QString folder = MakeTestFolder(QStringLiteral("flags-%1").arg(n++));
+        const BatchResult r =
+            RunLoudmill(QStringList{"--batch", "--defaults", "--output", folder} + c.flags +
+                        QStringList{source});
+        if (!c.output) { // 64 kbit/s is not offered
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(r.errors.contains("--bitrate")) << r.errors;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_EQ(FilesUnder(folder), QStringList{c.output});
+        if (!std::isnan(c.gainDb)) {
+            EXPECT_NEAR(MeanVolumeDb(folder + "/" + c.output) - MeanVolumeDb(source), c.gainDb,
+                        0.5);
+        }
+    }
+}
+
+// Refused before anything starts, and without a display: exit 2 (not a Qt
+// abort), the offending argument named, nothing on standard output.
+TEST_F(BatchModeTest, UsageErrorsNameTheBadArgument) {
+    const QString file = copyIn("x.wav");
+    const struct {
+        QStringList arguments;
+        const char* named;
+    } cases[] = {
+        {{"--format", "mp3", file}, "--format: only with --batch"},
+        {{"--null", file}, "--null"},
+        {{"--keep-tree", "--defaults", file}, "only with --batch"},
+        {{"--output=" + out, file}, "--output"},
+        {{"--batch", "--format", "mp4", file}, "--format"},
+        {{"--batch", "--volume", "175", file}, "--volume"},
+        {{"--batch", "--volume", "200", "--loudness", "-16", file}, "--loudness"},
+        {{"--batch", "--loudness", "-20", file}, "--loudness"},
+        {{"--batch", "--clip", "soft", file}, "--clip"},
+        {{"--batch", "--if-exists", "overwrite", file}, "--if-exists"},
+        {{"--batch", "--lossless-mp3", "--no-lossless-mp3", file}, "lossless"},
+        {{"--batch", "--keep-tree", "--same-folder", file}, "--keep-tree"},
+        {{"--batch", "--lang", "Klingon", file}, "Klingon"},
+        {{"--batch", "--lang", "../English", file}, "--lang"},
+        {{"--batch", "--bitrate", "loud", file}, "--bitrate"},
+        {{"--batch", "--jobs", "9", file}, "--jobs"},
+        {{"--batch", "--output", out, "--same-folder", file}, "--same-folder"},
+        {{"--batch", "--no-such-thing", file}, "no-such-thing"},
+        {{"--batch", in + "/missing.wav"}, "missing.wav"},
+        {{"--batch"}, "PATH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const BatchResult r = RunLoudmill(c.arguments);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.errors.contains(c.named)) << r.errors;
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_EQ(FilesUnder(out), QStringList());
+}
+
+TEST_F(BatchModeTest, HelpAndVersionNeedNoDisplay) {
+    BatchResult r = RunLoudmill({"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    const QString help = QString::fromUtf8(r.out);
+    for (const char* flag : {"--batch", "--format", "--volume", "--loudness", "--clip",
+                             "--lossless-mp3", "--no-lossless-mp3", "--bitrate", "--rate",
+                             "--output", "--same-folder", "--keep-tree", "--name", "--if-exists",
+                             "--jobs", "--defaults", "--lang", "--quiet", "--null", "--version"})
+        EXPECT_TRUE(help.contains(flag)) << flag;
+    r = RunLoudmill({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.lines().value(0).startsWith("Loudmill ")) << r.lines().value(0);
+}
+
+} // namespace

@@ -1,0 +1,348 @@
+// One supervised encoder job, with the real encoder on generated audio.
+//
+// The jobs run private copies of the encoder (and of small stand-in
+// programs), so that "the encoder is gone" can be checked by its file.
+
+#include "QStringPrinter.h"
+#include "RecordingProgress.h"
+#include "RunEncoder.h"
+#include "WaitUntil.h"
+#include "TestEnvironment.h"
+#include "engine/ffmpeg/EncoderCommand.h"
+#include "engine/ffmpeg/EncoderJob.h"
+#include "engine/ffmpeg/EncoderLog.h"
+#include "engine/ffmpeg/EncoderPaths.h"
+#include "engine/levels/Loudness.h"
+#include "settings/Options.h"
+#include "ProcessList.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <random>
+
+namespace {
+
+QString CopyProgram(const QString& from, const QString& to) {
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return QString();
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return to;
+}
+
+// Processes whose executable is `path`: what "the encoder is gone" means.
+int ProcessesOf(const QString& path) {
+    int count = 0;
+    for (const ProcessEntry& p : ListProcesses())
+        if (p.executable == path)
+            ++count;
+    return count;
+}
+
+class EncoderJobTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = MakeTestFolder("job");
+        QDir().mkpath(s_dir + "/bin");
+        s_encoder = CopyProgram(GetEncoderPath(), s_dir + "/bin/ffmpeg");
+        s_shell = CopyProgram("/bin/sh", s_dir + "/bin/fake-encoder");
+        s_sleep = CopyProgram("/usr/bin/sleep", s_dir + "/bin/slow-encoder");
+        s_tone = s_dir + "/tone.wav";
+        MakeTone(s_tone, 3.0);
+        s_longTone = s_dir + "/long tone.wav";
+        MakeTone(s_longTone, 30.0);
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(s_encoder.isEmpty()) << "no encoder at " << GetEncoderPath().toStdString();
+        ASSERT_FALSE(s_shell.isEmpty());
+        ASSERT_FALSE(s_sleep.isEmpty());
+        ASSERT_TRUE(QFileInfo::exists(s_tone));
+        ASSERT_TRUE(QFileInfo::exists(s_longTone));
+        QFile::remove(LogPath());
+    }
+
+    static QString LogPath() { return s_dir + "/conversion_output1.txt"; }
+
+    static EncoderRequest Request(const QString& program, const QStringList& arguments) {
+        return EncoderRequest{program, arguments, s_dir + "/bin/", LogPath(), {}, {}};
+    }
+
+    static EncoderRequest Mp3Request(const QString& in, const QString& out) {
+        Options mp3At250;
+        return Request(s_encoder, BuildEncoderArguments(mp3At250, in, out));
+    }
+
+    // Read at its own pace (-re), so that only an ending can stop it early.
+    static EncoderRequest RealTimeEncodeOfThirtySeconds() {
+        return Request(s_encoder, {"-y", "-re", "-i", s_longTone, "-acodec", "libmp3lame",
+                                   s_dir + "/long.mp3"});
+    }
+
+    static QString s_dir, s_encoder, s_shell, s_sleep, s_tone, s_longTone;
+    RecordingProgress progress;
+};
+
+QString EncoderJobTest::s_dir, EncoderJobTest::s_encoder, EncoderJobTest::s_shell,
+    EncoderJobTest::s_sleep, EncoderJobTest::s_tone, EncoderJobTest::s_longTone;
+
+TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
+    const QString out = s_dir + "/tone.mp3";
+    QFile::remove(out);
+    const EncoderOutcome outcome = RunEncoder(Mp3Request(s_tone, out), progress);
+
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.exitedNormally);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.errorText, "");
+    EXPECT_EQ(outcome.durationText, "00:00:03");
+    EXPECT_EQ(progress.maxima, QList<int>{3});
+    ASSERT_FALSE(progress.positions.isEmpty());
+    EXPECT_EQ(progress.positions.last(), 3);
+    // Against the same encoding at 100%, so that only the gain differs.
+    Options mp3At100;
+    mp3At100.volumeIndex = 0;
+    const QString plain = s_dir + "/tone-100.mp3";
+    RunEncoder(Request(s_encoder, BuildEncoderArguments(mp3At100, s_tone, plain)), progress);
+    EXPECT_NEAR(MeanVolumeDb(out) - MeanVolumeDb(plain), 7.96, 0.3);
+    // The encoder writes only to its error channel: the log holding its
+    // banner and duration shows that channel really lands in the log.
+    const QString log = ReadLocalText(LogPath());
+    EXPECT_TRUE(log.contains("ffmpeg version"));
+    EXPECT_EQ(ProcessesOf(s_encoder), 0);
+}
+
+// ebur128's frame lines become numbers and leave the log: ten a second of
+// a long file would swamp it, and the summary after them must survive. The
+// decoded audio on standard output goes to the meter, not into the log.
+TEST_F(EncoderJobTest, LoudnessFramesBecomeBlocks) {
+    EncoderRequest request = Request(s_encoder, EbuAnalysisArguments(s_longTone));
+    request.collectLoudnessBlocks = true;
+    request.metering = Metering::TruePeak;
+    const EncoderOutcome outcome = RunEncoder(request, progress);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.log.toStdString();
+    EXPECT_NEAR(double(outcome.loudnessBlocks.size()), 300.0, 5.0);
+    EXPECT_FALSE(outcome.log.contains("TARGET:"));
+    const QString logFile = ReadLocalText(LogPath());
+    EXPECT_FALSE(logFile.contains("TARGET:"));
+    EXPECT_FALSE(logFile.contains("RIFF")) << "the audio stays out of the log";
+    EXPECT_TRUE(logFile.contains("Duration:"));
+    const std::optional<double> integrated = ParseIntegratedLoudness(outcome.log);
+    ASSERT_TRUE(integrated && outcome.levels) << outcome.log.toStdString();
+    // A steady sine: every full block is as loud as the whole, and every
+    // 100 ms peaks where ebur128 finds the whole file's true peak.
+    QString reference;
+    RunTool(s_encoder,
+            {"-hide_banner", "-nostdin", "-nostats", "-i", s_longTone, "-af", "ebur128=peak=true",
+             "-f", "null", "-"},
+            &reference);
+    const std::optional<double> truePeak = ParseTruePeak(reference);
+    ASSERT_TRUE(truePeak.has_value()) << reference.toStdString();
+    EXPECT_NEAR(outcome.loudnessBlocks.back().momentaryLufs, *integrated, 0.3);
+    EXPECT_NEAR(outcome.levels->truePeakDb, *truePeak, 0.15);
+    EXPECT_NEAR(double(outcome.levels->framePeaksDb.size()), 300.0, 1.0);
+    EXPECT_NEAR(outcome.levels->framePeaksDb.back(), *truePeak, 0.15);
+
+    // A frame line that arrives in two pieces, and a last line without its end.
+    request = Request(s_shell,
+                      {"-c", "printf '[Parsed_ebur128_0 @ 0x1] t: 0.4 TARGET:-23 LUFS    M: -20.0 "
+                             "S:-120.7     I: -20.0 LUFS       LRA:   0.0 LU  FTPK: -3.0 '; "
+                             "sleep 0.3; printf -- '-2.5 dBFS  TPK: -3.0 -2.5 dBFS\\nkept\\nend'"});
+    request.collectLoudnessBlocks = true;
+    const EncoderOutcome pieces = RunEncoder(request, progress);
+    ASSERT_EQ(pieces.loudnessBlocks.size(), 1u);
+    EXPECT_FLOAT_EQ(pieces.loudnessBlocks[0].momentaryLufs, -20.0f);
+    EXPECT_FLOAT_EQ(pieces.loudnessBlocks[0].truePeakDb, -2.5f);
+    EXPECT_EQ(pieces.log, "kept\nend");
+}
+
+TEST_F(EncoderJobTest, ConsoleGoesToTheLogAndNothingComesIn) {
+    // Both channels, in the order written, over what an earlier job left;
+    // input at its end at once (a read that waited would hang the job); the
+    // encoder's folder as working folder.
+    {
+        QFile old(LogPath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(10000, 'x'));
+    }
+    const EncoderOutcome outcome = RunEncoder(
+        Request(s_shell, {"-c", "echo out; echo err >&2; read x; echo read=$?; pwd; exit 3"}),
+        progress);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.exitedNormally);
+    EXPECT_EQ(outcome.exitCode, 3);
+    EXPECT_EQ(ReadLocalText(LogPath()), "out\nerr\nread=1\n" + s_dir + "/bin\n");
+    EXPECT_EQ(outcome.errorText, "DURATION_EMPTY");
+}
+
+TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
+    const QString noise = s_dir + "/noise.mp3";
+    {
+        std::mt19937 generator(20240611);
+        QByteArray bytes(150000, '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(generator() & 0xff);
+        QFile f(noise);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    struct Case {
+        const char* name;
+        EncoderRequest request;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"missing input", Mp3Request(s_dir + "/missing.wav", s_dir + "/o.mp3"),
+         "No such file or directory"},
+        // The log names the stream it could not read just before it says the
+        // duration is unknown; the unknown duration is the verdict.
+        {"random bytes", Mp3Request(noise, s_dir + "/o.mp3"), "DURATION_UNKNOWN"},
+        {"bad option", Request(s_encoder, {"-no-such-option", "-i", s_tone, s_dir + "/o.mp3"}),
+         "Error splitting the argument list"},
+        {"exits saying nothing", Request(s_shell, {"-c", "exit 0"}), "DURATION_EMPTY"},
+        {"duration without its end", Request(s_shell, {"-c", "echo '  Duration: 00:00:03.00'"}),
+         "DURATION_EMPTY"},
+        {"listed phrase before the duration",
+         Request(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: 00:00:03.00, s'; "
+                                 "exec sleep 30"}),
+         "Invalid argument"},
+        {"unknown duration beats a listed phrase",
+         Request(s_shell,
+                 {"-c", "echo 'x: Invalid argument'; echo '  Duration: N/A, bitrate: N/A'; "
+                        "exec sleep 30"}),
+         "DURATION_UNKNOWN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const EncoderOutcome outcome = RunEncoder(c.request, progress);
+        EXPECT_TRUE(outcome.started);
+        EXPECT_EQ(outcome.errorText.toStdString(), std::string(c.error));
+        // The jobs that would run on (sleep 30) were ended, not waited for.
+        EXPECT_LT(clock.elapsed(), 15000);
+        EXPECT_EQ(ProcessesOf(s_encoder), 0);
+    }
+    EXPECT_TRUE(progress.maxima.isEmpty());
+}
+
+// Errors from reading the log's times end the job with that error's text
+// instead of escaping from it. A time that is not yet a time is no error.
+TEST_F(EncoderJobTest, BadTimesInTheLog) {
+    EncoderOutcome bad = RunEncoder(
+        Request(s_shell, {"-c", "echo '  Duration: 00:xx:03.00, start: 0'; exec sleep 30"}),
+        progress);
+    EXPECT_EQ(bad.errorText, "'xx' is not a valid integer value");
+    EXPECT_TRUE(progress.maxima.isEmpty());
+
+    bad = RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
+                                             "printf 'size=1kB time=1:zz:00.00 bitrate=1k\\r'; "
+                                             "exec sleep 30"}),
+                     progress);
+    EXPECT_EQ(bad.errorText, "'zz' is not a valid integer value");
+    EXPECT_EQ(progress.maxima, QList<int>{10});
+
+    progress.positions.clear();
+    const EncoderOutcome outcome =
+        RunEncoder(Request(s_shell, {"-c", "echo '  Duration: 00:00:10.00, start: 0'; "
+                                           "printf 'size=N/A time=N/A bitrate=N/A speed=N/A\\r'; "
+                                           "printf 'size=1kB time=00:00:0'"}),
+                   progress);
+    EXPECT_EQ(outcome.errorText, "");
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_TRUE(progress.positions.isEmpty());
+}
+
+TEST_F(EncoderJobTest, ProgramThatCannotStart) {
+    const QString notExecutable = s_dir + "/not-executable";
+    {
+        QFile f(notExecutable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+    }
+    for (const QString& program : {s_dir + "/bin/no-such-encoder", notExecutable}) {
+        SCOPED_TRACE(program.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        const EncoderOutcome outcome = RunEncoder(Request(program, {"-version"}), progress);
+        EXPECT_FALSE(outcome.started);
+        // No waiting for a log that will never come.
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(outcome.errorText, "");
+    }
+
+    EncoderRequest noLogFolder = Mp3Request(s_tone, s_dir + "/o.mp3");
+    noLogFolder.logPath = s_dir + "/no/such/folder/log.txt";
+    EXPECT_FALSE(RunEncoder(noLogFolder, progress).started);
+    EXPECT_EQ(ProcessesOf(s_encoder), 0);
+}
+
+// Stop ends a running encoder promptly, without an error of its own: once
+// the job has seen the duration, as a user would press it, and before the
+// encoder has said anything at all.
+TEST_F(EncoderJobTest, StopEndsOurEncoderPromptly) {
+    QElapsedTimer clock;
+    clock.start();
+    const EncoderOutcome outcome = RunEncoder(RealTimeEncodeOfThirtySeconds(), progress, [](EncoderJob& job) {
+        QObject::connect(&job, &EncoderJob::durationKnown, &job, [&job] { job.stop(); });
+    });
+    EXPECT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(outcome.exitedNormally);
+    EXPECT_EQ(progress.maxima, QList<int>{30});
+    EXPECT_EQ(outcome.errorText, "");
+    EXPECT_LT(clock.elapsed(), 20000) << "ran its 30 seconds instead of ending";
+    EXPECT_EQ(ProcessesOf(s_encoder), 0);
+
+    const EncoderOutcome early = RunEncoder(Request(s_sleep, {"30"}), progress, [](EncoderJob& job) {
+        QTimer::singleShot(200, &job, [&job] { job.stop(); });
+    });
+    EXPECT_TRUE(early.started);
+    EXPECT_FALSE(early.exitedNormally);
+    EXPECT_EQ(early.errorText, "");
+    EXPECT_EQ(ProcessesOf(s_sleep), 0);
+}
+
+// The encoder dies with the program: a program killed outright cannot end it,
+// so the system must. The test program plays that program in a child.
+TEST_F(EncoderJobTest, EncoderDiesWithTheProgram) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LOUDMILL_TEST_JOB_PROGRAM", s_sleep);
+    env.insert("LOUDMILL_TEST_JOB_LOG", s_dir + "/child-log.txt");
+    env.insert("TMPDIR", s_dir);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=EncoderJobChild.DISABLED_RunsAJobUntilKilled",
+                 "--gtest_also_run_disabled_tests"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(WaitUntil([] { return ProcessesOf(s_sleep) == 1; }, 10000))
+        << "the child never started its encoder";
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished();
+    EXPECT_TRUE(WaitUntil([] { return ProcessesOf(s_sleep) == 0; }, 10000))
+        << "the encoder outlived its program";
+}
+
+// Runs only inside the child of EncoderDiesWithTheProgram.
+TEST(EncoderJobChild, DISABLED_RunsAJobUntilKilled) {
+    const QString program = qEnvironmentVariable("LOUDMILL_TEST_JOB_PROGRAM");
+    if (program.isEmpty())
+        GTEST_SKIP();
+    RecordingProgress progress;
+    RunEncoder(
+        EncoderRequest{program, {"60"}, "/", qEnvironmentVariable("LOUDMILL_TEST_JOB_LOG"), {}, {}},
+        progress);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// A row's status as a value: the text each state is shown with (the same
+// words the list has always shown), made in the language selected at the
+// moment it is asked for, and states told apart by value, not by words.
+
+#include "QStringPrinter.h"
+#include "RowStatusPrinter.h"
+#include "TestEnvironment.h"
+#include "engine/run/ErrorReasons.h"
+#include "engine/run/RowStatus.h"
+#include "texts/InterfaceLanguage.h"
+#include "texts/LanguageText.h"
+#include "platform/Folders.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Failure = RowStatus::Failure;
+
+struct Shown {
+    const char* what;
+    RowStatus status;
+    const char* english;
+};
+
+const Shown kShown[] = {
+    {"ready", RowStatus::ready(), "Ready..."},
+    {"analysing", RowStatus::analysing(), "Analysing..."},
+    {"converting", RowStatus::converting(), "Converting..."},
+    {"stopped", RowStatus::stopped(), "Stopped"},
+    {"not started", RowStatus::notStarted(), "Not started"},
+    {"completed", RowStatus::completed(), "Completed!"},
+    {"boosted", RowStatus::completedWithBoost(250), "Completed! (boost 250 %)"},
+    {"lossless", RowStatus::completedLossless(7.5), "Completed! (lossless boost +7.5 dB)"},
+    {"silent", RowStatus::completedSilent(), "Completed! (silent file, level unchanged)"},
+    {"not found", RowStatus::failed(Failure::FileNotFound), "Error: cannot find the file"},
+    {"cannot convert", RowStatus::failed(Failure::CannotConvert),
+     "Error: cannot convert this file"},
+    {"cannot copy", RowStatus::failed(Failure::CannotCopyToTemp),
+     "Error: cannot copy file to temp folder"},
+    {"cannot start", RowStatus::failed(Failure::CannotStartEncoder),
+     "Error: FFmpeg cannot be started (Cannot start FFMPEG)"},
+    {"encoder's phrase", RowStatus::error("Invalid data found when processing input"),
+     "Error: the file is damaged or is not an audio file (Invalid data found when processing "
+     "input)"},
+    // A system's own words, which the run does not know, are shown as they are.
+    {"system's phrase", RowStatus::error("No space left on device"),
+     "Error: No space left on device"},
+    // A phrase is data: a "%1" in it is not filled in.
+    {"phrase with %1", RowStatus::error("bad %1 here"), "Error: bad %1 here"},
+};
+
+class RowStatusTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+    InterfaceLanguage language;
+};
+
+TEST_F(RowStatusTest, EachStateShowsItsWordsInTheBuiltInLanguage) {
+    for (const Shown& c : kShown)
+        EXPECT_EQ(c.status.text(), QString::fromUtf8(c.english)) << c.what;
+}
+
+TEST_F(RowStatusTest, TheTextFollowsTheLanguageSelectedWhenItIsAskedFor) {
+    const RowStatus completed = RowStatus::completed();
+    const RowStatus boosted = RowStatus::completedWithBoost(300);
+    const RowStatus failed = RowStatus::error("No space left on device");
+    const QString path = MakeTestFolder("langs") + "/Deutsch.ini";
+    ASSERT_TRUE(WriteTestFile(path, "[Language]\nsMex3=Fertig!\n"
+                                    "sMex6=Fertig! (Verst\xc3\xa4rkung %1 %)\nsError5=Fehler:\n"));
+
+    language.setFile(path);
+    EXPECT_EQ(completed.text(), "Fertig!");
+    EXPECT_EQ(boosted.text(), QString::fromUtf8("Fertig! (Verst\xc3\xa4rkung 300 %)"));
+    EXPECT_EQ(failed.text(), "Fehler: No space left on device");
+    // The lossless gain is written with the interface language's decimal
+    // mark, whatever the system's locale (C here).
+    EXPECT_EQ(RowStatus::completedLossless(4.5).text(), "Completed! (lossless boost +4,5 dB)");
+
+    language.setFile(QString());
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(completed.text(), "Completed!");
+    EXPECT_EQ(failed.text(), "Error: No space left on device");
+    EXPECT_EQ(RowStatus::completedLossless(4.5).text(), "Completed! (lossless boost +4.5 dB)");
+}
+
+TEST_F(RowStatusTest, StatesAreToldApartByValueWithTheirDetail) {
+    for (const Shown& a : kShown)
+        for (const Shown& b : kShown)
+            EXPECT_EQ(a.status == b.status, &a == &b) << a.what << " vs " << b.what;
+    EXPECT_NE(RowStatus::completedWithBoost(250), RowStatus::completedWithBoost(300));
+    EXPECT_NE(RowStatus::completedLossless(1.5), RowStatus::completedLossless(3.0));
+    EXPECT_NE(RowStatus::error("a"), RowStatus::error("b"));
+    EXPECT_EQ(RowStatus(), RowStatus::ready());
+
+    // Every kind of "Completed!" is completed; nothing else is.
+    for (const Shown& c : kShown) {
+        const bool completed = QString::fromUtf8(c.english).startsWith("Completed!");
+        EXPECT_EQ(c.status.isCompleted(), completed) << c.what;
+        EXPECT_EQ(c.status.isFailed(), QString::fromUtf8(c.english).startsWith("Error:")) << c.what;
+        EXPECT_EQ(c.status.isReady(), &c == &kShown[0]) << c.what;
+    }
+    EXPECT_EQ(RowStatus::error("Invalid argument").errorPhrase(), "Invalid argument");
+    EXPECT_EQ(RowStatus::completedWithBoost(450).boostPercent(), 450);
+}
+
+// Every phrase the run recognises reads as a reason in the interface
+// language, with the phrase kept after it; the details window's sentence is
+// the reason alone. Checked against the shipped English and German files.
+struct Reason {
+    const char* phrase;
+    const char* english;
+    const char* german;
+};
+
+const Reason kReasons[] = {
+    {"DURATION_EMPTY", "no audio found in this file", "keine Audiodaten in dieser Datei gefunden"},
+    {"DURATION_UNKNOWN", "the length of the audio cannot be read",
+     "die Länge der Aufnahme lässt sich nicht ermitteln"},
+    {"No such file or directory", "the file or its folder is missing",
+     "die Datei oder ihr Ordner fehlt"},
+    {"Could not find codec parameters", "the audio format is not recognised",
+     "das Audioformat wird nicht erkannt"},
+    {"Could not find codec parameters for stream", "the audio format is not recognised",
+     "das Audioformat wird nicht erkannt"},
+    {"Unspecified frame size", "the audio format is not recognised",
+     "das Audioformat wird nicht erkannt"},
+    {"Invalid data found when processing input", "the file is damaged or is not an audio file",
+     "die Datei ist beschädigt oder keine Audiodatei"},
+    {"Invalid frame size", "the file is damaged or is not an audio file",
+     "die Datei ist beschädigt oder keine Audiodatei"},
+    {"Error while opening encoder for output stream",
+     "the output format does not accept these settings",
+     "das Zielformat akzeptiert diese Einstellungen nicht"},
+    {"Invalid argument", "the output format does not accept these settings",
+     "das Zielformat akzeptiert diese Einstellungen nicht"},
+    {"Audio conversion failed", "the output format does not accept these settings",
+     "das Zielformat akzeptiert diese Einstellungen nicht"},
+    {"Error splitting the argument list", "the output format does not accept these settings",
+     "das Zielformat akzeptiert diese Einstellungen nicht"},
+    {"Could not find input stream matching output stream", "no audio found in this file",
+     "keine Audiodaten in dieser Datei gefunden"},
+    {"Stream map '0:1' matches no streams", "no audio found in this file",
+     "keine Audiodaten in dieser Datei gefunden"},
+    {"Could not write header for output file", "the output file cannot be written",
+     "die Zieldatei kann nicht geschrieben werden"},
+    {"Operation not permitted", "no permission to read or write the file",
+     "keine Berechtigung zum Lesen oder Schreiben der Datei"},
+    {"Unknown encoder", "FFmpeg lacks the encoder for this format",
+     "FFmpeg fehlt der Encoder für dieses Format"},
+    {"Assertion i>=0 failed", "FFmpeg stopped on an internal fault",
+     "FFmpeg wurde wegen eines internen Fehlers beendet"},
+};
+
+TEST_F(RowStatusTest, EveryRecognisedErrorReadsAsAReasonInTheInterfaceLanguage) {
+    // The table here and the run's own list cover the same phrases.
+    QStringList covered;
+    for (const Reason& r : kReasons)
+        covered << QString::fromLatin1(r.phrase);
+    EXPECT_EQ(covered, KnownErrorPhrases());
+
+    for (const Reason& r : kReasons) {
+        const RowStatus status = RowStatus::error(QString::fromLatin1(r.phrase));
+        const QString phrase = QString::fromLatin1(r.phrase);
+        for (const char* language : {"English", "Deutsch"}) {
+            this->language.setFile(LanguageFilePath(QString::fromUtf8(language)));
+            const bool german = QString::fromLatin1(language) == "Deutsch";
+            const QString reason = QString::fromUtf8(german ? r.german : r.english);
+            const QString prefix = german ? "Fehler: " : "Error: ";
+            EXPECT_EQ(status.text(), prefix + reason + " (" + phrase + ")") << r.phrase;
+            EXPECT_EQ(status.reason(), reason.left(1).toUpper() + reason.mid(1)) << r.phrase;
+        }
+    }
+}
+
+TEST_F(RowStatusTest, ChineseTextsTakeNoBlankAfterTheFullWidthColon) {
+    language.setFile(LanguageFilePath(QString::fromUtf8("简体中文")));
+    EXPECT_EQ(RowStatus::error("DURATION_EMPTY").text(),
+              QString::fromUtf8("错误：此文件中没有找到音频（DURATION_EMPTY）"));
+    EXPECT_EQ(RowStatus::error("No space left on device").text(),
+              QString::fromUtf8("错误：No space left on device"));
+}
+
+TEST_F(RowStatusTest, OnlyExplainedFailuresHaveAReasonSentence) {
+    EXPECT_EQ(RowStatus::failed(Failure::CannotStartEncoder).reason(), "FFmpeg cannot be started");
+    EXPECT_TRUE(RowStatus::error("No space left on device").reason().isEmpty());
+    EXPECT_TRUE(RowStatus::failed(Failure::FileNotFound).reason().isEmpty());
+    EXPECT_TRUE(RowStatus::completed().reason().isEmpty());
+}
+
+} // namespace

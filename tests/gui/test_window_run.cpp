@@ -1,0 +1,421 @@
+// A conversion through the real windows: the main window as the run's view,
+// the settings window as its options, a file listed through Add, Start, the
+// row's statuses and the buttons in each state; a modal dialog that does not
+// hold the run up; a close in the middle of a run; finished rows re-captioned
+// by a language switch; options changed during a run apply to the next one.
+
+#include "StartWindows.h"
+#include "TestEnvironment.h"
+#include "gui/DesktopShell.h"
+#include "gui/FileDetailsWindow.h"
+#include "gui/MainWindow.h"
+#include "gui/QuitQuestion.h"
+#include "gui/SettingsWindow.h"
+#include "gui/StatusProgressDelegate.h"
+#include "settings/Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+// Lets QCOMPARE show a status as its text when it fails.
+char* toString(const RowStatus& status) {
+    return QTest::toString(status.text());
+}
+
+namespace {
+
+class RecordingEnds : public RunEnd {
+public:
+    QStringList calls;
+
+protected:
+    void powerOff() override { calls << "shutdown"; }
+    void playSound(const QString&) override {
+        calls << "sound";
+        soundEnded();
+    }
+};
+
+// Which buttons can be pressed, in the order Start, Stop, Add, Remove, Clear,
+// Settings.
+QString Buttons(const MainWindow& w) {
+    QString s;
+    for (const QPushButton* b : {w.startButton, w.stopButton, w.addFilesButton, w.removeButton,
+                                 w.clearButton, w.settingsButton})
+        s += b->isEnabled() ? '1' : '0';
+    return s;
+}
+
+} // namespace
+
+class WindowRunTest : public QObject {
+    Q_OBJECT
+
+    static inline QList<QUrl> s_opened;
+
+    QString m_in, m_out, m_tone, m_long, m_minute;
+    std::unique_ptr<MainWindow> m_main;
+    SettingsWindow* m_settings = nullptr;
+    RecordingEnds m_ends;
+
+    void openWindows(const QStringList& chosen) {
+        m_main.reset();
+        m_main = std::make_unique<TestMainWindow>(TestMainWindow::Language::Stored);
+        m_settings = m_main->settingsWindow();
+        m_main->setRunEnd(&m_ends);
+        m_main->setFileChooser([chosen](QWidget*) { return chosen; });
+        m_settings->outputFolderEdit->setText(m_out + "/");
+        m_settings->soundBox->setChecked(false);
+        // One at a time: the bar follows each file, as it always did.
+        m_settings->filesAtOnceList->setCurrentIndex(1);
+        m_main->show();
+        QTest::mouseClick(m_main->addFilesButton, Qt::LeftButton);
+    }
+    RowStatus status(int row) const { return m_main->model()->status(row); }
+    // The status column as the list shows it.
+    QString shownStatus(int row) const {
+        const FileListModel* model = m_main->model();
+        return model->data(model->index(row, FileListModel::ColStatus), Qt::DisplayRole).toString();
+    }
+    // Chooses a language as the user does, in the settings window's list.
+    void chooseLanguage(const QString& name) {
+        QComboBox* list = m_settings->languageList;
+        const int index = list->findText(name);
+        QVERIFY2(index >= 0, qPrintable(name + " is not listed"));
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    // Clicks Start and handles events until the run has ended.
+    void runToEnd() {
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
+    }
+    static QStringList Files(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+private slots:
+    void initTestCase() {
+        m_in = MakeTestFolder("in");
+        m_out = MakeTestFolder("out");
+        m_tone = m_in + "/tone.wav";
+        m_long = m_in + "/long.wav";
+        QVERIFY(MakeTone(m_tone, 3.0));
+        QVERIFY(MakeTone(m_long, 120.0));
+        m_minute = m_in + "/minute.wav";
+        QVERIFY(MakeTone(m_minute, 60.0));
+        SetUrlOpener([](const QUrl& url) { s_opened << url; });
+    }
+
+    void init() {
+        m_ends.calls.clear();
+        QDir(m_out).removeRecursively();
+        QDir().mkpath(m_out);
+    }
+
+    void cleanup() { m_main.reset(); }
+
+    void oneFileThroughTheWindows() {
+        openWindows({m_tone});
+        // The window manager is given the window's own title, nothing appended.
+        QCOMPARE(m_main->windowHandle()->title(), m_main->windowTitle());
+        QCOMPARE(m_settings->windowTitle(), QString("Settings"));
+        QCOMPARE(status(0), RowStatus::ready());
+        QCOMPARE(shownStatus(0), QString("Ready..."));
+        QCOMPARE(Buttons(*m_main), QString("101111"));
+
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        // Start returns at once: the run goes on in the event loop.
+        QCOMPARE(status(0), RowStatus::converting());
+        QCOMPARE(shownStatus(0), QString("Converting..."));
+        QCOMPARE(Buttons(*m_main), QString("010001"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(0), RowStatus::completed(), 30000);
+        QCOMPARE(shownStatus(0), QString("Completed!"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
+        QCOMPARE(Buttons(*m_main), QString("101111"));
+        QCOMPARE(m_main->progressBar->value(), 0);
+        QVERIFY(QFileInfo(m_out + "/tone.mp3").size() > 0);
+        QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.mp3"});
+    }
+
+    // The run is the main window's own: made with the window from the
+    // settings it was given, it starts without the settings window ever
+    // having been made, and converts with the options as they are now.
+    void runWithoutTheSettingsWindow() {
+        m_main = std::make_unique<TestMainWindow>();
+        Settings& settings = m_main->settings();
+        QCOMPARE(settings.setText(OptionEntries::OutputFolder, m_out + "/"), std::nullopt);
+        QCOMPARE(settings.setFlag(OptionEntries::PlaySoundWhenDone, false), std::nullopt);
+        QCOMPARE(settings.setIndex(OptionEntries::Format, 1), std::nullopt); // WAV
+        m_main->setRunEnd(&m_ends);
+        m_main->setFileChooser([this](QWidget*) { return QStringList{m_tone}; });
+        m_main->show();
+        QTest::mouseClick(m_main->addFilesButton, Qt::LeftButton);
+        QVERIFY(m_main->run());
+        runToEnd();
+        QCOMPARE(status(0), RowStatus::completed());
+        QCOMPARE(Files(m_out), QStringList{"tone.wav"});
+        QVERIFY(!m_main->findChild<SettingsWindow*>());
+        QCOMPARE(m_ends.calls, QStringList());
+    }
+
+    // A converting row carries its own progress, from the encoder's time on
+    // the file: it rises during the run and is gone once the row has its
+    // outcome. The run's outcome then shows under the bar, with a link to
+    // the output folder, until the list changes.
+    void eachRowFollowsItsEncoder() {
+        openWindows({m_minute, m_tone});
+        m_settings->filesAtOnceList->setCurrentIndex(2); // two at once: a batch bar
+        const FileListModel* model = m_main->model();
+        QList<int> seen[2];
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [&seen, model](const QModelIndex& from, const QModelIndex&, const QList<int>& roles) {
+                    if (roles.contains(FileListModel::ProgressRole) && from.row() < 2)
+                        seen[from.row()] << model->progress(from.row());
+                });
+        runToEnd();
+        QVERIFY(status(0).isCompleted());
+        QVERIFY(status(1).isCompleted());
+        const QList<int>& minute = seen[0];
+        QVERIFY2(minute.size() >= 4, qPrintable(QString::number(minute.size())));
+        QCOMPARE(minute.first(), 0);
+        QCOMPARE(minute.last(), -1);
+        int distinctMiddle = 0;
+        for (qsizetype i = 1; i + 1 < minute.size(); ++i) {
+            QVERIFY2(minute[i] >= minute[i - 1] || minute[i] == 50, "never goes back");
+            if (minute[i] > 0 && minute[i] < 100 && minute[i] != minute[i - 1])
+                ++distinctMiddle;
+        }
+        // FFmpeg reports its time about twice a second, so a minute of audio
+        // encoded in a second or two gives at least one value on the way.
+        QVERIFY2(distinctMiddle >= 1, qPrintable(QString::number(distinctMiddle)));
+        QVERIFY2(*std::max_element(minute.begin(), minute.end() - 1) >= 90,
+                 "reaches the end of the file");
+        QCOMPARE(model->progress(0), -1);
+        QCOMPARE(model->data(model->index(0, FileListModel::ColStatus),
+                             FileListModel::ProgressRole).toInt(), -1);
+        QCOMPARE(StatusProgressDelegate::BarText("Converting...", 42),
+                 QString("Converting... 42%"));
+
+        // The outcome line and its link.
+        QVERIFY(m_main->runSummaryLabel->isVisible());
+        QVERIFY2(m_main->runSummaryLabel->text().contains("2 completed, 0 failed"),
+                 qPrintable(m_main->runSummaryLabel->text()));
+        QVERIFY(m_main->runSummaryLabel->text().contains("Open output folder"));
+        s_opened.clear();
+        emit m_main->runSummaryLabel->linkActivated("folder");
+        QCOMPARE(s_opened.size(), 1);
+        QCOMPARE(QDir(s_opened.first().toLocalFile()).canonicalPath(),
+                 QDir(m_out).canonicalPath());
+        // The batch bar stays full after the run, until the list changes.
+        QCOMPARE(m_main->progressBar->value(), m_main->progressBar->maximum());
+        m_main->clearList();
+        QCOMPARE(m_main->progressBar->value(), 0);
+        QVERIFY(!m_main->runSummaryLabel->isVisible());
+    }
+
+    // Ctrl+Return starts, Escape stops the run and leaves the window open.
+    void startAndStopByKeys() {
+        openWindows({m_long});
+        m_main->activateWindow();
+        QTRY_VERIFY(m_main->isActiveWindow());
+        QTest::keyClick(m_main.get(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(m_main->run()->isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(status(0), RowStatus::converting(), 10000);
+        QTest::keyClick(m_main.get(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 30000);
+        QCOMPARE(status(0), RowStatus::stopped());
+        QVERIFY(m_main->isVisible());
+        QVERIFY(!m_main->isClosing());
+    }
+
+    // A modal window opened during a run (the settings) has its own event
+    // loop; the run must go on inside it: a file ends and the next starts
+    // before it closes.
+    void aModalDialogDoesNotHoldTheRunUp() {
+        const QString second = m_in + "/second.wav";
+        QVERIFY(QFileInfo::exists(second) || QFile::copy(m_tone, second));
+        openWindows({m_tone, second});
+        std::vector<RowStatus> seenWhileOpen;
+        QTimer::singleShot(100, this, [&] {
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&] {
+                if (!status(1).isReady() && seenWhileOpen.empty()) {
+                    seenWhileOpen = {status(0), status(1)};
+                    m_settings->accept();
+                }
+            });
+            poll.start(20);
+            QTimer::singleShot(30000, m_settings, &QDialog::reject);
+            m_settings->exec();
+        });
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
+        QCOMPARE(int(seenWhileOpen.size()), 2);
+        QCOMPARE(seenWhileOpen[0], RowStatus::completed());
+        QCOMPARE(status(1), RowStatus::completed());
+    }
+
+    // The close command during a run asks first, in a real box. "Keep
+    // converting" leaves the run going as it was; "Stop and quit" ends the
+    // running file "Stopped" with nothing left behind, the end-of-run actions
+    // still run, and the run ends.
+    void closeDuringARunAsksFirst() {
+        openWindows({m_long, m_tone});
+        m_settings->powerOffBox->setChecked(true);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_main->progressBar->value() > 0, 30000);
+
+        QStringList asked;
+        const auto answer = [&asked](const char* button) {
+            QTimer::singleShot(0, [&asked, button] {
+                QWidget* box = QApplication::activeModalWidget();
+                QVERIFY(box && box->objectName() == "quitDuringRun");
+                auto* message = qobject_cast<QMessageBox*>(box);
+                QVERIFY(message);
+                // The buttons' order is the platform style's.
+                QStringList buttons;
+                for (QAbstractButton* b : message->buttons())
+                    buttons << b->text();
+                buttons.sort();
+                asked << message->text() << buttons;
+                auto* pressed = box->findChild<QPushButton*>(button);
+                QVERIFY(pressed);
+                pressed->click();
+            });
+        };
+        answer("keepConverting");
+        QVERIFY(!m_main->close());
+        QCOMPARE(asked, QStringList({"Stop converting and quit?", "Keep converting",
+                                     "Stop and quit"}));
+        QVERIFY(!m_main->isClosing());
+        QVERIFY(m_main->run()->isRunning());
+        QCOMPARE(status(0), RowStatus::converting());
+        QTest::qWait(300);
+        QVERIFY(m_main->run()->isRunning());
+
+        answer("stopAndQuit");
+        m_main->close();
+        QVERIFY(m_main->isClosing());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
+        QCOMPARE(status(0), RowStatus::stopped());
+        QCOMPARE(status(1), RowStatus::ready());
+        QCOMPARE(m_ends.calls, QStringList{"shutdown"});
+        QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // The question's own function answers as the buttons say; Escape keeps
+    // the run.
+    void theQuitQuestionAnswersAsItsButtons() {
+        const auto ask = [](const char* button) {
+            QTimer::singleShot(0, [button] {
+                QWidget* box = QApplication::activeModalWidget();
+                QVERIFY(box);
+                if (button)
+                    box->findChild<QPushButton*>(button)->click();
+                else
+                    QTest::keyClick(box, Qt::Key_Escape);
+            });
+            return AskStopAndQuit(nullptr);
+        };
+        QVERIFY(ask("stopAndQuit"));
+        QVERIFY(!ask("keepConverting"));
+        QVERIFY(!ask(nullptr));
+    }
+
+    // Statuses are made in the language of the moment they are shown: a
+    // switch after a run re-captions the finished rows, in the list and in
+    // the details, and a switch back undoes it.
+    void aLanguageSwitchRecaptionsFinishedRows() {
+        openWindows({m_tone});
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 30000);
+        QCOMPARE(status(0), RowStatus::completed());
+        QCOMPARE(shownStatus(0), QString("Completed!"));
+
+        QSignalSpy changed(m_main->model(), &QAbstractItemModel::dataChanged);
+        chooseLanguage("Deutsch");
+        QCOMPARE(shownStatus(0), QString("Fertig!"));
+        QCOMPARE(status(0), RowStatus::completed()); // the value itself is untouched
+        QVERIFY(!changed.isEmpty());                 // the view is told to ask again
+        const auto cells = changed.takeLast();
+        // Sizes and statuses: both carry the language's words and numbers.
+        QCOMPARE(cells.at(0).toModelIndex().column(), int(FileListModel::ColSize));
+        QCOMPARE(cells.at(1).toModelIndex().column(), int(FileListModel::ColStatus));
+        QCOMPARE(cells.at(1).toModelIndex().row(), 0);
+        m_main->showDetails(0);
+        QCOMPARE(m_main->detailsWindow()->statusEdit->text(), QString("Fertig!"));
+        m_main->detailsWindow()->close();
+
+        chooseLanguage("English");
+        QCOMPARE(shownStatus(0), QString("Completed!"));
+        QCOMPARE(m_main->fileTable->model()->index(0, FileListModel::ColStatus).data().toString(),
+                 QString("Completed!"));
+    }
+
+    // Format and folder changed in the settings window while a run of MP3s
+    // goes on: every output of that run is still an MP3 in the folder it
+    // started with; the format is stored at once (a folder typed by hand is
+    // used but not stored) and the next run uses both. The window says so
+    // while the run is going.
+    void changesDuringARunApplyToTheNext() {
+        QStringList sources;
+        for (int i = 1; i <= 4; ++i) {
+            const QString path = m_in + QStringLiteral("/take%1.wav").arg(i);
+            QVERIFY(QFileInfo::exists(path) || QFile::copy(m_tone, path));
+            sources << path;
+        }
+        const QString other = MakeTestFolder("other");
+        QDir(other).removeRecursively();
+        QDir().mkpath(other);
+        openWindows(sources);
+        m_settings->formatList->setCurrentIndex(0); // MP3
+        QCOMPARE(m_settings->formatList->currentText(), QString("MP3"));
+        const int ogg = m_settings->formatList->findText("OGG");
+        QVERIFY(ogg > 0);
+        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings));
+
+        bool changed = false;
+        bool noteShown = false;
+        connect(m_main->run(), &BatchRun::rowFinished, this, [&](int row, bool) {
+            if (row != 0 || changed)
+                return;
+            // As a user would: the list and the folder box of the window.
+            m_settings->formatList->setCurrentIndex(ogg);
+            m_settings->outputFolderEdit->setText(other + "/");
+            noteShown = m_settings->nextRunNote->isVisibleTo(m_settings);
+            changed = true;
+        });
+        runToEnd();
+        QVERIFY(changed);
+        QVERIFY(noteShown);
+        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings));
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(status(row), RowStatus::completed());
+        QCOMPARE(Files(m_out),
+                 (QStringList{"take1.mp3", "take2.mp3", "take3.mp3", "take4.mp3"}));
+        QCOMPARE(Files(other), QStringList());
+        QCOMPARE(LoadStoredOptions().formatIndex, ogg);
+
+        runToEnd();
+        QCOMPARE(Files(other),
+                 (QStringList{"take1.ogg", "take2.ogg", "take3.ogg", "take4.ogg"}));
+        QCOMPARE(Files(m_out).size(), 4);
+    }
+};
+
+LOUDMILL_QTEST_MAIN(WindowRunTest)
+#include "test_window_run.moc"
