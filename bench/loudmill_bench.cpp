@@ -30,14 +30,16 @@
 #include "BenchSupport.h"
 
 #include "gui/Application.h"
+#include "gui/LanguageChoice.h"
 #include "gui/MainWindow.h"
 #include "gui/ScanFolderWindow.h"
 #include "gui/SettingsWindow.h"
-#include "settings/Settings.h"
 #include "engine/run/BatchRun.h"
 #include "engine/ffmpeg/EncoderCommand.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "settings/OptionTable.h"
+#include "settings/Settings.h"
+#include "texts/InterfaceLanguage.h"
 #include "texts/Messages.h"
 #include "platform/FileOperations.h"
 
@@ -147,18 +149,18 @@ protected:
     }
 };
 
-// The windows as the program builds them at start-up.
+// The windows as the program builds them at start-up: the options and the
+// language first, the stored language applied, then the main window; the
+// settings window is made when first asked for, as the program does.
 struct Windows {
-    MainWindow mainWindow;
-    SettingsWindow* settings = nullptr;
+    Settings options;
+    InterfaceLanguage language;
+    bool languageApplied = !UseStoredLanguage(options, language).has_value();
+    MainWindow mainWindow{options, language};
     ScanFolderWindow* scanFolder = nullptr;
 
-    Windows() {
-        // Loads the options and applies the language.
-        settings = new SettingsWindow(*new Settings(&mainWindow), &mainWindow);
-        mainWindow.setSettingsWindow(settings);
-        scanFolder = new ScanFolderWindow(&mainWindow);
-    }
+    Windows() { scanFolder = new ScanFolderWindow(&mainWindow); }
+    SettingsWindow& settings() { return *mainWindow.settingsWindow(); }
 };
 
 // Sleeps in the event loop until `done`. processEvents with a time limit
@@ -343,7 +345,7 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
                 (*runsPerRow)[size_t(row)] += counter->take();
         });
     PaintCounter barPaints;
-    form.ProgressBar1->installEventFilter(&barPaints);
+    form.progressBar->installEventFilter(&barPaints);
     const bool peakReset = ResetPeakResident();
     const double cpu0 = SelfCpuSeconds();
     const double child0 = ChildrenCpuSeconds();
@@ -355,7 +357,7 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
     figures.selfCpu = SelfCpuSeconds() - cpu0;
     figures.childCpu = ChildrenCpuSeconds() - child0;
     figures.peakKiB = peakReset ? PeakResidentKiB() : -1;
-    form.ProgressBar1->removeEventFilter(&barPaints);
+    form.progressBar->removeEventFilter(&barPaints);
     QObject::disconnect(watch);
     figures.barPaints = barPaints.paints;
 
@@ -553,7 +555,7 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
     const QString logs = root + "/logs-" + name;
     for (const QString& folder : {outA, outB, logs})
         QDir().mkpath(folder);
-    SettingsWindow& settings = *windows.settings;
+    SettingsWindow& settings = windows.settings();
     settings.outputFolderEdit->setText(outA + "/");
     ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
     ChooseLossless(settings, false);
@@ -696,7 +698,7 @@ std::vector<ModeResult> RunModesCase(Windows& windows, const QString& root, int 
         Print("  modes: the encoder's starts cannot be watched; runs per file not counted");
     const QString out = root + "/out-modes";
     QDir().mkpath(out);
-    SettingsWindow& settings = *windows.settings;
+    SettingsWindow& settings = windows.settings();
     settings.outputFolderEdit->setText(out + "/");
     ChooseFilesAtOnce(settings, 1);
     ChooseLossless(settings, false);
@@ -761,7 +763,7 @@ LosslessResult RunLosslessCase(Windows& windows, const QString& root, int rounds
         MakeInputs(root + "/in-mp3", "mp3", 12, 60, InputKind::Mp3, root + "/make-inputs.log");
     const QString out = root + "/out-lossless";
     QDir().mkpath(out);
-    SettingsWindow& settings = *windows.settings;
+    SettingsWindow& settings = windows.settings();
     settings.outputFolderEdit->setText(out + "/");
     ChooseFilesAtOnce(settings, 0);
 
@@ -890,7 +892,7 @@ Parts MeasureParts(Windows& windows, const QString& root) {
 
     MainWindow& form = windows.mainWindow;
     PaintCounter counter;
-    form.ProgressBar1->installEventFilter(&counter);
+    form.progressBar->installEventFilter(&counter);
     SettleEvents();
     cpu0 = SelfCpuSeconds();
     for (int i = 0; i < calls; ++i) {
@@ -903,7 +905,7 @@ Parts MeasureParts(Windows& windows, const QString& root) {
         SettleEvents();
     }
     const double barCpu = SelfCpuSeconds() - cpu0;
-    form.ProgressBar1->removeEventFilter(&counter);
+    form.progressBar->removeEventFilter(&counter);
     parts.barPaintCpu = counter.paints ? barCpu / counter.paints : 0;
 
     // The encoder's version text: a start and an exit with next to no work.
@@ -1069,7 +1071,7 @@ int main(int argc, char** argv) {
                    windows.mainWindow.windowHandle()->isExposed();
         },
         20);
-    SetOptionsThroughControls(*windows.settings, home + "/out");
+    SetOptionsThroughControls(windows.settings(), home + "/out");
 
     std::vector<TableRow> table;
     const auto row = [&](const QString& what, const QString& result, const QString& goal,

@@ -9,7 +9,7 @@
 #include "engine/run/BatchRun.h"
 #include "engine/run/RunEnd.h"
 #include "settings/Settings.h"
-#include "texts/LanguageText.h"
+#include "texts/InterfaceLanguage.h"
 #include "platform/FolderScan.h"
 #include "platform/Folders.h"
 
@@ -163,10 +163,10 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
     QCoreApplication::setApplicationName(ProductInfo::ApplicationTitle);
 
     // Statuses in English for scripts, whatever the window shows.
-    LanguageFile.clear();
+    InterfaceLanguage language;
     if (!arguments.language.isEmpty()) {
-        LanguageFile = GetAppFolder() + "Langs/" + arguments.language + ".ini";
-        if (!QFileInfo(LanguageFile).isFile()) {
+        language.setFile(LanguageFilePath(arguments.language));
+        if (!QFileInfo(language.file()).isFile()) {
             const QStringList names = QDir(GetAppFolder() + "Langs")
                                           .entryList({"*.ini"}, QDir::Files, QDir::Name)
                                           .replaceInStrings(".ini", "");

@@ -29,37 +29,37 @@ FileDetailsWindow::FileDetailsWindow(QWidget* parent) : QDialog(parent) {
     setObjectName("FrmFileDetails");
     resize(720, 480);
 
-    lblFile = new QLabel(this);
-    lblFile->setObjectName("lblFile");
-    edFile = ReadOnlyLine(this, "edFile");
-    lblStatus = new QLabel(this);
-    lblStatus->setObjectName("lblStatus");
-    edStatus = ReadOnlyLine(this, "edStatus");
-    lblReason = new QLabel(this);
-    lblReason->setObjectName("lblReason");
-    lblReason->setWordWrap(true);
-    lblReason->hide();
-    lblLog = new QLabel(this);
-    lblLog->setObjectName("lblLog");
-    memLog = new QPlainTextEdit(this);
-    memLog->setObjectName("memLog");
-    memLog->setReadOnly(true);
+    fileLabel = new QLabel(this);
+    fileLabel->setObjectName("lblFile");
+    fileEdit = ReadOnlyLine(this, "edFile");
+    statusLabel = new QLabel(this);
+    statusLabel->setObjectName("lblStatus");
+    statusEdit = ReadOnlyLine(this, "edStatus");
+    reasonLabel = new QLabel(this);
+    reasonLabel->setObjectName("lblReason");
+    reasonLabel->setWordWrap(true);
+    reasonLabel->hide();
+    logLabel = new QLabel(this);
+    logLabel->setObjectName("lblLog");
+    logView = new QPlainTextEdit(this);
+    logView->setObjectName("memLog");
+    logView->setReadOnly(true);
     // Encoder output lines its numbers up in columns.
-    memLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    btnClose = new QPushButton(this);
-    btnClose->setObjectName("btnClose");
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    logView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    closeButton = new QPushButton(this);
+    closeButton->setObjectName("btnClose");
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(lblFile, 0, 0);
-    layout->addWidget(edFile, 0, 1);
-    layout->addWidget(lblStatus, 1, 0);
-    layout->addWidget(edStatus, 1, 1);
-    layout->addWidget(lblReason, 2, 0, 1, 2);
-    layout->addWidget(lblLog, 3, 0, 1, 2);
-    layout->addWidget(memLog, 4, 0, 1, 2);
-    layout->addWidget(btnClose, 5, 1, Qt::AlignRight);
+    layout->addWidget(fileLabel, 0, 0);
+    layout->addWidget(fileEdit, 0, 1);
+    layout->addWidget(statusLabel, 1, 0);
+    layout->addWidget(statusEdit, 1, 1);
+    layout->addWidget(reasonLabel, 2, 0, 1, 2);
+    layout->addWidget(logLabel, 3, 0, 1, 2);
+    layout->addWidget(logView, 4, 0, 1, 2);
+    layout->addWidget(closeButton, 5, 1, Qt::AlignRight);
     layout->setRowStretch(4, 1);
     layout->setColumnStretch(1, 1);
 
@@ -68,12 +68,12 @@ FileDetailsWindow::FileDetailsWindow(QWidget* parent) : QDialog(parent) {
 
 void FileDetailsWindow::retranslate() {
     setWindowTitle(Caption("FrmFileDetails.Caption", "File details"));
-    lblFile->setText(Caption("FrmFileDetails.lblFile.Caption", "File:"));
-    lblStatus->setText(Caption("FrmFileDetails.lblStatus.Caption", "Status:"));
-    lblLog->setText(Caption("FrmFileDetails.lblLog.Caption", "Encoder log:"));
-    btnClose->setText(Caption("FrmFileDetails.btnClose.Caption", "Close"));
+    fileLabel->setText(Caption("FrmFileDetails.lblFile.Caption", "File:"));
+    statusLabel->setText(Caption("FrmFileDetails.lblStatus.Caption", "Status:"));
+    logLabel->setText(Caption("FrmFileDetails.lblLog.Caption", "Encoder log:"));
+    closeButton->setText(Caption("FrmFileDetails.btnClose.Caption", "Close"));
     // Shown while the log is empty.
-    memLog->setPlaceholderText(
+    logView->setPlaceholderText(
         Caption("FrmFileDetails.sNoLog", "This file has not been converted in this session."));
 }
 
@@ -81,12 +81,12 @@ void FileDetailsWindow::showRow(const FileListModel& model, int row) {
     if (row < 0 || row >= model.rowCount())
         return;
     retranslate();
-    edFile->setText(model.folder(row) + model.caption(row));
-    edFile->setCursorPosition(0);
-    edStatus->setText(model.status(row).text());
-    edStatus->setCursorPosition(0);
+    fileEdit->setText(model.folder(row) + model.caption(row));
+    fileEdit->setCursorPosition(0);
+    statusEdit->setText(model.status(row).text());
+    statusEdit->setCursorPosition(0);
     const QString reason = model.status(row).reason();
-    lblReason->setText(reason);
-    lblReason->setVisible(!reason.isEmpty());
-    memLog->setPlainText(model.log(row));
+    reasonLabel->setText(reason);
+    reasonLabel->setVisible(!reason.isEmpty());
+    logView->setPlainText(model.log(row));
 }

@@ -21,13 +21,13 @@ public:
     void showRow(const FileListModel& model, int row);
     void retranslate();
 
-    QLabel* lblFile = nullptr;
-    QLineEdit* edFile = nullptr;
-    QLabel* lblStatus = nullptr;
-    QLineEdit* edStatus = nullptr;
+    QLabel* fileLabel = nullptr;
+    QLineEdit* fileEdit = nullptr;
+    QLabel* statusLabel = nullptr;
+    QLineEdit* statusEdit = nullptr;
     // Why a failed file failed, in plain words; hidden for the others.
-    QLabel* lblReason = nullptr;
-    QLabel* lblLog = nullptr;
-    QPlainTextEdit* memLog = nullptr;
-    QPushButton* btnClose = nullptr;
+    QLabel* reasonLabel = nullptr;
+    QLabel* logLabel = nullptr;
+    QPlainTextEdit* logView = nullptr;
+    QPushButton* closeButton = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "engine/run/BatchRun.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -23,7 +24,9 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class FileDetailsWindow;
+class InterfaceLanguage;
 class ScanFolderWindow;
+class Settings;
 class SettingsWindow;
 
 // A picture or text that reacts to a click.
@@ -41,14 +44,16 @@ protected:
 class MainWindow : public QWidget, public RunView {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // The settings give each run its options at Start; the window speaks the
+    // language and follows its changes. Both outlive the window.
+    MainWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The settings window: its Settings give each run its options at Start;
-    // shown by the Settings button; its language changes this window follows.
-    // Set once it exists.
-    void setSettingsWindow(SettingsWindow* settings);
-    // Re-captions this window in the selected language.
+    Settings& settings() const { return m_settings; }
+    InterfaceLanguage& language() const { return m_language; }
+    // The settings window, made when first asked for (the Settings button).
+    SettingsWindow* settingsWindow();
+    // Re-captions this window in the language in use.
     void retranslate();
     // Replaces the end of a run (tests record its steps instead).
     void setRunEnd(RunEnd* runEnd);
@@ -81,21 +86,22 @@ public:
     FileListModel* model() const { return m_model; }
     BatchRun* run() const { return m_run.get(); }
 
-    // Controls, named as the other windows and the language texts know them.
-    ClickableLabel* Image1 = nullptr;
-    QFrame* Bevel1 = nullptr;
-    ClickableLabel* Image2 = nullptr;
-    ClickableLabel* lblVisitOurWebsite = nullptr;
-    QTableView* Lv = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* btnConvert = nullptr;
-    QPushButton* btnStop = nullptr;
-    QPushButton* btnSettings = nullptr;
-    QPushButton* btnAddFiles = nullptr;
-    QPushButton* btnRemove = nullptr;
-    QPushButton* btnClearAll = nullptr;
+    // Controls. Members say what they are; object names stay the design's
+    // ("Lv", "btnConvert"), which the language file's keys follow.
+    ClickableLabel* bannerImage = nullptr;
+    QFrame* bannerLine = nullptr;
+    ClickableLabel* socialPageLink = nullptr;
+    ClickableLabel* websiteLink = nullptr;
+    QTableView* fileTable = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* startButton = nullptr;
+    QPushButton* stopButton = nullptr;
+    QPushButton* settingsButton = nullptr;
+    QPushButton* addFilesButton = nullptr;
+    QPushButton* removeButton = nullptr;
+    QPushButton* clearButton = nullptr;
     // The last run's outcome under the bar, with a link to its output folder.
-    QLabel* lblRunSummary = nullptr;
+    QLabel* runSummaryLabel = nullptr;
 
 public slots:
     void chooseFilesToAdd();
@@ -139,6 +145,16 @@ public:
     void showWarning(const QString& text) override;
 
 private:
+    // The constructor's steps (MainWindowLayout.cpp, MainWindowList.cpp).
+    void buildBanner();
+    void buildList();
+    void buildRunControls();
+    void layOut();
+    void connectControls();
+    void addKeysAndDrops();
+    // The kept size (else the designed one), within the screen, centred.
+    void placeWindow();
+
     void makeRun();
     void setListButtonsByRowCount();
     void addScannedFiles(const QStringList& files);
@@ -156,9 +172,11 @@ private slots:
     void forgetLastRun();
 
 private:
-
+    Settings& m_settings;
+    InterfaceLanguage& m_language;
     FileListModel* m_model = nullptr;
-    SettingsWindow* m_settings = nullptr;
+    QPointer<SettingsWindow> m_settingsWindow;
+    bool m_runGoing = false; // from Start until the run is idle again
     CountdownRunEnd m_countdownRunEnd{this};
     RunEnd* m_runEnd = &m_countdownRunEnd;
     std::unique_ptr<BatchRun> m_run;

@@ -1,33 +1,21 @@
-// The main window's list comforts: the folder scan, dropped files and
-// folders, the keys and the context menu of the rows, a file's details, and
-// the notification when a run ends.
+// The main window's list: adding (the file dialog, the folder scan, dropped
+// files and folders, paths from outside), removing, the keys and the context
+// menu of the rows, and a file's details.
 
 #include "gui/BackgroundScan.h"
-#include "gui/DesktopNotification.h"
 #include "gui/DesktopShell.h"
 #include "gui/FileDetailsWindow.h"
 #include "gui/MainWindow.h"
-#include "texts/ProductInfo.h"
 #include "gui/ScanFolderWindow.h"
-#include "gui/SettingsWindow.h"
 #include "engine/ffmpeg/AudioFiles.h"
-#include "texts/LanguageLocale.h"
 #include "texts/LanguageText.h"
-#include "texts/Messages.h"
 #include "platform/FolderScan.h"
-#include <QApplication>
-#include <QCloseEvent>
+
 #include <QFileDialog>
-#include <QFrame>
 #include <QKeyEvent>
-#include <QHeaderView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 
@@ -46,7 +34,7 @@ FileDetailsWindow* MainWindow::detailsWindow() {
 }
 
 void MainWindow::chooseFolderToAdd() {
-    if (!btnAddFiles->isEnabled())
+    if (!addFilesButton->isEnabled())
         return;
     ScanFolderWindow* window = scanFolderWindow();
     window->move(geometry().center() - window->rect().center());
@@ -57,7 +45,7 @@ void MainWindow::chooseFolderToAdd() {
 
 void MainWindow::addScannedFiles(const QStringList& files) {
     // A run that started while the scan was going on owns the list now.
-    if (!btnAddFiles->isEnabled())
+    if (!addFilesButton->isEnabled())
         return;
     m_model->addFiles(files);
     setListButtonsByRowCount();
@@ -73,33 +61,33 @@ void MainWindow::addDroppedUrls(const QList<QUrl>& urls) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
         event->acceptProposedAction();
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (btnAddFiles->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
+    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-    if (!btnAddFiles->isEnabled() || !event->mimeData()->hasUrls() || m_dropScan->isRunning())
+    if (!addFilesButton->isEnabled() || !event->mimeData()->hasUrls() || m_dropScan->isRunning())
         return;
     event->acceptProposedAction();
     addDroppedUrls(event->mimeData()->urls());
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Lv && event->type() == QEvent::KeyPress) {
+    if (watched == fileTable && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                            key->key() == Qt::Key_Space;
-        if (opens && key->modifiers() == Qt::NoModifier && Lv->currentIndex().isValid()) {
-            showDetails(Lv->currentIndex().row());
+        if (opens && key->modifiers() == Qt::NoModifier && fileTable->currentIndex().isValid()) {
+            showDetails(fileTable->currentIndex().row());
             return true;
         }
     }
-    if (watched == Lv->viewport()) {
+    if (watched == fileTable->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
             dragEnterEvent(static_cast<QDragEnterEvent*>(event));
@@ -118,7 +106,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::removeSelectedRows() {
-    if (btnRemove->isEnabled())
+    if (removeButton->isEnabled())
         removeSelection();
 }
 
@@ -132,17 +120,17 @@ QMenu* MainWindow::makeListMenu(int row) {
                                         &MainWindow::chooseFilesToAdd);
     addFiles->setObjectName("mnuAddFiles");
     addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    addFiles->setEnabled(btnAddFiles->isEnabled());
+    addFiles->setEnabled(addFilesButton->isEnabled());
     QAction* addFolder = menu->addAction(text("Form1.mnuAddFolder.Caption", "Add folder..."), this,
                                          &MainWindow::chooseFolderToAdd);
     addFolder->setObjectName("mnuAddFolder");
     addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    addFolder->setEnabled(btnAddFiles->isEnabled());
+    addFolder->setEnabled(addFilesButton->isEnabled());
     QAction* remove = menu->addAction(text("Form1.mnuRemove.Caption", "Remove"), this,
                                       &MainWindow::removeSelection);
     remove->setObjectName("mnuRemove");
     remove->setShortcut(QKeySequence(Qt::Key_Delete));
-    remove->setEnabled(btnRemove->isEnabled() && Lv->selectionModel()->hasSelection());
+    remove->setEnabled(removeButton->isEnabled() && fileTable->selectionModel()->hasSelection());
     menu->addSeparator();
     QAction* openFolder =
         menu->addAction(text("Form1.mnuOpenFolder.Caption", "Open containing folder"), this,
@@ -157,14 +145,14 @@ QMenu* MainWindow::makeListMenu(int row) {
 }
 
 void MainWindow::showListMenu(const QPoint& pos) {
-    const QModelIndex index = Lv->indexAt(pos);
+    const QModelIndex index = fileTable->indexAt(pos);
     // The menu acts on the row under the pointer, as the selection shows it.
-    if (index.isValid() && !Lv->selectionModel()->isRowSelected(index.row(), QModelIndex()))
-        Lv->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
-                                                QItemSelectionModel::Rows);
+    if (index.isValid() && !fileTable->selectionModel()->isRowSelected(index.row(), QModelIndex()))
+        fileTable->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
     QMenu* menu = makeListMenu(index.isValid() ? index.row() : -1);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(Lv->viewport()->mapToGlobal(pos));
+    menu->popup(fileTable->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::openContainingFolder(int row) {
@@ -182,13 +170,112 @@ void MainWindow::showDetails(int row) {
     window->activateWindow();
 }
 
-void MainWindow::notifyRunEnded(int completed, int failed) {
-    // Someone watching the window sees the outcome there.
-    if (isActiveWindow() || !m_notify)
+void MainWindow::addKeysAndDrops() {
+    // Keyboard: each key does what its button does, and only when that
+    // button could be pressed.
+    auto* addFiles = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(addFiles, &QShortcut::activated, this, [this] {
+        if (addFilesButton->isEnabled())
+            chooseFilesToAdd();
+    });
+    auto* addFolder = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
+    connect(addFolder, &QShortcut::activated, this, &MainWindow::chooseFolderToAdd);
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), fileTable);
+    remove->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(remove, &QShortcut::activated, this, &MainWindow::removeSelectedRows);
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* start = new QShortcut(keys, this);
+        connect(start, &QShortcut::activated, this, [this] {
+            if (startButton->isEnabled())
+                startConverting();
+        });
+    }
+    // Escape stops the run; the window stays open.
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, [this] {
+        if (stopButton->isEnabled())
+            stopConverting();
+    });
+
+    fileTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(fileTable, &QWidget::customContextMenuRequested, this, &MainWindow::showListMenu);
+    connect(fileTable, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { showDetails(index.row()); });
+    // Enter and Space on a row open its details, as a double click does.
+    fileTable->installEventFilter(this);
+
+    // Drops land on the window and on the list, which has a drop handling of
+    // its own that knows nothing about files.
+    setAcceptDrops(true);
+    fileTable->viewport()->setAcceptDrops(true);
+    fileTable->viewport()->installEventFilter(this);
+    m_dropScan = new BackgroundScan(this);
+    connect(m_dropScan, &BackgroundScan::finished, this,
+            [this](const QStringList& files, bool cancelled, bool) {
+                if (!cancelled)
+                    addScannedFiles(files);
+                addWaitingPaths();
+            });
+}
+
+QStringList MainWindow::ChooseAudioFiles(QWidget* owner) {
+    // Qt's own dialog: it matches the filter's extensions in any letter case,
+    // so SONG.MP3 is offered as well as song.mp3.
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilter("Audio Files (" + AudioFileDialogFilter() + ")");
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+void MainWindow::setListButtonsByRowCount() {
+    // During a run (also while it stops) rows must keep their places: a
+    // removed row would shift a later status onto the wrong file.
+    if (m_run && m_run->isRunning())
         return;
-    const QLocale locale = InterfaceLocale();
-    QString body = AfterLabel(Text(Msg::RunCompletedLabel), locale.toString(completed));
-    if (failed > 0)
-        body += '\n' + AfterLabel(Text(Msg::RunFailedLabel), locale.toString(failed));
-    m_notify(Text(Msg::RunEnded), body);
+    const bool any = m_model->rowCount() > 0;
+    removeButton->setEnabled(any);
+    clearButton->setEnabled(any);
+}
+
+void MainWindow::chooseFilesToAdd() {
+    const QStringList chosen = m_chooseFiles(this);
+    m_model->addFiles(chosen);
+    setListButtonsByRowCount();
+}
+
+void MainWindow::removeSelection() {
+    QList<int> rows;
+    for (const QModelIndex& index : fileTable->selectionModel()->selectedRows())
+        rows.append(index.row());
+    m_model->removeRows(rows);
+    setListButtonsByRowCount();
+}
+
+void MainWindow::clearList() {
+    m_model->clear();
+    setListButtonsByRowCount();
+}
+
+void MainWindow::addPaths(const QStringList& paths) {
+    // While a run owns the list or a scan is adding, the files wait their turn.
+    if (!addFilesButton->isEnabled() || m_dropScan->isRunning()) {
+        m_waitingPaths << paths;
+        return;
+    }
+    if (paths.isEmpty())
+        return;
+    FolderScanRequest folders;
+    folders.patterns = PatternsForExtensions(InputExtensions());
+    folders.recursive = true;
+    m_dropScan->start(paths, folders, [](const QString& path) { return IsAudioFileName(path); });
+}
+
+void MainWindow::addWaitingPaths() {
+    if (m_waitingPaths.isEmpty() || !addFilesButton->isEnabled() || m_dropScan->isRunning())
+        return;
+    addPaths(std::exchange(m_waitingPaths, {}));
 }

@@ -25,45 +25,45 @@ PowerOffCountdown::PowerOffCountdown(QWidget* parent, int seconds, int tickMs)
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
 
-    lblMessage = new QLabel(this);
-    lblMessage->setObjectName("lblMessage");
-    lblMessage->setWordWrap(true);
-    lblSeconds = new QLabel(this);
-    lblSeconds->setObjectName("lblSeconds");
-    lblSeconds->setAlignment(Qt::AlignCenter);
-    QFont big = lblSeconds->font();
+    messageLabel = new QLabel(this);
+    messageLabel->setObjectName("lblMessage");
+    messageLabel->setWordWrap(true);
+    secondsLabel = new QLabel(this);
+    secondsLabel->setObjectName("lblSeconds");
+    secondsLabel->setAlignment(Qt::AlignCenter);
+    QFont big = secondsLabel->font();
     big.setPointSizeF(big.pointSizeF() * 2.5);
     big.setBold(true);
-    lblSeconds->setFont(big);
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName("btnCancel");
-    btnCancel->setDefault(true); // Enter keeps the machine on
-    btnPowerOffNow = new QPushButton(this);
-    btnPowerOffNow->setObjectName("btnPowerOffNow");
+    secondsLabel->setFont(big);
+    cancelButton = new QPushButton(this);
+    cancelButton->setObjectName("btnCancel");
+    cancelButton->setDefault(true); // Enter keeps the machine on
+    powerOffNowButton = new QPushButton(this);
+    powerOffNowButton->setObjectName("btnPowerOffNow");
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(btnPowerOffNow);
-    buttons->addWidget(btnCancel);
+    buttons->addWidget(powerOffNowButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lblMessage);
-    layout->addWidget(lblSeconds);
+    layout->addWidget(messageLabel);
+    layout->addWidget(secondsLabel);
     layout->addLayout(buttons);
 
     setWindowTitle(Caption("FrmPowerOff.Caption", "Power off"));
-    lblMessage->setText(Caption("FrmPowerOff.lblMessage.Caption",
-                                "The conversion is finished. The computer will power off when "
-                                "the countdown ends."));
-    btnCancel->setText(Caption("FrmPowerOff.btnCancel.Caption", "Cancel"));
-    btnPowerOffNow->setText(Caption("FrmPowerOff.btnPowerOffNow.Caption", "Power off now"));
+    messageLabel->setText(Caption("FrmPowerOff.lblMessage.Caption",
+                                  "The conversion is finished. The computer will power off when "
+                                  "the countdown ends."));
+    cancelButton->setText(Caption("FrmPowerOff.btnCancel.Caption", "Cancel"));
+    powerOffNowButton->setText(Caption("FrmPowerOff.btnPowerOffNow.Caption", "Power off now"));
     showSeconds();
     setMinimumWidth(380);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(tickMs > 0 ? tickMs : 1);
     connect(m_timer, &QTimer::timeout, this, &PowerOffCountdown::tick);
-    connect(btnCancel, &QPushButton::clicked, this, &PowerOffCountdown::cancelPowerOff);
-    connect(btnPowerOffNow, &QPushButton::clicked, this, &PowerOffCountdown::powerOffNow);
+    connect(cancelButton, &QPushButton::clicked, this, &PowerOffCountdown::cancelPowerOff);
+    connect(powerOffNowButton, &QPushButton::clicked, this, &PowerOffCountdown::powerOffNow);
 }
 
 void PowerOffCountdown::start() {
@@ -78,7 +78,7 @@ void PowerOffCountdown::start() {
 }
 
 void PowerOffCountdown::showSeconds() {
-    lblSeconds->setText(QString::number(m_secondsLeft));
+    secondsLabel->setText(QString::number(m_secondsLeft));
 }
 
 void PowerOffCountdown::tick() {

@@ -27,10 +27,10 @@ public:
     void start();
     int secondsLeft() const { return m_secondsLeft; }
 
-    QLabel* lblMessage = nullptr;
-    QLabel* lblSeconds = nullptr;
-    QPushButton* btnCancel = nullptr;
-    QPushButton* btnPowerOffNow = nullptr;
+    QLabel* messageLabel = nullptr;
+    QLabel* secondsLabel = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* powerOffNowButton = nullptr;
 
 signals:
     void cancelled();

@@ -34,74 +34,75 @@ ScanFolderWindow::ScanFolderWindow(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
     setObjectName("FrmScanFolder");
 
-    lblFolder = new QLabel(this);
-    lblFolder->setObjectName("lblFolder");
-    edFolder = new QLineEdit(this);
-    edFolder->setObjectName("edFolder");
-    btnBrowse = new QPushButton(this);
-    btnBrowse->setObjectName("btnBrowse");
-    lblMask = new QLabel(this);
-    lblMask->setObjectName("lblMask");
+    folderLabel = new QLabel(this);
+    folderLabel->setObjectName("lblFolder");
+    folderEdit = new QLineEdit(this);
+    folderEdit->setObjectName("edFolder");
+    browseButton = new QPushButton(this);
+    browseButton->setObjectName("btnBrowse");
+    maskLabel = new QLabel(this);
+    maskLabel->setObjectName("lblMask");
     // Every kind of file the conversion reads.
     QStringList patterns;
     for (const QString& extension : InputExtensions())
         patterns << "*." + extension;
-    edMask = new QLineEdit(patterns.join(';'), this);
-    edMask->setCursorPosition(0);
-    edMask->setObjectName("edMask");
-    cbxRecursive = new QCheckBox(this);
-    cbxRecursive->setObjectName("cbxRecursive");
-    cbxRecursive->setChecked(true);
-    btnScan = new QPushButton(this);
-    btnScan->setObjectName("btnScan");
-    btnScan->setDefault(true);
-    pbScanning = new QProgressBar(this);
-    pbScanning->setObjectName("pbScanning");
-    pbScanning->setRange(0, 0); // busy: the number of files is not known beforehand
-    pbScanning->setTextVisible(false);
-    lblProgress = new QLabel(this);
-    lblProgress->setObjectName("lblProgress");
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName("btnCancel");
-    btnDetails = new QPushButton(this);
-    btnDetails->setObjectName("btnDetails");
+    maskEdit = new QLineEdit(patterns.join(';'), this);
+    maskEdit->setCursorPosition(0);
+    maskEdit->setObjectName("edMask");
+    recursiveBox = new QCheckBox(this);
+    recursiveBox->setObjectName("cbxRecursive");
+    recursiveBox->setChecked(true);
+    scanButton = new QPushButton(this);
+    scanButton->setObjectName("btnScan");
+    scanButton->setDefault(true);
+    scanProgressBar = new QProgressBar(this);
+    scanProgressBar->setObjectName("pbScanning");
+    scanProgressBar->setRange(0, 0); // busy: the number of files is not known beforehand
+    scanProgressBar->setTextVisible(false);
+    progressLabel = new QLabel(this);
+    progressLabel->setObjectName("lblProgress");
+    cancelButton = new QPushButton(this);
+    cancelButton->setObjectName("btnCancel");
+    detailsButton = new QPushButton(this);
+    detailsButton->setObjectName("btnDetails");
 
     // The design's places at its size (539 x 239); longer captions and
     // larger fonts widen the buttons and the window.
-    edFolder->setMinimumWidth(420);
-    edMask->setMinimumWidth(200);
-    pbScanning->setFixedHeight(16);
+    folderEdit->setMinimumWidth(420);
+    maskEdit->setMinimumWidth(200);
+    scanProgressBar->setFixedHeight(16);
     // Shown only while scanning, without the window changing its size.
-    for (QWidget* w : {static_cast<QWidget*>(pbScanning), static_cast<QWidget*>(btnCancel)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(scanProgressBar), static_cast<QWidget*>(cancelButton)}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
     }
     auto* folderRow = new QHBoxLayout;
     folderRow->setSpacing(8);
-    folderRow->addWidget(edFolder, 1);
-    folderRow->addWidget(btnBrowse);
+    folderRow->addWidget(folderEdit, 1);
+    folderRow->addWidget(browseButton);
     auto* maskRow = new QHBoxLayout;
-    maskRow->addWidget(edMask, 1);
+    maskRow->addWidget(maskEdit, 1);
     maskRow->addSpacing(88);
     auto* bottomRow = new QHBoxLayout;
     bottomRow->setSpacing(8);
-    bottomRow->addWidget(lblProgress, 1);
-    bottomRow->addWidget(btnCancel);
-    bottomRow->addWidget(btnDetails); // never shown with Cancel
-    bottomRow->addWidget(btnScan);
+    bottomRow->addWidget(progressLabel, 1);
+    bottomRow->addWidget(cancelButton);
+    bottomRow->addWidget(detailsButton); // never shown with Cancel
+    bottomRow->addWidget(scanButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 15, 17);
     layout->setSpacing(4);
-    layout->addWidget(lblFolder);
+    layout->addWidget(folderLabel);
     layout->addLayout(folderRow);
     layout->addSpacing(12);
-    layout->addWidget(lblMask);
+    layout->addWidget(maskLabel);
     layout->addLayout(maskRow);
     layout->addSpacing(12);
-    layout->addWidget(cbxRecursive);
+    layout->addWidget(recursiveBox);
     layout->addSpacing(12);
-    layout->addWidget(pbScanning);
+    layout->addWidget(scanProgressBar);
     layout->addSpacing(14);
     layout->addLayout(bottomRow);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
@@ -110,10 +111,10 @@ ScanFolderWindow::ScanFolderWindow(QWidget* parent)
     m_scan = new BackgroundScan(this);
     connect(m_scan, &BackgroundScan::progress, this, &ScanFolderWindow::onProgress);
     connect(m_scan, &BackgroundScan::finished, this, &ScanFolderWindow::onFinished);
-    connect(btnBrowse, &QPushButton::clicked, this, &ScanFolderWindow::chooseFolder);
-    connect(btnScan, &QPushButton::clicked, this, &ScanFolderWindow::startScan);
-    connect(btnCancel, &QPushButton::clicked, this, &ScanFolderWindow::cancelScan);
-    connect(btnDetails, &QPushButton::clicked, this, &ScanFolderWindow::showSkipped);
+    connect(browseButton, &QPushButton::clicked, this, &ScanFolderWindow::chooseFolder);
+    connect(scanButton, &QPushButton::clicked, this, &ScanFolderWindow::startScan);
+    connect(cancelButton, &QPushButton::clicked, this, &ScanFolderWindow::cancelScan);
+    connect(detailsButton, &QPushButton::clicked, this, &ScanFolderWindow::showSkipped);
 
     showScanning(false);
     retranslate();
@@ -123,15 +124,14 @@ ScanFolderWindow::~ScanFolderWindow() = default;
 
 void ScanFolderWindow::retranslate() {
     setWindowTitle(Caption("FrmScanFolder.Caption", "Scan folders..."));
-    lblFolder->setText(Caption("FrmScanFolder.lblFolder.Caption", "Select folder to scan:"));
-    btnBrowse->setText(Caption("FrmScanFolder.btnBrowse.Caption", "Browse"));
-    lblMask->setText(Caption("FrmScanFolder.lblMask.Caption", "Select file mask:"));
-    cbxRecursive->setText(
-        Caption("FrmScanFolder.cbxRecursive.Caption", "Also scan subfolders"));
-    btnScan->setText(Caption("FrmScanFolder.btnScan.Caption", "Scan"));
-    btnCancel->setText(Caption("FrmScanFolder.btnCancel.Caption", "Cancel"));
-    btnDetails->setText(Caption("FrmScanFolder.btnDetails.Caption", "Details..."));
-    for (QPushButton* button : {btnBrowse, btnScan, btnCancel, btnDetails})
+    folderLabel->setText(Caption("FrmScanFolder.lblFolder.Caption", "Select folder to scan:"));
+    browseButton->setText(Caption("FrmScanFolder.btnBrowse.Caption", "Browse"));
+    maskLabel->setText(Caption("FrmScanFolder.lblMask.Caption", "Select file mask:"));
+    recursiveBox->setText(Caption("FrmScanFolder.cbxRecursive.Caption", "Also scan subfolders"));
+    scanButton->setText(Caption("FrmScanFolder.btnScan.Caption", "Scan"));
+    cancelButton->setText(Caption("FrmScanFolder.btnCancel.Caption", "Cancel"));
+    detailsButton->setText(Caption("FrmScanFolder.btnDetails.Caption", "Details..."));
+    for (QPushButton* button : {browseButton, scanButton, cancelButton, detailsButton})
         FitButtonToText(button, QSize(80, 26));
 }
 
@@ -143,42 +143,42 @@ void ScanFolderWindow::showEvent(QShowEvent* event) {
     // The language may have changed since the window was last open.
     retranslate();
     if (!isScanning()) {
-        lblProgress->clear();
-        btnDetails->hide();
+        progressLabel->clear();
+        detailsButton->hide();
     }
     QDialog::showEvent(event);
 }
 
 void ScanFolderWindow::showScanning(bool scanning) {
-    pbScanning->setVisible(scanning);
-    btnCancel->setVisible(scanning);
+    scanProgressBar->setVisible(scanning);
+    cancelButton->setVisible(scanning);
     if (scanning)
-        btnDetails->hide();
-    btnScan->setEnabled(!scanning);
-    btnBrowse->setEnabled(!scanning);
-    edFolder->setEnabled(!scanning);
-    edMask->setEnabled(!scanning);
-    cbxRecursive->setEnabled(!scanning);
+        detailsButton->hide();
+    scanButton->setEnabled(!scanning);
+    browseButton->setEnabled(!scanning);
+    folderEdit->setEnabled(!scanning);
+    maskEdit->setEnabled(!scanning);
+    recursiveBox->setEnabled(!scanning);
 }
 
 void ScanFolderWindow::chooseFolder() {
-    QString folder = edFolder->text();
+    QString folder = folderEdit->text();
     if (BrowseForFolder(Text(Msg::SelectFolder), this, folder))
-        edFolder->setText(folder);
+        folderEdit->setText(folder);
 }
 
 void ScanFolderWindow::startScan() {
     if (isScanning())
         return;
-    const QString folder = edFolder->text().trimmed();
+    const QString folder = folderEdit->text().trimmed();
     if (folder.isEmpty()) {
-        edFolder->setFocus();
+        folderEdit->setFocus();
         return;
     }
     FolderScanRequest request;
-    request.patterns = ParseFileMask(edMask->text());
-    request.recursive = cbxRecursive->isChecked();
-    lblProgress->setText(
+    request.patterns = ParseFileMask(maskEdit->text());
+    request.recursive = recursiveBox->isChecked();
+    progressLabel->setText(
         AfterLabel(Caption("FrmScanFolder.lblProgress.Caption", "Files found:"), "0"));
     showScanning(true);
     m_closeWhenCancelled = false;
@@ -202,8 +202,9 @@ void ScanFolderWindow::reject() {
 void ScanFolderWindow::onProgress(int foldersDone, int filesFound) {
     Q_UNUSED(foldersDone);
     if (isScanning())
-        lblProgress->setText(AfterLabel(Caption("FrmScanFolder.lblProgress.Caption", "Files found:"),
-                                        InterfaceLocale().toString(filesFound)));
+        progressLabel->setText(
+            AfterLabel(Caption("FrmScanFolder.lblProgress.Caption", "Files found:"),
+                       InterfaceLocale().toString(filesFound)));
 }
 
 void ScanFolderWindow::onFinished(const QStringList& files, bool cancelled, bool folderFound) {
@@ -214,12 +215,13 @@ void ScanFolderWindow::onFinished(const QStringList& files, bool cancelled, bool
         return;
     }
     if (cancelled) {
-        lblProgress->setText(Caption("FrmScanFolder.sCancelled", "Scan cancelled"));
+        progressLabel->setText(Caption("FrmScanFolder.sCancelled", "Scan cancelled"));
         return;
     }
     if (!folderFound) {
-        lblProgress->setText(Caption("FrmScanFolder.sFolderNotFound", "The folder does not exist"));
-        edFolder->setFocus();
+        progressLabel->setText(
+            Caption("FrmScanFolder.sFolderNotFound", "The folder does not exist"));
+        folderEdit->setFocus();
         return;
     }
     emit filesFound(files);
@@ -230,8 +232,8 @@ void ScanFolderWindow::onFinished(const QStringList& files, bool cancelled, bool
     }
     // The found files are in; the window stays to say what is not.
     m_skippedLines = SkippedPathLines(skipped);
-    lblProgress->setText(skippedCountText());
-    btnDetails->show();
+    progressLabel->setText(skippedCountText());
+    detailsButton->show();
 }
 
 QString ScanFolderWindow::skippedCountText() const {

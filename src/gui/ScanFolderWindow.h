@@ -26,19 +26,19 @@ public:
     void retranslate();
     bool isScanning() const;
 
-    QLabel* lblFolder = nullptr;
-    QLineEdit* edFolder = nullptr;
-    QPushButton* btnBrowse = nullptr;
-    QLabel* lblMask = nullptr;
-    QLineEdit* edMask = nullptr;
-    QCheckBox* cbxRecursive = nullptr;
-    QPushButton* btnScan = nullptr;
+    QLabel* folderLabel = nullptr;
+    QLineEdit* folderEdit = nullptr;
+    QPushButton* browseButton = nullptr;
+    QLabel* maskLabel = nullptr;
+    QLineEdit* maskEdit = nullptr;
+    QCheckBox* recursiveBox = nullptr;
+    QPushButton* scanButton = nullptr;
     // Shown only while a scan is going on.
-    QProgressBar* pbScanning = nullptr;
-    QLabel* lblProgress = nullptr;
-    QPushButton* btnCancel = nullptr;
+    QProgressBar* scanProgressBar = nullptr;
+    QLabel* progressLabel = nullptr;
+    QPushButton* cancelButton = nullptr;
     // Shown after a scan that had to leave files or folders out: lists them.
-    QPushButton* btnDetails = nullptr;
+    QPushButton* detailsButton = nullptr;
 
 signals:
     // Every matching regular file of the finished scan, in scan order.

@@ -2,11 +2,12 @@
 
 #include "gui/Application.h"
 #include "gui/DesktopShell.h"
+#include "gui/LanguageChoice.h"
 #include "settings/Settings.h"
+#include "texts/InterfaceLanguage.h"
 #include "texts/LanguageList.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
-#include "texts/QtTranslation.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>
@@ -32,16 +33,11 @@ bool BoundInTheLoop(const OptionEntry& entry) {
 
 } // namespace
 
-SettingsWindow::SettingsWindow(Settings& settings, QWidget* parent)
-    : QDialog(parent), m_settings(settings) {
+SettingsWindow::SettingsWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent)
+    : QDialog(parent), m_settings(settings), m_language(language) {
     buildLayout();
     listLanguages(GetAppFolder() + "Langs");
     showOptions();
-    // The folder shown when none is stored is created, so that Start can use
-    // it as it stands.
-    const QString folder = m_settings.current().outputFolder;
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
     bindControls();
     connect(&m_settings, &Settings::changed, this, &SettingsWindow::showOptions);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
@@ -49,7 +45,11 @@ SettingsWindow::SettingsWindow(Settings& settings, QWidget* parent)
     connect(openFolderButton, &QPushButton::clicked, this,
             [this] { OpenFolder(outputFolderEdit->text()); });
     connect(languageList, &QComboBox::activated, this, &SettingsWindow::applyChosenLanguage);
-    selectStoredLanguage();
+    connect(&m_language, &InterfaceLanguage::changed, this, &SettingsWindow::retranslate);
+    // The language in use was chosen at start; the list shows it.
+    languageList->setCurrentIndex(
+        StoredLanguageIndex(listedLanguages(), m_settings.current().language));
+    retranslate();
 }
 
 SettingsWindow::~SettingsWindow() = default;
@@ -145,24 +145,22 @@ void SettingsWindow::listLanguages(const QString& folder) {
     languageList->addItems(ListLanguageNames(folder));
 }
 
+QStringList SettingsWindow::listedLanguages() const {
+    QStringList names;
+    for (int i = 0; i < languageList->count(); ++i)
+        names << languageList->itemText(i);
+    return names;
+}
+
 void SettingsWindow::selectStoredLanguage() {
-    const QString wanted = m_settings.current().language;
-    // Every equal item is selected in turn, so the last one wins.
-    int selected = -1;
-    for (int i = 0; i < languageList->count(); ++i) {
-        if (languageList->itemText(i) == wanted)
-            selected = i;
-    }
-    languageList->setCurrentIndex(selected);
+    languageList->setCurrentIndex(
+        StoredLanguageIndex(listedLanguages(), m_settings.current().language));
     applyChosenLanguage();
 }
 
 void SettingsWindow::applyChosenLanguage() {
-    const QString name = languageList->currentText();
-    report(m_settings.setText(OptionEntries::Language, name));
-    LanguageFile = GetAppFolder() + "Langs/" + name + ".ini";
-    LoadQtTranslation(name);
-    retranslate();
+    // Every window re-captions itself when the language says it changed.
+    report(UseLanguage(m_settings, m_language, languageList->currentText()));
 }
 
 void SettingsWindow::retranslate() {
@@ -212,7 +210,6 @@ void SettingsWindow::retranslate() {
     nextRunNote->setText(Text(Msg::AppliesToNextRun));
     captionLists();
     fitToText();
-    emit languageChanged();
 }
 
 void SettingsWindow::captionLists() {

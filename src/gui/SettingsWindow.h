@@ -3,14 +3,15 @@
 // The settings window: a view of the Settings object. Every control is
 // bound to its option's table entry (its object name is the stored value's
 // name) in one loop; a change is handed to Settings, which stores it at once,
-// and a refused write is shown here in a warning box. Creating the window
-// applies the stored language; languageChanged() tells the other windows to
-// re-caption themselves.
+// and a refused write is shown here in a warning box. The language chosen in
+// its list is applied to the interface language it was given, which every
+// window follows.
 
 #include <QDialog>
 
-#include <functional>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 #include <optional>
 
@@ -22,13 +23,14 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
+class InterfaceLanguage;
 class Settings;
 struct OptionEntry;
 
 class SettingsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit SettingsWindow(Settings& settings, QWidget* parent = nullptr);
+    SettingsWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
     Settings& settings() const { return m_settings; }
@@ -36,6 +38,7 @@ public:
     // Re-captions the window in the selected language.
     void retranslate();
     void listLanguages(const QString& folder);
+    QStringList listedLanguages() const;
     // Selects the stored language (else "English") among the listed ones and
     // applies it.
     void selectStoredLanguage();
@@ -86,10 +89,6 @@ public:
     QLabel* nextRunNote = nullptr;
     QPushButton* okButton = nullptr;
 
-signals:
-    // The language was applied: every window re-captions itself now.
-    void languageChanged();
-
 protected:
     void showEvent(QShowEvent* event) override;
     // OK refuses an output folder a run could not use and keeps the window
@@ -112,6 +111,7 @@ private:
     void report(const std::optional<QString>& error);
 
     Settings& m_settings;
+    InterfaceLanguage& m_language;
     WarningSink m_warn;
     bool m_folderTyped = false; // the folder edit changed by hand since the last store
     bool m_showing = false; // showOptions() is filling the controls

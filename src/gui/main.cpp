@@ -1,10 +1,11 @@
 #include "gui/Application.h"
 #include "cli/BatchMode.h"
+#include "gui/LanguageChoice.h"
 #include "gui/MainWindow.h"
-#include "gui/SettingsWindow.h"
 #include "gui/SingleInstance.h"
 #include "gui/WindowSignals.h"
 #include "settings/Settings.h"
+#include "texts/InterfaceLanguage.h"
 
 int main(int argc, char** argv) {
     // Scripts and usage errors: no window, no display needed.
@@ -22,11 +23,13 @@ int main(int argc, char** argv) {
     if (instance.handOff(paths))
         return 0;
 
-    MainWindow mainWindow;
-    // Loads the stored options; the window applies the stored language.
+    // The options and the language come first: the windows are made in them,
+    // and the settings window only when it is first opened.
     Settings settings;
-    SettingsWindow settingsWindow(settings, &mainWindow);
-    mainWindow.setSettingsWindow(&settingsWindow);
+    InterfaceLanguage language;
+    if (const StoreError refused = UseStoredLanguage(settings, language))
+        LoudmillApplication::ShowError(*refused);
+    MainWindow mainWindow(settings, language);
     // A kill or a closed terminal ends the program through its own close.
     WindowCloseSignals closeSignals(mainWindow);
     // Listened for only now: once the socket is there, a signal closes the

@@ -27,10 +27,8 @@ template <typename Write> StoreError Stored(Write write) {
     }
 }
 
-} // namespace
-
-Options LoadStoredOptions() {
-    Options options;
+// The options key read whole; nothing when it cannot be opened.
+std::optional<platform::RegKey> ReadOptionsKey() {
     platform::UserStore store;
     // Reading never makes the key or the file (openKey would, when missing):
     // the batch mode promises to change nothing. A store that cannot be
@@ -38,6 +36,11 @@ Options LoadStoredOptions() {
     std::optional<platform::RegKey> key = store.key(OptionsKey);
     if (key && !store.openKey(OptionsKey))
         key.reset();
+    return key;
+}
+
+Options OptionsFromKey(platform::RegKey* key) {
+    Options options;
     for (const OptionEntry* entry : AllOptionEntries()) {
         platform::RegEntry* stored = key ? key->findEntry(entry->valueName) : nullptr;
         if (!stored)
@@ -63,7 +66,18 @@ Options LoadStoredOptions() {
     return options;
 }
 
-Settings::Settings(QObject* parent) : QObject(parent), m_current(LoadStoredOptions()) {}
+} // namespace
+
+Options LoadStoredOptions() {
+    std::optional<platform::RegKey> key = ReadOptionsKey();
+    return OptionsFromKey(key ? &*key : nullptr);
+}
+
+Settings::Settings(QObject* parent) : QObject(parent) {
+    std::optional<platform::RegKey> key = ReadOptionsKey();
+    m_current = OptionsFromKey(key ? &*key : nullptr);
+    m_windowPlace = WindowPlaceFromKey(key ? &*key : nullptr);
+}
 
 StoreError Settings::setFlag(const OptionEntry& entry, bool value) {
     m_current.setFlag(entry, value);
@@ -86,4 +100,14 @@ StoreError Settings::setText(const OptionEntry& entry, const QString& value) {
 void Settings::setTextForSession(const OptionEntry& entry, const QString& value) {
     m_current.setText(entry, value);
     emit changed();
+}
+
+StoreError Settings::setWindowPlace(const WindowPlace& place) {
+    m_windowPlace = place;
+    return Stored([&] {
+        RegWriteInteger(OptionsKey, WindowPlaceNames::Width, place.size.width());
+        RegWriteInteger(OptionsKey, WindowPlaceNames::Height, place.size.height());
+        RegWriteString(OptionsKey, WindowPlaceNames::ColumnWidths,
+                       ColumnWidthsText(place.columnWidths));
+    });
 }

@@ -4,8 +4,12 @@
 // stored at once (atomically, by the store) and announced by changed(), so a
 // window shows it and the next run starts with it. A refused write is
 // returned to the caller, which shows it where the change was made.
+//
+// The program's one way into the store: the main window's kept place is
+// read and written here too.
 
 #include "settings/Options.h"
+#include "settings/WindowPlace.h"
 
 #include <QObject>
 #include <QString>
@@ -24,7 +28,7 @@ using StoreError = std::optional<QString>;
 class Settings : public QObject {
     Q_OBJECT
 public:
-    // Loads the stored options.
+    // Loads the stored options and the window's place, in one read.
     explicit Settings(QObject* parent = nullptr);
 
     const Options& current() const { return m_current; }
@@ -40,10 +44,16 @@ public:
     // one changes only through the folder picker.
     void setTextForSession(const OptionEntry& entry, const QString& value);
 
+    // The main window's place as loaded, or as last set.
+    const WindowPlace& windowPlace() const { return m_windowPlace; }
+    // Takes the place and stores it; announces nothing, as no option changed.
+    [[nodiscard]] StoreError setWindowPlace(const WindowPlace& place);
+
 signals:
     // A value changed (stored or not).
     void changed();
 
 private:
     Options m_current;
+    WindowPlace m_windowPlace;
 };

@@ -1,5 +1,6 @@
 #include "texts/LanguageLocale.h"
 
+#include "texts/InterfaceLanguage.h"
 #include "texts/LanguageList.h"
 #include "texts/LanguageText.h"
 
@@ -38,7 +39,9 @@ QLocale LocaleOfLanguage(const QString& languageName) {
 QLocale InterfaceLocale() {
     // The names compare as the language list shows them; the path's letter
     // case of ".ini" does not matter.
-    return LocaleOfLanguage(LanguageFile.isEmpty() ? QString() : FileTitle(LanguageFile));
+    const InterfaceLanguage* language = InterfaceLanguage::inUse();
+    const QString file = language ? language->file() : QString();
+    return LocaleOfLanguage(file.isEmpty() ? QString() : FileTitle(file));
 }
 
 QString AfterLabel(const QString& label, const QString& value) {

@@ -12,7 +12,7 @@
 // falls back to for every key the file lacks.
 QLocale LocaleOfLanguage(const QString& languageName);
 
-// The locale of the language file chosen now (LanguageFile).
+// The locale of the language in use (InterfaceLanguage).
 QLocale InterfaceLocale();
 
 // A label and its value: "Failed: 2", "Erreur : ...", but "失败：2" — the

@@ -1,11 +1,10 @@
 #include "texts/LanguageText.h"
 
 #include "platform/IniFile.h"
+#include "texts/InterfaceLanguage.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-
-QString LanguageFile;
 
 namespace {
 
@@ -36,7 +35,8 @@ QString existingLanguageFile(const QString& path) {
 } // namespace
 
 QString TranslatedText(const QString& sKeyName, const QString& sDefault) {
-    const QString file = existingLanguageFile(LanguageFile);
+    const InterfaceLanguage* language = InterfaceLanguage::inUse();
+    const QString file = language ? existingLanguageFile(language->file()) : QString();
     if (file.isEmpty())
         return sDefault;
     return platform::ReadProfileString(file, QStringLiteral("Language"), sKeyName, sDefault);

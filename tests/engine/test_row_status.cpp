@@ -6,8 +6,9 @@
 #include "RowStatusPrinter.h"
 #include "TestEnvironment.h"
 #include "engine/run/RowStatus.h"
-#include "platform/Folders.h"
+#include "texts/InterfaceLanguage.h"
 #include "texts/LanguageText.h"
+#include "platform/Folders.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -51,14 +52,9 @@ const Shown kShown[] = {
 
 class RowStatusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        LanguageFile.clear();
-        QLocale::setDefault(QLocale::c());
-    }
-    void TearDown() override {
-        LanguageFile.clear();
-        QLocale::setDefault(QLocale::system());
-    }
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+    InterfaceLanguage language;
 };
 
 TEST_F(RowStatusTest, EachStateShowsItsWordsInTheBuiltInLanguage) {
@@ -74,7 +70,7 @@ TEST_F(RowStatusTest, TheTextFollowsTheLanguageSelectedWhenItIsAskedFor) {
     ASSERT_TRUE(WriteTestFile(path, "[Language]\nsMex3=Fertig!\n"
                                     "sMex6=Fertig! (Verst\xc3\xa4rkung %1 %)\nsError5=Fehler:\n"));
 
-    LanguageFile = path;
+    language.setFile(path);
     EXPECT_EQ(completed.text(), "Fertig!");
     EXPECT_EQ(boosted.text(), QString::fromUtf8("Fertig! (Verst\xc3\xa4rkung 300 %)"));
     EXPECT_EQ(failed.text(), "Fehler: Input/output error");
@@ -82,7 +78,7 @@ TEST_F(RowStatusTest, TheTextFollowsTheLanguageSelectedWhenItIsAskedFor) {
     // mark, whatever the system's locale (C here).
     EXPECT_EQ(RowStatus::completedLossless(4.5).text(), "Completed! (lossless boost +4,5 dB)");
 
-    LanguageFile.clear();
+    language.setFile(QString());
     QLocale::setDefault(QLocale(QLocale::German));
     EXPECT_EQ(completed.text(), "Completed!");
     EXPECT_EQ(failed.text(), "Error: Input/output error");
@@ -171,7 +167,7 @@ TEST_F(RowStatusTest, EveryRecognisedErrorReadsAsAReasonInTheInterfaceLanguage) 
         const RowStatus status = RowStatus::error(QString::fromLatin1(r.phrase));
         const QString phrase = QString::fromLatin1(r.phrase);
         for (const char* language : {"English", "Deutsch"}) {
-            LanguageFile = GetAppFolder() + "Langs/" + language + ".ini";
+            this->language.setFile(LanguageFilePath(QString::fromUtf8(language)));
             const bool german = QString::fromLatin1(language) == "Deutsch";
             const QString reason = QString::fromUtf8(german ? r.german : r.english);
             const QString prefix = german ? "Fehler: " : "Error: ";
@@ -182,7 +178,7 @@ TEST_F(RowStatusTest, EveryRecognisedErrorReadsAsAReasonInTheInterfaceLanguage) 
 }
 
 TEST_F(RowStatusTest, ChineseTextsTakeNoBlankAfterTheFullWidthColon) {
-    LanguageFile = GetAppFolder() + QString::fromUtf8("Langs/简体中文.ini");
+    language.setFile(LanguageFilePath(QString::fromUtf8("简体中文")));
     EXPECT_EQ(RowStatus::error("DURATION_EMPTY").text(),
               QString::fromUtf8("错误：此文件中没有找到音频（DURATION_EMPTY）"));
     EXPECT_EQ(RowStatus::error("Input/output error").text(),

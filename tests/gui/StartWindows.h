@@ -1,20 +1,37 @@
 #pragma once
 
+#include "gui/LanguageChoice.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsWindow.h"
 #include "settings/Settings.h"
+#include "texts/InterfaceLanguage.h"
 
 #include <memory>
 
-// The program's start-up order: the main window first, then the settings
-// (loaded from the store) and their window, which applies the language; the
-// main window then follows it. The settings belong to the main window, so
-// they outlive the settings window, which is destroyed first.
-inline SettingsWindow* StartWindows(std::unique_ptr<MainWindow>& main,
-                                    std::unique_ptr<SettingsWindow>& settings) {
-    settings.reset();
-    main = std::make_unique<MainWindow>();
-    settings = std::make_unique<SettingsWindow>(*new Settings(main.get()));
-    main->setSettingsWindow(settings.get());
-    return settings.get();
+// What the program makes before its main window: the settings (loaded from
+// the store) and the interface language.
+struct ProgramObjects {
+    Settings loadedSettings;
+    InterfaceLanguage interfaceLanguage;
+};
+
+// A main window with objects of its own, made before it and gone after it.
+// Its language is the built-in texts unless the stored one is applied.
+class TestMainWindow : private ProgramObjects, public MainWindow {
+public:
+    enum class Language { BuiltIn, Stored };
+    explicit TestMainWindow(Language use = Language::BuiltIn)
+        : ProgramObjects(), MainWindow(loadedSettings, interfaceLanguage) {
+        if (use == Language::Stored)
+            (void)UseStoredLanguage(loadedSettings, interfaceLanguage);
+    }
+};
+
+// The program's start-up order: the settings and the stored language, then
+// the main window, then its settings window (which the program makes only
+// when first opened). The settings window belongs to the main window.
+inline SettingsWindow* StartWindows(std::unique_ptr<MainWindow>& main) {
+    main.reset();
+    main = std::make_unique<TestMainWindow>(TestMainWindow::Language::Stored);
+    return main->settingsWindow();
 }

@@ -1,9 +1,10 @@
 // Adding, removing and clearing rows of the file list, on real files.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "gui/MainWindow.h"
 #include "engine/ffmpeg/AudioFiles.h"
-#include "texts/LanguageText.h"
+#include "texts/InterfaceLanguage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,7 +49,7 @@ class FileListTest : public QObject {
         return result;
     }
     void select(const QList<int>& rows) {
-        auto* selection = m_form->Lv->selectionModel();
+        auto* selection = m_form->fileTable->selectionModel();
         selection->clearSelection();
         for (int r : rows)
             selection->select(m_form->model()->index(r, 0),
@@ -58,15 +59,14 @@ class FileListTest : public QObject {
         const FileListModel* model = m_form->model();
         return model->data(model->index(row, FileListModel::ColStatus), Qt::DisplayRole).toString();
     }
-    bool removeEnabled() const { return m_form->btnRemove->isEnabled(); }
-    bool clearEnabled() const { return m_form->btnClearAll->isEnabled(); }
+    bool removeEnabled() const { return m_form->removeButton->isEnabled(); }
+    bool clearEnabled() const { return m_form->clearButton->isEnabled(); }
 
 private slots:
     void initTestCase() { m_dir = MakeTestFolder("files"); }
 
     void init() {
-        LanguageFile.clear();
-        m_form = std::make_unique<MainWindow>();
+        m_form = std::make_unique<TestMainWindow>();
         m_form->setFileChooser([this](QWidget* owner) {
             Q_ASSERT(owner == m_form.get()); // owned by the main window
             return std::exchange(m_next, {});
@@ -206,11 +206,11 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Language]\nsMex5=Bereit...\nsSizeBytes=%1 Bytes\n");
         f.close();
-        LanguageFile = lang;
+        m_form->language().setFile(lang);
         QCOMPARE(shownSize(0), QString("1024 Bytes"));
         QCOMPARE(shownSize(1), QString("1,5 KB"));
         QCOMPARE(shownStatus(0), QString("Bereit..."));
-        LanguageFile.clear();
+        m_form->language().setFile(QString());
         QCOMPARE(shownStatus(0), QString("Ready..."));
         QCOMPARE(shownSize(0), QString("1024 bytes"));
         QCOMPARE(shownSize(1), QString("1.5 KB"));

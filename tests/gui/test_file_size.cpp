@@ -1,5 +1,5 @@
 #include "gui/FileSize.h"
-#include "texts/LanguageText.h"
+#include "texts/InterfaceLanguage.h"
 #include "platform/Folders.h"
 
 #include <QLocale>
@@ -14,16 +14,13 @@ protected:
     void SetUp() override {
         saved = QLocale();
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        LanguageFile.clear();
     }
-    void TearDown() override {
-        QLocale::setDefault(saved);
-        LanguageFile.clear();
-    }
-    static void useLanguage(const char* name) {
-        LanguageFile = GetAppFolder() + "Langs/" + QString::fromUtf8(name) + ".ini";
+    void TearDown() override { QLocale::setDefault(saved); }
+    void useLanguage(const char* name) {
+        language.setFile(LanguageFilePath(QString::fromUtf8(name)));
     }
     QLocale saved;
+    InterfaceLanguage language;
 };
 
 TEST_F(FormatFileSizeTest, ThresholdsAndRounding) {

@@ -45,9 +45,10 @@ class LanguageTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MainWindow> m_main;
-    std::unique_ptr<SettingsWindow> m_win;
+    SettingsWindow* m_win = nullptr;
 
-    SettingsWindow* start() { return StartWindows(m_main, m_win); }
+    SettingsWindow* start() { return m_win = StartWindows(m_main); }
+    QString languageFile() const { return m_main->language().file(); }
 
     QString shownStatus(int row) const {
         const FileListModel* model = m_main->model();
@@ -60,11 +61,11 @@ class LanguageTest : public QObject {
 
     // Every language-dependent text of both windows, for before/after checks.
     void verifyDefaultsShown() {
-        SettingsWindow* w = m_win.get();
-        QCOMPARE(m_main->btnSettings->text(), QString("Options"));
+        SettingsWindow* w = m_win;
+        QCOMPARE(m_main->settingsButton->text(), QString("Options"));
         QCOMPARE(w->windowTitle(), QString("Settings"));
-        QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
-        QCOMPARE(m_main->btnAddFiles->text(), QString("Add"));
+        QCOMPARE(m_main->addFilesButton->toolTip(), QString("Add new files"));
+        QCOMPARE(m_main->addFilesButton->text(), QString("Add"));
         QCOMPARE(columnTitle(3), QString("Status"));
         QCOMPARE(w->pages->tabText(0), QString("  General  "));
         QCOMPARE(w->sameFolderBox->text(), QString("Use same folder as original file"));
@@ -74,16 +75,11 @@ class LanguageTest : public QObject {
 
 private slots:
     void init() {
-        m_win.reset();
         m_main.reset();
         QFile::remove(platform::UserStore::defaultPath());
-        LanguageFile.clear();
     }
 
-    void cleanupTestCase() {
-        m_win.reset();
-        m_main.reset();
-    }
+    void cleanupTestCase() { m_main.reset(); }
 
     void listsLanguageFilesByName() {
         const QString folder = MakeTestFolder("list-langs");
@@ -111,11 +107,11 @@ private slots:
         SettingsWindow* w = start();
         QCOMPARE(w->languageList->currentText(), QString("English"));
         QCOMPARE(StoredLanguage(), QString("English"));
-        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/English.ini");
+        QCOMPARE(languageFile(), ShippedLanguageFolder() + "/English.ini");
         // Both windows carry the texts of English.ini, padded tabs included;
         // where the file words a text differently from the built-in one,
         // only reading the file gives it.
-        QCOMPARE(m_main->btnSettings->text(), QString("S&ettings"));
+        QCOMPARE(m_main->settingsButton->text(), QString("S&ettings"));
         QCOMPARE(w->pages->tabText(4), QString("  Language  "));
         QCOMPARE(w->powerOffBox->text(), QString("Shut down computer when done"));
         QCOMPARE(w->placeholderTable->horizontalHeaderItem(0)->text(), QString("Placeholder"));
@@ -132,7 +128,7 @@ private slots:
         RegWriteString(OptionsKey, "cbLang", other);
         w = start();
         QCOMPARE(w->languageList->currentText(), other);
-        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/" + other + ".ini");
+        QCOMPARE(languageFile(), ShippedLanguageFolder() + "/" + other + ".ini");
     }
 
     // The start-up choice among the languages of a folder of our own; the
@@ -174,7 +170,7 @@ private slots:
 
         QCOMPARE(w->languageList->currentIndex(), selected);
         QCOMPARE(StoredLanguage(), storedAfter);
-        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/" + storedAfter + ".ini");
+        QCOMPARE(languageFile(), ShippedLanguageFolder() + "/" + storedAfter + ".ini");
     }
 
     void storedNameInOtherCaseShowsDefaults() {
@@ -202,7 +198,7 @@ private slots:
 
         QTest::keyClick(w->languageList, Qt::Key_Down);
         QCOMPARE(StoredLanguage(), QString("Bbb"));
-        QCOMPARE(LanguageFile, ShippedLanguageFolder() + "/Bbb.ini");
+        QCOMPARE(languageFile(), ShippedLanguageFolder() + "/Bbb.ini");
         verifyDefaultsShown(); // no such file beside the program
     }
 
@@ -271,15 +267,15 @@ private slots:
         QCOMPARE(m_main->model()->addFiles({audio}), 1);
         QCOMPARE(shownStatus(0), QString("Ready..."));
 
-        LanguageFile = folder + "/Test.ini";
-        w->retranslate();
+        // Both windows follow the language they were given.
+        m_main->language().setFile(folder + "/Test.ini");
 
         // One key, two targets.
-        QCOMPARE(m_main->btnSettings->text(), QString("Einstellungen"));
+        QCOMPARE(m_main->settingsButton->text(), QString("Einstellungen"));
         QCOMPARE(w->windowTitle(), QString("Einstellungen"));
-        QCOMPARE(m_main->btnAddFiles->text(), QString::fromUtf8("Hinzuf\xc3\xbcgen"));
-        QCOMPARE(m_main->btnRemove->toolTip(), QString("Auswahl entfernen"));
-        QCOMPARE(m_main->Image2->toolTip(), QString("Daumen"));
+        QCOMPARE(m_main->addFilesButton->text(), QString::fromUtf8("Hinzuf\xc3\xbcgen"));
+        QCOMPARE(m_main->removeButton->toolTip(), QString("Auswahl entfernen"));
+        QCOMPARE(m_main->socialPageLink->toolTip(), QString("Daumen"));
         QCOMPARE(columnTitle(3), QString("Zustand"));
         QCOMPARE(w->pages->tabText(0), QString("  Allgemein  "));
         QCOMPARE(w->pages->tabText(4), QString("    ")); // an empty text is kept
@@ -290,8 +286,8 @@ private slots:
         QCOMPARE(w->placeholderTable->item(0, 0)->text(), QString("%FILENAME%"));
         QCOMPARE(w->okButton->text(), QString("Gut"));
         // Keys the file lacks take their defaults.
-        QCOMPARE(m_main->btnStop->text(), QString("Stop"));
-        QCOMPARE(m_main->btnAddFiles->toolTip(), QString("Add new files"));
+        QCOMPARE(m_main->stopButton->text(), QString("Stop"));
+        QCOMPARE(m_main->addFilesButton->toolTip(), QString("Add new files"));
         QCOMPARE(w->pages->tabText(1), QString("  Output Folder  "));
         QCOMPARE(columnTitle(0), QString("File"));
         // Statuses are shown in the new language, the listed and the new rows'.
@@ -302,8 +298,7 @@ private slots:
         QCOMPARE(shownStatus(1), QString("Bereit"));
 
         // And back: without a file every text is its default again.
-        LanguageFile.clear();
-        w->retranslate();
+        m_main->language().setFile(QString());
         verifyDefaultsShown();
         QCOMPARE(shownStatus(0), QString("Ready..."));
     }

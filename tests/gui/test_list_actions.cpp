@@ -2,12 +2,12 @@
 // Delete and Ctrl+O keys, the context menu, and each file's details with its
 // encoder log.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "gui/DesktopShell.h"
 #include "gui/FileDetailsWindow.h"
-#include <QLabel>
 #include "gui/MainWindow.h"
-#include "texts/LanguageText.h"
+#include <QLabel>
 
 #include <QAction>
 #include <QDir>
@@ -76,15 +76,15 @@ class ListActionsTest : public QObject {
     }
 
     void selectRow(int row) {
-        m_form->Lv->selectionModel()->select(m_form->model()->index(row, 0),
-                                             QItemSelectionModel::ClearAndSelect |
-                                                 QItemSelectionModel::Rows);
+        m_form->fileTable->selectionModel()->select(m_form->model()->index(row, 0),
+                                                    QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
     }
 
     void activate() {
         QApplication::setActiveWindow(m_form.get());
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        m_form->Lv->setFocus();
+        m_form->fileTable->setFocus();
     }
 
     QAction* menuAction(QMenu* menu, const char* name) { return menu->findChild<QAction*>(name); }
@@ -95,9 +95,8 @@ private slots:
     }
 
     void init() {
-        LanguageFile.clear();
         m_dir = MakeTestFolder(QString("list-%1").arg(QTest::currentTestFunction()));
-        m_form = std::make_unique<MainWindow>();
+        m_form = std::make_unique<TestMainWindow>();
         m_chooserCalls = 0;
         m_form->setFileChooser([this](QWidget*) {
             ++m_chooserCalls;
@@ -115,10 +114,10 @@ private slots:
         MakeFile(m_dir + "/album/cover.jpg");
         MakeFile(m_dir + "/album/cd2/02.Ogg");
 
-        QVERIFY(drop(m_form->Lv->viewport(), {text, loose, m_dir + "/album"}));
+        QVERIFY(drop(m_form->fileTable->viewport(), {text, loose, m_dir + "/album"}));
         const QStringList expected{loose, m_dir + "/album/01.mp3", m_dir + "/album/cd2/02.Ogg"};
         QTRY_COMPARE(listedPaths(), expected);
-        QVERIFY(m_form->btnRemove->isEnabled());
+        QVERIFY(m_form->removeButton->isEnabled());
 
         // The window itself takes drops too; what is listed stays listed once.
         const QString more = MakeFile(m_dir + "/more.wav");
@@ -129,7 +128,7 @@ private slots:
     void dropIsRefusedWhileAddIsDisabled() {
         const QString file = MakeFile(m_dir + "/song.mp3");
         m_form->showRunState(RunState::Running);
-        QVERIFY(!drop(m_form->Lv->viewport(), {file}));
+        QVERIFY(!drop(m_form->fileTable->viewport(), {file}));
         QVERIFY(!drop(m_form.get(), {file}));
         QCOMPARE(m_form->model()->rowCount(), 0);
     }
@@ -138,12 +137,12 @@ private slots:
         addThree();
         activate();
         selectRow(1);
-        QTest::keyClick(m_form->Lv, Qt::Key_Delete);
+        QTest::keyClick(m_form->fileTable, Qt::Key_Delete);
         QCOMPARE(listedPaths(), QStringList({m_dir + "/r0.mp3", m_dir + "/r2.mp3"}));
 
         selectRow(0);
         m_form->showRunState(RunState::Running);
-        QTest::keyClick(m_form->Lv, Qt::Key_Delete);
+        QTest::keyClick(m_form->fileTable, Qt::Key_Delete);
         QCOMPARE(m_form->model()->rowCount(), 2);
     }
 
@@ -172,7 +171,7 @@ private slots:
         QCOMPARE(g_openedUrls, QStringList{m_dir + "/"});
         menuAction(menu.get(), "mnuDetails")->trigger();
         QVERIFY(m_form->detailsWindow()->isVisible());
-        QCOMPARE(m_form->detailsWindow()->edFile->text(), m_dir + "/r2.mp3");
+        QCOMPARE(m_form->detailsWindow()->fileEdit->text(), m_dir + "/r2.mp3");
         menuAction(menu.get(), "mnuRemove")->trigger();
         QCOMPARE(m_form->model()->rowCount(), 2);
 
@@ -203,35 +202,35 @@ private slots:
                  QString("Error: the file is damaged or is not an audio file (Invalid data "
                          "found when processing input)"));
 
-        const QRect cell = m_form->Lv->visualRect(model->index(0, 0));
+        const QRect cell = m_form->fileTable->visualRect(model->index(0, 0));
         // A double click as the view sees it: a press on the row first.
-        QTest::mouseClick(m_form->Lv->viewport(), Qt::LeftButton, {}, cell.center());
-        QTest::mouseDClick(m_form->Lv->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseClick(m_form->fileTable->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(m_form->fileTable->viewport(), Qt::LeftButton, {}, cell.center());
         FileDetailsWindow* details = m_form->detailsWindow();
         QTRY_VERIFY(details->isVisible());
-        QCOMPARE(details->edStatus->text(), model->status(0).text());
-        QCOMPARE(details->memLog->toPlainText(), log);
-        QVERIFY(details->memLog->isReadOnly());
-        QVERIFY(details->edStatus->isReadOnly());
+        QCOMPARE(details->statusEdit->text(), model->status(0).text());
+        QCOMPARE(details->logView->toPlainText(), log);
+        QVERIFY(details->logView->isReadOnly());
+        QVERIFY(details->statusEdit->isReadOnly());
         // The log view asks for the system's fixed font; which family that
         // resolves to depends on the fonts installed, so the request is what
         // is checked, not the rendered family.
         const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        QCOMPARE(details->memLog->font().family(), fixed.family());
-        QCOMPARE(details->memLog->font().fixedPitch(), fixed.fixedPitch());
-        QCOMPARE(details->memLog->font().styleHint(), fixed.styleHint());
+        QCOMPARE(details->logView->font().family(), fixed.family());
+        QCOMPARE(details->logView->font().fixedPitch(), fixed.fixedPitch());
+        QCOMPARE(details->logView->font().styleHint(), fixed.styleHint());
         // The reason in plain words, above the log.
-        QVERIFY(details->lblReason->isVisible());
-        QCOMPARE(details->lblReason->text(),
+        QVERIFY(details->reasonLabel->isVisible());
+        QCOMPARE(details->reasonLabel->text(),
                  QString("The file is damaged or is not an audio file"));
-        QVERIFY(details->lblReason->geometry().bottom() < details->memLog->geometry().top());
+        QVERIFY(details->reasonLabel->geometry().bottom() < details->logView->geometry().top());
 
         // A row never converted says so instead of an empty box.
         model->addFiles({MakeFile(m_dir + "/new.mp3")});
         m_form->showDetails(1);
-        QCOMPARE(details->memLog->toPlainText(), QString());
-        QVERIFY(!details->lblReason->isVisible());
-        QCOMPARE(details->memLog->placeholderText(),
+        QCOMPARE(details->logView->toPlainText(), QString());
+        QVERIFY(!details->reasonLabel->isVisible());
+        QCOMPARE(details->logView->placeholderText(),
                  QString("This file has not been converted in this session."));
     }
 };

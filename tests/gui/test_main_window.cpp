@@ -56,7 +56,7 @@ private slots:
     }
 
     void startState() {
-        MainWindow form;
+        TestMainWindow form;
         QCOMPARE(form.windowTitle(), QString("Loudmill v1.4 [ %1 ]").arg(ProductInfo::WebsiteHost));
         QVERIFY(form.windowFlags() & Qt::WindowMaximizeButtonHint);
         QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -64,70 +64,71 @@ private slots:
 
         // Only what makes sense with an empty list can be pressed.
         const std::pair<QWidget*, bool> controls[] = {
-            {form.Lv, true},         {form.ProgressBar1, true}, {form.btnConvert, true},
-            {form.btnStop, false},   {form.btnSettings, true},  {form.btnAddFiles, true},
-            {form.btnRemove, false}, {form.btnClearAll, false},
+            {form.fileTable, true},     {form.progressBar, true},    {form.startButton, true},
+            {form.stopButton, false},   {form.settingsButton, true}, {form.addFilesButton, true},
+            {form.removeButton, false}, {form.clearButton, false},
         };
         for (const auto& [widget, enabled] : controls)
             QVERIFY2(widget->isEnabled() == enabled, qPrintable(widget->objectName()));
-        QVERIFY(form.btnConvert->font().bold());
-        QCOMPARE(form.ProgressBar1->value(), 0);
-        QCOMPARE(form.Lv->model()->rowCount(), 0);
-        QCOMPARE(form.Lv->model()->columnCount(), 4);
+        QVERIFY(form.startButton->font().bold());
+        QCOMPARE(form.progressBar->value(), 0);
+        QCOMPARE(form.fileTable->model()->rowCount(), 0);
+        QCOMPARE(form.fileTable->model()->columnCount(), 4);
         const QStringList titles{"File", "Path", "Size", "Status"};
         for (int c = 0; c < 4; ++c)
-            QCOMPARE(form.Lv->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
-        QVERIFY(!form.Lv->horizontalHeader()->sectionsClickable());
-        QCOMPARE(form.Lv->selectionMode(), QAbstractItemView::ExtendedSelection);
-        QCOMPARE(form.Lv->selectionBehavior(), QAbstractItemView::SelectRows);
-        QCOMPARE(form.Lv->editTriggers(), QAbstractItemView::NoEditTriggers);
-        QVERIFY(!form.Image1->pixmap().isNull());
-        QCOMPARE(form.Image2->toolTip(), QString("Follow us on Facebook"));
-        QCOMPARE(form.btnAddFiles->toolTip(), QString("Add new file"));
-        QCOMPARE(form.lblVisitOurWebsite->text(), QString(ProductInfo::WebsiteHost));
+            QCOMPARE(form.fileTable->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        QVERIFY(!form.fileTable->horizontalHeader()->sectionsClickable());
+        QCOMPARE(form.fileTable->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(form.fileTable->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(form.fileTable->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!form.bannerImage->pixmap().isNull());
+        QCOMPARE(form.socialPageLink->toolTip(), QString("Follow us on Facebook"));
+        QCOMPARE(form.addFilesButton->toolTip(), QString("Add new files"));
+        QCOMPARE(form.websiteLink->text(), QString(ProductInfo::WebsiteHost));
     }
 
     // At the designed size the controls are where the design puts them.
     void designedPlacesAtTheDefaultSize() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.Image1->geometry().topLeft(), QPoint(0, 0));
-        QCOMPARE(form.Image1->height(), 73);
-        QCOMPARE(form.btnAddFiles->geometry().topLeft(), QPoint(16, 91));
-        QVERIFY(form.btnRemove->x() > form.btnAddFiles->geometry().right());
-        QVERIFY(form.btnClearAll->x() > form.btnRemove->geometry().right());
-        QCOMPARE(form.Lv->x(), 16);
-        QCOMPARE(form.Lv->geometry().right(), 712);
-        QCOMPARE(form.ProgressBar1->geometry().right(), 712);
-        QVERIFY(form.ProgressBar1->y() > form.Lv->geometry().bottom());
-        QCOMPARE(form.btnConvert->x(), 16);
-        QCOMPARE(form.btnSettings->geometry().right(), 712);
-        QCOMPARE(form.btnSettings->y(), form.btnConvert->y());
-        QCOMPARE(form.btnConvert->geometry().bottom(), 449 - 20 - 1);
+        QCOMPARE(form.bannerImage->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(form.bannerImage->height(), 73);
+        QCOMPARE(form.addFilesButton->geometry().topLeft(), QPoint(16, 91));
+        QVERIFY(form.removeButton->x() > form.addFilesButton->geometry().right());
+        QVERIFY(form.clearButton->x() > form.removeButton->geometry().right());
+        QCOMPARE(form.fileTable->x(), 16);
+        QCOMPARE(form.fileTable->geometry().right(), 712);
+        QCOMPARE(form.progressBar->geometry().right(), 712);
+        QVERIFY(form.progressBar->y() > form.fileTable->geometry().bottom());
+        QCOMPARE(form.startButton->x(), 16);
+        QCOMPARE(form.settingsButton->geometry().right(), 712);
+        QCOMPARE(form.settingsButton->y(), form.startButton->y());
+        QCOMPARE(form.startButton->geometry().bottom(), 449 - 20 - 1);
         // The list gets most of the height, as drawn (212 of 449).
-        QVERIFY2(form.Lv->height() >= 180, qPrintable(QString::number(form.Lv->height())));
-        QVERIFY(!form.lblRunSummary->isVisible());
+        QVERIFY2(form.fileTable->height() >= 180,
+                 qPrintable(QString::number(form.fileTable->height())));
+        QVERIFY(!form.runSummaryLabel->isVisible());
     }
 
     // A larger window gives its extra room to the list, and there to the
     // status column; the buttons keep their places at the edges.
     void resizingGrowsTheList() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const QSize list = form.Lv->size();
-        const int status = form.Lv->columnWidth(FileListModel::ColStatus);
-        const int file = form.Lv->columnWidth(FileListModel::ColFile);
+        const QSize list = form.fileTable->size();
+        const int status = form.fileTable->columnWidth(FileListModel::ColStatus);
+        const int file = form.fileTable->columnWidth(FileListModel::ColFile);
         QCOMPARE(form.size(), QSize(731, 449));
         form.resize(1200, 800);
         QTRY_COMPARE(form.size(), QSize(1200, 800));
-        QCOMPARE(form.Lv->width(), list.width() + 1200 - 731);
-        QCOMPARE(form.Lv->height(), list.height() + 800 - 449);
-        QCOMPARE(form.Lv->columnWidth(FileListModel::ColStatus), status + 1200 - 731);
-        QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), file);
-        QCOMPARE(form.btnSettings->geometry().right(), 1200 - 19);
-        QCOMPARE(form.btnConvert->geometry().bottom(), 800 - 20 - 1);
+        QCOMPARE(form.fileTable->width(), list.width() + 1200 - 731);
+        QCOMPARE(form.fileTable->height(), list.height() + 800 - 449);
+        QCOMPARE(form.fileTable->columnWidth(FileListModel::ColStatus), status + 1200 - 731);
+        QCOMPARE(form.fileTable->columnWidth(FileListModel::ColFile), file);
+        QCOMPARE(form.settingsButton->geometry().right(), 1200 - 19);
+        QCOMPARE(form.startButton->geometry().bottom(), 800 - 20 - 1);
         // And smaller than its layout's least is refused.
         form.resize(200, 100);
         QTRY_VERIFY(form.width() >= form.minimumSizeHint().width());
@@ -138,19 +139,19 @@ private slots:
     // value names of their own.
     void sizeAndColumnsAreRemembered() {
         {
-            MainWindow form;
+            TestMainWindow form;
             form.show();
             form.resize(780, 560); // the offscreen screen is 800 x 600
             QTRY_COMPARE(form.size(), QSize(780, 560));
-            form.Lv->setColumnWidth(FileListModel::ColFile, 222);
-            form.Lv->setColumnWidth(FileListModel::ColPath, 111);
+            form.fileTable->setColumnWidth(FileListModel::ColFile, 222);
+            form.fileTable->setColumnWidth(FileListModel::ColPath, 111);
             form.close();
         }
         {
-            MainWindow form;
+            TestMainWindow form;
             QCOMPARE(form.size(), QSize(780, 560));
-            QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), 222);
-            QCOMPARE(form.Lv->columnWidth(FileListModel::ColPath), 111);
+            QCOMPARE(form.fileTable->columnWidth(FileListModel::ColFile), 222);
+            QCOMPARE(form.fileTable->columnWidth(FileListModel::ColPath), 111);
             form.close(); // stores again what it read
         }
         // A damaged value means the designed size.
@@ -160,9 +161,9 @@ private slots:
         platform::UserStore().setValue(
             OptionsKey, "MainListColumnWidths",
             {quint32(platform::ValueType::String), platform::TextToData("1,x,3")});
-        MainWindow form;
+        TestMainWindow form;
         QCOMPARE(form.size(), QSize(731, 449));
-        QCOMPARE(form.Lv->columnWidth(FileListModel::ColFile), 170);
+        QCOMPARE(form.fileTable->columnWidth(FileListModel::ColFile), 170);
         platform::UserStore().setValue(
             OptionsKey, "MainWindowWidth",
             {quint32(platform::ValueType::Dword), platform::DwordToData(731)});
@@ -191,8 +192,7 @@ private slots:
             QApplication::setFont(large);
         }
         std::unique_ptr<MainWindow> form;
-        std::unique_ptr<SettingsWindow> settings;
-        SettingsWindow* w = StartWindows(form, settings);
+        SettingsWindow* w = StartWindows(form);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
@@ -202,12 +202,12 @@ private slots:
                  QStringList problems = window_fit::Problems(form.get());
                  // All four columns are in view without scrolling sideways.
                  int columns = 0;
-                 for (int c = 0; c < form->Lv->model()->columnCount(); ++c)
-                     columns += form->Lv->columnWidth(c);
-                 if (columns > form->Lv->viewport()->width())
+                 for (int c = 0; c < form->fileTable->model()->columnCount(); ++c)
+                     columns += form->fileTable->columnWidth(c);
+                 if (columns > form->fileTable->viewport()->width())
                      problems << QString("the columns take %1 of the list's %2")
                                      .arg(columns)
-                                     .arg(form->Lv->viewport()->width());
+                                     .arg(form->fileTable->viewport()->width());
                  return problems;
              }},
             {"scan", [&] { return window_fit::ShownProblems(form->scanFolderWindow()); }},
@@ -238,7 +238,7 @@ private slots:
         for (int i = 0; i < w->languageList->count(); ++i) {
             const QString language = w->languageList->itemText(i);
             SelectByKeyboard(w->languageList, i);
-            QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
+            QCOMPARE(form->language().file(), GetAppFolder() + "Langs/" + language + ".ini");
             QCoreApplication::processEvents();
             for (const auto& [name, problems] : windows) {
                 const QStringList found = problems();
@@ -246,9 +246,7 @@ private slots:
                          qPrintable(language + ", " + name + ": " + found.join("; ")));
             }
         }
-        settings.reset();
         form.reset();
-        LanguageFile.clear();
         QApplication::setFont(desktopFont);
     }
 
@@ -262,49 +260,46 @@ private slots:
             QFile(files.last()).open(QIODevice::WriteOnly);
         }
         std::unique_ptr<MainWindow> main;
-        std::unique_ptr<SettingsWindow> settings;
-        StartWindows(main, settings);
+        SettingsWindow* settings = StartWindows(main);
         SelectByKeyboard(settings->languageList, settings->languageList->findText("English"));
         MainWindow& form = *main;
         form.setFileChooser([files](QWidget*) { return files; });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(!form.btnRemove->isEnabled() && !form.btnClearAll->isEnabled());
+        QVERIFY(!form.removeButton->isEnabled() && !form.clearButton->isEnabled());
         form.chooseFilesToAdd();
         QCOMPARE(form.model()->rowCount(), 2);
-        QVERIFY(form.btnRemove->isEnabled() && form.btnClearAll->isEnabled());
+        QVERIFY(form.removeButton->isEnabled() && form.clearButton->isEnabled());
 
         form.activateWindow();
-        form.Lv->setFocus();
-        form.Lv->setCurrentIndex(form.model()->index(0, 0));
-        QTRY_VERIFY(form.Lv->hasFocus());
-        QTest::keyClick(form.Lv, Qt::Key_Tab);
-        QTRY_COMPARE(QApplication::focusWidget(), form.btnConvert);
+        form.fileTable->setFocus();
+        form.fileTable->setCurrentIndex(form.model()->index(0, 0));
+        QTRY_VERIFY(form.fileTable->hasFocus());
+        QTest::keyClick(form.fileTable, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), form.startButton);
 
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
             form.detailsWindow()->hide();
-            form.Lv->setFocus();
-            form.Lv->setCurrentIndex(form.model()->index(1, 0));
-            QTest::keyClick(form.Lv, key);
+            form.fileTable->setFocus();
+            form.fileTable->setCurrentIndex(form.model()->index(1, 0));
+            QTest::keyClick(form.fileTable, key);
             QVERIFY(form.detailsWindow()->isVisible());
         }
         form.detailsWindow()->hide();
 
         // Every main button can be reached by its underlined letter.
-        for (const QPushButton* button : {form.btnAddFiles, form.btnRemove, form.btnClearAll,
-                                          form.btnConvert, form.btnStop, form.btnSettings})
+        for (const QPushButton* button : {form.addFilesButton, form.removeButton, form.clearButton,
+                                          form.startButton, form.stopButton, form.settingsButton})
             QVERIFY2(button->text().contains('&'), qPrintable(button->text()));
 
         form.clearList();
         QCOMPARE(form.model()->rowCount(), 0);
-        QVERIFY(!form.btnRemove->isEnabled() && !form.btnClearAll->isEnabled());
+        QVERIFY(!form.removeButton->isEnabled() && !form.clearButton->isEnabled());
         // The settings window's title is the caption without its marker.
         QCOMPARE(settings->windowTitle(), QString("Settings"));
         QCOMPARE(WithoutMnemonic(QString::fromUtf8("设置(&E)")), QString::fromUtf8("设置"));
         QCOMPARE(WithoutMnemonic("R&&&D"), QString("R&D"));
-        settings.reset();
         main.reset();
-        LanguageFile.clear();
     }
 
     // Files and folders from outside: a folder is scanned with its
@@ -314,7 +309,7 @@ private slots:
         QDir().mkpath(folder + "/deep/er");
         for (const char* name : {"a.mp3", "b.ogg", "deep/c.flac", "deep/er/d.opus", "notes.txt"})
             QFile(folder + "/" + name).open(QIODevice::WriteOnly);
-        MainWindow form;
+        TestMainWindow form;
         form.addPaths(PathArguments({"loudmill", folder + "/a.mp3", "--", folder + "/deep"}));
         QTRY_COMPARE(form.model()->rowCount(), 3);
         QStringList listed;
@@ -322,21 +317,21 @@ private slots:
             listed << form.model()->caption(row);
         listed.sort();
         QCOMPARE(listed, (QStringList{"a.mp3", "c.flac", "d.opus"}));
-        QVERIFY(form.btnClearAll->isEnabled());
+        QVERIFY(form.clearButton->isEnabled());
     }
 
     void linksOpenTheirAddresses() {
-        MainWindow form;
+        TestMainWindow form;
         g_openedUrls.clear();
         form.show();
-        QTest::mouseClick(form.Image2, Qt::LeftButton);
-        QTest::mouseClick(form.lblVisitOurWebsite, Qt::LeftButton);
+        QTest::mouseClick(form.socialPageLink, Qt::LeftButton);
+        QTest::mouseClick(form.websiteLink, Qt::LeftButton);
         QCOMPARE(g_openedUrls, QStringList()
                                    << ProductInfo::SocialPageUrl << ProductInfo::WebsiteUrl);
     }
 
     void minimizeIsNotAClose() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         form.showMinimized();
         QCoreApplication::processEvents();
@@ -344,7 +339,7 @@ private slots:
     }
 
     void closeCannotBeCancelled() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         QVERIFY(form.close());
         QVERIFY(form.isClosing());

@@ -2,10 +2,11 @@
 // (and nothing waits), delivery to a service on a private session bus that
 // the test starts, and the window's texts.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "gui/DesktopNotification.h"
 #include "gui/MainWindow.h"
-#include "texts/LanguageText.h"
+#include "texts/InterfaceLanguage.h"
 #include "platform/Folders.h"
 
 #include <QDBusConnection>
@@ -40,8 +41,6 @@ class NotificationTest : public QObject {
     QProcess m_bus;
 
 private slots:
-    void init() { LanguageFile.clear(); }
-
     void cleanupTestCase() {
         if (m_bus.state() != QProcess::NotRunning) {
             m_bus.kill();
@@ -52,13 +51,13 @@ private slots:
     void withoutABusNothingHappens() {
         QVERIFY(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
         QVERIFY(!ShowDesktopNotification("title", "body"));
-        MainWindow form; // not shown, so not the active window: it would notify
+        TestMainWindow form; // not shown, so not the active window: it would notify
         form.notifyRunEnded(2, 1);
     }
 
     void windowSaysWhatEndedUnlessItIsWatched() {
         QStringList sent;
-        MainWindow form;
+        TestMainWindow form;
         form.setNotifier([&sent](const QString& title, const QString& body) {
             sent << title + "|" + body;
             return true;
@@ -70,11 +69,11 @@ private slots:
 
         // A full-width colon carries its own space; the others take a blank.
         sent.clear();
-        LanguageFile = GetAppFolder() + QString::fromUtf8("Langs/简体中文.ini");
+        form.language().setFile(LanguageFilePath(QString::fromUtf8("简体中文")));
         form.notifyRunEnded(2, 1);
-        LanguageFile = GetAppFolder() + QString::fromUtf8("Langs/Русский.ini");
+        form.language().setFile(LanguageFilePath(QString::fromUtf8("Русский")));
         form.notifyRunEnded(4, 0);
-        LanguageFile.clear();
+        form.language().setFile(QString());
         QCOMPARE(sent, QStringList({QString::fromUtf8("转换完成|已完成：2\n失败：1"),
                                     QString::fromUtf8("Конвертация завершена|Успешно: 4")}));
         sent.clear();

@@ -2,10 +2,10 @@
 // cancelled. The test environment records power-off requests instead of
 // making them.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "gui/MainWindow.h"
 #include "gui/PowerOffCountdown.h"
-#include "texts/LanguageText.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,18 +16,15 @@ class PowerOffCountdownTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        LanguageFile.clear();
-        ResetPowerOffRequests();
-    }
+    void init() { ResetPowerOffRequests(); }
 
     void showsThirtySecondsAndBothChoices() {
         PowerOffCountdown countdown;
         QCOMPARE(countdown.secondsLeft(), 30);
-        QCOMPARE(countdown.lblSeconds->text(), QString("30"));
-        QCOMPARE(countdown.btnCancel->text(), QString("Cancel"));
-        QCOMPARE(countdown.btnPowerOffNow->text(), QString("Power off now"));
-        QVERIFY(countdown.btnCancel->isDefault()); // Enter keeps the machine on
+        QCOMPARE(countdown.secondsLabel->text(), QString("30"));
+        QCOMPARE(countdown.cancelButton->text(), QString("Cancel"));
+        QCOMPARE(countdown.powerOffNowButton->text(), QString("Power off now"));
+        QVERIFY(countdown.cancelButton->isDefault()); // Enter keeps the machine on
         QVERIFY(!countdown.isModal());
     }
 
@@ -40,7 +37,7 @@ private slots:
         QVERIFY(countdown && countdown->isVisible());
         QCOMPARE(PowerOffRequests(), 0);
         QSignalSpy cancelled(countdown.data(), &PowerOffCountdown::cancelled);
-        QTest::mouseClick(countdown->btnCancel, Qt::LeftButton);
+        QTest::mouseClick(countdown->cancelButton, Qt::LeftButton);
         QCOMPARE(cancelled.count(), 1);
         QTRY_VERIFY(!countdown); // gone
         // Well past where the count would have ended.
@@ -73,12 +70,12 @@ private slots:
     void powerOffNowDoesNotWait() {
         PowerOffCountdown* countdown = new PowerOffCountdown(nullptr);
         countdown->start();
-        QTest::mouseClick(countdown->btnPowerOffNow, Qt::LeftButton);
+        QTest::mouseClick(countdown->powerOffNowButton, Qt::LeftButton);
         QCOMPARE(PowerOffRequests(), 1);
     }
 
     void theMainWindowCountsDownOverItself() {
-        MainWindow form;
+        TestMainWindow form;
         form.show();
         CountdownRunEnd& actions = form.countdownRunEnd();
         actions.begin(true, QString());

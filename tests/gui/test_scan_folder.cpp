@@ -1,12 +1,12 @@
 // The "Scan folders..." window on a real tree: the mask, the recursion, the
 // duplicate rule of Add, and how it is opened.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "gui/DesktopShell.h"
 #include "gui/MainWindow.h"
 #include "gui/ScanFolderWindow.h"
 #include "engine/ffmpeg/AudioFiles.h"
-#include "texts/LanguageText.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -63,10 +63,10 @@ class ScanFolderTest : public QObject {
     }
 
     void scan(ScanFolderWindow* window, const QString& mask, bool recursive) {
-        window->edFolder->setText(m_root);
-        window->edMask->setText(mask);
-        window->cbxRecursive->setChecked(recursive);
-        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        window->folderEdit->setText(m_root);
+        window->maskEdit->setText(mask);
+        window->recursiveBox->setChecked(recursive);
+        QTest::mouseClick(window->scanButton, Qt::LeftButton);
         QTRY_VERIFY(!window->isVisible()); // closes once the files are in
     }
 
@@ -80,8 +80,7 @@ private slots:
     }
 
     void init() {
-        LanguageFile.clear();
-        m_form = std::make_unique<MainWindow>();
+        m_form = std::make_unique<TestMainWindow>();
         m_form->show();
     }
     void cleanup() { m_form.reset(); }
@@ -90,24 +89,24 @@ private slots:
         ScanFolderWindow window;
         QCOMPARE(window.windowTitle(), QString("Scan folders..."));
         // Every kind of file the conversion reads, in subfolders too.
-        const QStringList patterns = window.edMask->text().split(';');
+        const QStringList patterns = window.maskEdit->text().split(';');
         QCOMPARE(patterns.size(), InputExtensions().size());
         for (const QString& extension : InputExtensions())
             QVERIFY2(patterns.contains("*." + extension), qPrintable(extension));
-        QVERIFY(window.cbxRecursive->isChecked());
+        QVERIFY(window.recursiveBox->isChecked());
         for (const char* name :
              {"lblFolder", "edFolder", "btnBrowse", "lblMask", "edMask", "cbxRecursive", "btnScan"})
             QVERIFY2(window.findChild<QWidget*>(name), name);
-        QCOMPARE(window.cbxRecursive->text(), QString("Also scan subfolders"));
-        QVERIFY(window.pbScanning->isHidden());
-        QVERIFY(window.btnCancel->isHidden());
+        QCOMPARE(window.recursiveBox->text(), QString("Also scan subfolders"));
+        QVERIFY(window.scanProgressBar->isHidden());
+        QVERIFY(window.cancelButton->isHidden());
     }
 
     void scansOneFolderByMaskIgnoringCase() {
         scan(openWindow(), "*.mp3;*.wav", false);
         QCOMPARE(listedPaths(), QStringList({m_root + "/a.mp3", m_root + "/B.WAV"}));
-        QVERIFY(m_form->btnRemove->isEnabled());
-        QVERIFY(m_form->btnClearAll->isEnabled());
+        QVERIFY(m_form->removeButton->isEnabled());
+        QVERIFY(m_form->clearButton->isEnabled());
     }
 
     void scansSubfoldersOnceEachThroughLinks() {
@@ -125,35 +124,35 @@ private slots:
 
     void missingFolderKeepsTheWindowOpen() {
         ScanFolderWindow* window = openWindow();
-        window->edFolder->setText(m_root + "/nothing-here");
-        QTest::mouseClick(window->btnScan, Qt::LeftButton);
-        QTRY_VERIFY(window->btnScan->isEnabled());
+        window->folderEdit->setText(m_root + "/nothing-here");
+        QTest::mouseClick(window->scanButton, Qt::LeftButton);
+        QTRY_VERIFY(window->scanButton->isEnabled());
         QVERIFY(window->isVisible());
-        QCOMPARE(window->lblProgress->text(), QString("The folder does not exist"));
+        QCOMPARE(window->progressLabel->text(), QString("The folder does not exist"));
         QCOMPARE(m_form->model()->rowCount(), 0);
     }
 
     void cancelAddsNothingAndKeepsTheWindow() {
         ScanFolderWindow* window = openWindow();
-        window->edFolder->setText(m_root);
-        window->cbxRecursive->setChecked(true);
-        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        window->folderEdit->setText(m_root);
+        window->recursiveBox->setChecked(true);
+        QTest::mouseClick(window->scanButton, Qt::LeftButton);
         // Working: the busy bar and Cancel show, the inputs wait.
         QVERIFY(window->isScanning());
-        QVERIFY(window->pbScanning->isVisible());
-        QVERIFY(window->btnCancel->isVisible());
-        QVERIFY(!window->btnScan->isEnabled());
-        QVERIFY(!window->edFolder->isEnabled());
-        QTest::mouseClick(window->btnCancel, Qt::LeftButton);
+        QVERIFY(window->scanProgressBar->isVisible());
+        QVERIFY(window->cancelButton->isVisible());
+        QVERIFY(!window->scanButton->isEnabled());
+        QVERIFY(!window->folderEdit->isEnabled());
+        QTest::mouseClick(window->cancelButton, Qt::LeftButton);
         QTRY_VERIFY(!window->isScanning());
         QVERIFY(window->isVisible());
-        QVERIFY(window->btnScan->isEnabled());
-        QVERIFY(window->pbScanning->isHidden());
-        QCOMPARE(window->lblProgress->text(), QString("Scan cancelled"));
+        QVERIFY(window->scanButton->isEnabled());
+        QVERIFY(window->scanProgressBar->isHidden());
+        QCOMPARE(window->progressLabel->text(), QString("Scan cancelled"));
         QCOMPARE(m_form->model()->rowCount(), 0);
 
         // Closing during a scan ends it and closes once it has stopped.
-        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        QTest::mouseClick(window->scanButton, Qt::LeftButton);
         window->reject();
         QTRY_VERIFY(!window->isVisible());
         QCOMPARE(m_form->model()->rowCount(), 0);
@@ -175,17 +174,17 @@ private slots:
         QVERIFY(::symlink("gone.mp3", (native + "/dangling.mp3").constData()) == 0);
 
         ScanFolderWindow* window = openWindow();
-        QVERIFY(window->btnDetails->isHidden());
-        window->edFolder->setText(root);
-        window->edMask->setText("*.mp3");
-        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+        QVERIFY(window->detailsButton->isHidden());
+        window->folderEdit->setText(root);
+        window->maskEdit->setText("*.mp3");
+        QTest::mouseClick(window->scanButton, Qt::LeftButton);
         QTRY_VERIFY(!window->isScanning());
         QVERIFY(window->isVisible());
-        QCOMPARE(window->lblProgress->text(), QString("2 files or folders could not be read"));
+        QCOMPARE(window->progressLabel->text(), QString("2 files or folders could not be read"));
         QCOMPARE(listedPaths(), QStringList{root + "/ok.mp3"});
-        QVERIFY(window->btnDetails->isVisible());
+        QVERIFY(window->detailsButton->isVisible());
 
-        QTest::mouseClick(window->btnDetails, Qt::LeftButton);
+        QTest::mouseClick(window->detailsButton, Qt::LeftButton);
         auto* list = window->findChild<QPlainTextEdit*>("memSkipped");
         QVERIFY(list);
         QVERIFY(list->isVisible());
@@ -203,13 +202,13 @@ private slots:
 
     void browsePutsThePickedFolderInTheBox() {
         ScanFolderWindow* window = openWindow();
-        window->edFolder->setText("/before");
+        window->folderEdit->setText("/before");
         g_pickedFolder.clear(); // cancelled picker leaves the text
-        QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
-        QCOMPARE(window->edFolder->text(), QString("/before"));
+        QTest::mouseClick(window->browseButton, Qt::LeftButton);
+        QCOMPARE(window->folderEdit->text(), QString("/before"));
         g_pickedFolder = m_root + "/sub";
-        QTest::mouseClick(window->btnBrowse, Qt::LeftButton);
-        QCOMPARE(window->edFolder->text(), m_root + "/sub");
+        QTest::mouseClick(window->browseButton, Qt::LeftButton);
+        QCOMPARE(window->folderEdit->text(), m_root + "/sub");
     }
 
     void opensWithTheShortcutOnlyWhileAddIsPossible() {

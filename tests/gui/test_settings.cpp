@@ -110,9 +110,8 @@ class SettingsWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MainWindow> m_main;
-    std::unique_ptr<SettingsWindow> m_win;
 
-    SettingsWindow* start() { return StartWindows(m_main, m_win); }
+    SettingsWindow* start() { return StartWindows(m_main); }
 
     QString musicFolder() const { return GetMusicFolder(); }
 
@@ -123,17 +122,14 @@ private slots:
     }
 
     void init() {
-        m_win.reset();
         m_main.reset();
         QFile::remove(platform::UserStore::defaultPath());
-        LanguageFile.clear();
         g_picker = {};
         g_pickerChooses = true;
         g_opened.clear();
     }
 
     void cleanupTestCase() {
-        m_win.reset();
         m_main.reset();
         SetFolderPicker(nullptr);
         SetUrlOpener(nullptr);
@@ -264,7 +260,7 @@ private slots:
             const QString language = w->languageList->itemText(i);
             w->pages->setCurrentWidget(w->languagePage);
             SelectByKeyboard(w->languageList, i);
-            QCOMPARE(LanguageFile, GetAppFolder() + "Langs/" + language + ".ini");
+            QCOMPARE(m_main->language().file(), GetAppFolder() + "Langs/" + language + ".ini");
             const QStringList problems = window_fit::ProblemsOnEveryPage(w->pages);
             QVERIFY2(problems.isEmpty(), qPrintable(language + ", " + problems.join("; ")));
         }
@@ -351,7 +347,6 @@ private slots:
         QCOMPARE(w->settings().current().existingOutput(), ExistingOutput::Skip);
         QCOMPARE(StoredText("edOutputName"), QString("%DATE%-loud"));
 
-        m_win.reset();
         w = start();
 
         QCOMPARE(w->settings().current().outputFolder, chosen + "/");
@@ -514,7 +509,6 @@ private slots:
         QVERIFY(!w->isVisible());
         QCOMPARE(StoredText("edOutputDir"), typed);
 
-        m_win.reset();
         w = start();
         QCOMPARE(w->settings().current().outputFolder, typed);
     }
@@ -606,12 +600,12 @@ private slots:
         f.write("[Language]\nsMex4=Ordner w\xc3\xa4hlen\n");
         f.close();
         SettingsWindow* w = start();
-        LanguageFile = file;
+        m_main->language().setFile(file);
         g_pickerChooses = false;
         w->browseButton->click();
         QCOMPARE(g_picker.title, QString::fromUtf8("Ordner w\xc3\xa4hlen"));
 
-        LanguageFile.clear();
+        m_main->language().setFile(QString());
         w->browseButton->click();
         QCOMPARE(g_picker.title, QString("Select a folder"));
     }

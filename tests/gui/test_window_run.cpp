@@ -4,13 +4,14 @@
 // hold the run up; a close in the middle of a run; finished rows re-captioned
 // by a language switch; options changed during a run apply to the next one.
 
+#include "StartWindows.h"
 #include "TestEnvironment.h"
 #include "gui/DesktopShell.h"
 #include "gui/FileDetailsWindow.h"
-#include "gui/StatusProgressDelegate.h"
 #include "gui/MainWindow.h"
 #include "gui/QuitQuestion.h"
 #include "gui/SettingsWindow.h"
+#include "gui/StatusProgressDelegate.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>
@@ -51,8 +52,8 @@ protected:
 // Settings.
 QString Buttons(const MainWindow& w) {
     QString s;
-    for (const QPushButton* b :
-         {w.btnConvert, w.btnStop, w.btnAddFiles, w.btnRemove, w.btnClearAll, w.btnSettings})
+    for (const QPushButton* b : {w.startButton, w.stopButton, w.addFilesButton, w.removeButton,
+                                 w.clearButton, w.settingsButton})
         s += b->isEnabled() ? '1' : '0';
     return s;
 }
@@ -66,14 +67,13 @@ class WindowRunTest : public QObject {
 
     QString m_in, m_out, m_tone, m_long, m_minute;
     std::unique_ptr<MainWindow> m_main;
-    std::unique_ptr<SettingsWindow> m_settings;
+    SettingsWindow* m_settings = nullptr;
     RecordingEnds m_ends;
 
     void openWindows(const QStringList& chosen) {
-        m_settings.reset();
-        m_main = std::make_unique<MainWindow>();
-        m_settings = std::make_unique<SettingsWindow>(*new Settings(m_main.get()), m_main.get());
-        m_main->setSettingsWindow(m_settings.get());
+        m_main.reset();
+        m_main = std::make_unique<TestMainWindow>(TestMainWindow::Language::Stored);
+        m_settings = m_main->settingsWindow();
         m_main->setRunEnd(&m_ends);
         m_main->setFileChooser([chosen](QWidget*) { return chosen; });
         m_settings->outputFolderEdit->setText(m_out + "/");
@@ -81,7 +81,7 @@ class WindowRunTest : public QObject {
         // One at a time: the bar follows each file, as it always did.
         m_settings->filesAtOnceList->setCurrentIndex(1);
         m_main->show();
-        QTest::mouseClick(m_main->btnAddFiles, Qt::LeftButton);
+        QTest::mouseClick(m_main->addFilesButton, Qt::LeftButton);
     }
     RowStatus status(int row) const { return m_main->model()->status(row); }
     // The status column as the list shows it.
@@ -99,7 +99,7 @@ class WindowRunTest : public QObject {
     }
     // Clicks Start and handles events until the run has ended.
     void runToEnd() {
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
     }
     static QStringList Files(const QString& folder) {
@@ -125,10 +125,7 @@ private slots:
         QDir().mkpath(m_out);
     }
 
-    void cleanup() {
-        m_settings.reset();
-        m_main.reset();
-    }
+    void cleanup() { m_main.reset(); }
 
     void oneFileThroughTheWindows() {
         openWindows({m_tone});
@@ -139,7 +136,7 @@ private slots:
         QCOMPARE(shownStatus(0), QString("Ready..."));
         QCOMPARE(Buttons(*m_main), QString("101111"));
 
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         // Start returns at once: the run goes on in the event loop.
         QCOMPARE(status(0), RowStatus::converting());
         QCOMPARE(shownStatus(0), QString("Converting..."));
@@ -149,9 +146,30 @@ private slots:
         QCOMPARE(shownStatus(0), QString("Completed!"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
         QCOMPARE(Buttons(*m_main), QString("101111"));
-        QCOMPARE(m_main->ProgressBar1->value(), 0);
+        QCOMPARE(m_main->progressBar->value(), 0);
         QVERIFY(QFileInfo(m_out + "/tone.mp3").size() > 0);
         QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.mp3"});
+    }
+
+    // The run is the main window's own: made with the window from the
+    // settings it was given, it starts without the settings window ever
+    // having been made, and converts with the options as they are now.
+    void runWithoutTheSettingsWindow() {
+        m_main = std::make_unique<TestMainWindow>();
+        Settings& settings = m_main->settings();
+        QCOMPARE(settings.setText(OptionEntries::OutputFolder, m_out + "/"), std::nullopt);
+        QCOMPARE(settings.setFlag(OptionEntries::PlaySoundWhenDone, false), std::nullopt);
+        QCOMPARE(settings.setIndex(OptionEntries::Format, 1), std::nullopt); // WAV
+        m_main->setRunEnd(&m_ends);
+        m_main->setFileChooser([this](QWidget*) { return QStringList{m_tone}; });
+        m_main->show();
+        QTest::mouseClick(m_main->addFilesButton, Qt::LeftButton);
+        QVERIFY(m_main->run());
+        runToEnd();
+        QCOMPARE(status(0), RowStatus::completed());
+        QCOMPARE(Files(m_out), QStringList{"tone.wav"});
+        QVERIFY(!m_main->findChild<SettingsWindow*>());
+        QCOMPARE(m_ends.calls, QStringList());
     }
 
     // A converting row carries its own progress, from the encoder's time on
@@ -192,20 +210,20 @@ private slots:
                  QString("Converting... 42%"));
 
         // The outcome line and its link.
-        QVERIFY(m_main->lblRunSummary->isVisible());
-        QVERIFY2(m_main->lblRunSummary->text().contains("2 completed, 0 failed"),
-                 qPrintable(m_main->lblRunSummary->text()));
-        QVERIFY(m_main->lblRunSummary->text().contains("Open output folder"));
+        QVERIFY(m_main->runSummaryLabel->isVisible());
+        QVERIFY2(m_main->runSummaryLabel->text().contains("2 completed, 0 failed"),
+                 qPrintable(m_main->runSummaryLabel->text()));
+        QVERIFY(m_main->runSummaryLabel->text().contains("Open output folder"));
         s_opened.clear();
-        emit m_main->lblRunSummary->linkActivated("folder");
+        emit m_main->runSummaryLabel->linkActivated("folder");
         QCOMPARE(s_opened.size(), 1);
         QCOMPARE(QDir(s_opened.first().toLocalFile()).canonicalPath(),
                  QDir(m_out).canonicalPath());
         // The batch bar stays full after the run, until the list changes.
-        QCOMPARE(m_main->ProgressBar1->value(), m_main->ProgressBar1->maximum());
+        QCOMPARE(m_main->progressBar->value(), m_main->progressBar->maximum());
         m_main->clearList();
-        QCOMPARE(m_main->ProgressBar1->value(), 0);
-        QVERIFY(!m_main->lblRunSummary->isVisible());
+        QCOMPARE(m_main->progressBar->value(), 0);
+        QVERIFY(!m_main->runSummaryLabel->isVisible());
     }
 
     // Ctrl+Return starts, Escape stops the run and leaves the window open.
@@ -240,10 +258,10 @@ private slots:
                 }
             });
             poll.start(20);
-            QTimer::singleShot(30000, m_settings.get(), &QDialog::reject);
+            QTimer::singleShot(30000, m_settings, &QDialog::reject);
             m_settings->exec();
         });
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
         QCOMPARE(int(seenWhileOpen.size()), 2);
         QCOMPARE(seenWhileOpen[0], RowStatus::completed());
@@ -257,8 +275,8 @@ private slots:
     void closeDuringARunAsksFirst() {
         openWindows({m_long, m_tone});
         m_settings->powerOffBox->setChecked(true);
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(m_main->ProgressBar1->value() > 0, 30000);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m_main->progressBar->value() > 0, 30000);
 
         QStringList asked;
         const auto answer = [&asked](const char* button) {
@@ -322,7 +340,7 @@ private slots:
     // the details, and a switch back undoes it.
     void aLanguageSwitchRecaptionsFinishedRows() {
         openWindows({m_tone});
-        QTest::mouseClick(m_main->btnConvert, Qt::LeftButton);
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 30000);
         QCOMPARE(status(0), RowStatus::completed());
         QCOMPARE(shownStatus(0), QString("Completed!"));
@@ -338,12 +356,12 @@ private slots:
         QCOMPARE(cells.at(1).toModelIndex().column(), int(FileListModel::ColStatus));
         QCOMPARE(cells.at(1).toModelIndex().row(), 0);
         m_main->showDetails(0);
-        QCOMPARE(m_main->detailsWindow()->edStatus->text(), QString("Fertig!"));
+        QCOMPARE(m_main->detailsWindow()->statusEdit->text(), QString("Fertig!"));
         m_main->detailsWindow()->close();
 
         chooseLanguage("English");
         QCOMPARE(shownStatus(0), QString("Completed!"));
-        QCOMPARE(m_main->Lv->model()->index(0, FileListModel::ColStatus).data().toString(),
+        QCOMPARE(m_main->fileTable->model()->index(0, FileListModel::ColStatus).data().toString(),
                  QString("Completed!"));
     }
 
@@ -367,7 +385,7 @@ private slots:
         QCOMPARE(m_settings->formatList->currentText(), QString("MP3"));
         const int ogg = m_settings->formatList->findText("OGG");
         QVERIFY(ogg > 0);
-        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings.get()));
+        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings));
 
         bool changed = false;
         bool noteShown = false;
@@ -377,13 +395,13 @@ private slots:
             // As a user would: the list and the folder box of the window.
             m_settings->formatList->setCurrentIndex(ogg);
             m_settings->outputFolderEdit->setText(other + "/");
-            noteShown = m_settings->nextRunNote->isVisibleTo(m_settings.get());
+            noteShown = m_settings->nextRunNote->isVisibleTo(m_settings);
             changed = true;
         });
         runToEnd();
         QVERIFY(changed);
         QVERIFY(noteShown);
-        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings.get()));
+        QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings));
         for (int row = 0; row < 4; ++row)
             QCOMPARE(status(row), RowStatus::completed());
         QCOMPARE(Files(m_out),

@@ -138,6 +138,61 @@ TEST_F(SettingsStore, EachChangeIsStoredAndAnnounced) {
     }
 }
 
+// The main window's place goes through Settings like every stored value:
+// under its own names, the size as DWORDs and the widths as one text, read
+// back by the next session; a damaged or implausible value is none kept.
+TEST_F(SettingsStore, WindowPlaceRoundTripsUnderItsOwnNames) {
+    EXPECT_FALSE(Settings().windowPlace().size.isValid());
+    EXPECT_TRUE(Settings().windowPlace().columnWidths.isEmpty());
+
+    Settings settings;
+    QSignalSpy changed(&settings, &Settings::changed);
+    EXPECT_EQ(settings.setWindowPlace({QSize(780, 560), {222, 111, 90}}), std::nullopt);
+    EXPECT_EQ(changed.count(), 0); // no option changed
+    const UserStore store;
+    const auto width = store.value(OptionsKey, "MainWindowWidth");
+    const auto height = store.value(OptionsKey, "MainWindowHeight");
+    const auto widths = store.value(OptionsKey, "MainListColumnWidths");
+    ASSERT_TRUE(width && height && widths);
+    EXPECT_EQ(width->type, quint32(platform::ValueType::Dword));
+    EXPECT_EQ(platform::DwordFromData(width->data), 780u);
+    EXPECT_EQ(platform::DwordFromData(height->data), 560u);
+    EXPECT_EQ(widths->type, quint32(platform::ValueType::String));
+    EXPECT_EQ(TextFromStored(*widths), QString("222,111,90"));
+
+    const Settings next;
+    EXPECT_EQ(next.windowPlace().size, QSize(780, 560));
+    EXPECT_EQ(next.windowPlace().columnWidths, (QList<int>{222, 111, 90}));
+
+    const struct {
+        const char* what;
+        const char* name;
+        platform::StoredValue value;
+    } damaged[] = {
+        {"width as text",
+         "MainWindowWidth",
+         {quint32(platform::ValueType::String), platform::TextToData("wide")}},
+        {"height too small",
+         "MainWindowHeight",
+         {quint32(platform::ValueType::Dword), platform::DwordToData(99)}},
+        {"width not a number",
+         "MainListColumnWidths",
+         {quint32(platform::ValueType::String), platform::TextToData("1,x,3")}},
+        {"width too narrow",
+         "MainListColumnWidths",
+         {quint32(platform::ValueType::String), platform::TextToData("9,100,100")}},
+    };
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.what);
+        ASSERT_EQ(settings.setWindowPlace({QSize(780, 560), {222, 111, 90}}), std::nullopt);
+        ASSERT_TRUE(UserStore().setValue(OptionsKey, d.name, d.value));
+        const WindowPlace place = Settings().windowPlace();
+        const bool sizeDamaged = QByteArray(d.name) != "MainListColumnWidths";
+        EXPECT_EQ(place.size.isValid(), !sizeDamaged);
+        EXPECT_EQ(place.columnWidths.isEmpty(), !sizeDamaged);
+    }
+}
+
 // The store cannot take the write (its lock cannot be taken): the error comes
 // back as a result, the value holds for the session, nothing is thrown.
 TEST_F(SettingsStore, RefusedWriteIsAResult) {

@@ -5,6 +5,7 @@
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
 
+#include "texts/InterfaceLanguage.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
 
@@ -34,12 +35,9 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 
 class TextLookup : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = MakeTestFolder("langs");
-        LanguageFile.clear();
-    }
-    void TearDown() override { LanguageFile.clear(); }
+    void SetUp() override { folder = MakeTestFolder("langs"); }
     QString folder;
+    InterfaceLanguage language;
 };
 
 struct LookupCase {
@@ -101,38 +99,65 @@ TEST_F(TextLookup, FollowsTheIniRules) {
     for (const LookupCase& c : kLookupCases) {
         SCOPED_TRACE(c.what);
         WriteFile(path, c.file);
-        LanguageFile = path;
+        language.setFile(path);
         EXPECT_EQ(TranslatedText(QString::fromLatin1(c.key), "DEFAULT"), c.expected);
     }
 }
 
 TEST_F(TextLookup, NoLanguageFileGivesTheDefault) {
-    LanguageFile.clear();
+    language.setFile(QString());
     EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
     // What the language change makes of an empty language list.
-    LanguageFile = folder + "/.ini";
+    language.setFile(folder + "/.ini");
     EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
-    LanguageFile = folder + "/Missing.ini";
+    language.setFile(folder + "/Missing.ini");
     EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
+}
+
+// The lookup reads the language made last that still exists; without one
+// every text is built in. A language changed by its owner tells its windows.
+TEST_F(TextLookup, ReadsTheLanguageInUse) {
+    WriteFile(folder + "/A.ini", "[Language]\nsMex5=Aaa\n");
+    WriteFile(folder + "/B.ini", "[Language]\nsMex5=Bbb\n");
+    language.setFile(folder + "/A.ini");
+    EXPECT_EQ(Text(Msg::Ready), "Aaa");
+    {
+        InterfaceLanguage later;
+        EXPECT_EQ(InterfaceLanguage::inUse(), &later);
+        EXPECT_EQ(Text(Msg::Ready), "Ready...");
+        int changes = 0;
+        QObject::connect(&later, &InterfaceLanguage::changed, [&changes] { ++changes; });
+        later.setFile(folder + "/B.ini");
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(Text(Msg::Ready), "Bbb");
+    }
+    EXPECT_EQ(InterfaceLanguage::inUse(), &language);
+    EXPECT_EQ(Text(Msg::Ready), "Aaa");
+}
+
+TEST(TextLookupWithoutALanguage, GivesTheBuiltInTexts) {
+    ASSERT_EQ(InterfaceLanguage::inUse(), nullptr);
+    EXPECT_EQ(Text(Msg::Ready), "Ready...");
+    EXPECT_EQ(TranslatedText("sMex5", "default"), "default");
 }
 
 TEST_F(TextLookup, UnreadableFileGivesTheDefault) {
     const QString dir = folder + "/Dir.ini";
     ASSERT_TRUE(QDir().mkdir(dir));
-    LanguageFile = dir;
+    language.setFile(dir);
     EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
 
     // A pipe has no writer: opening it for reading must not wait for one.
     const QString fifo = folder + "/Fifo.ini";
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    LanguageFile = fifo;
+    language.setFile(fifo);
     EXPECT_EQ(TranslatedText("sMex5", "Ready..."), "Ready...");
 }
 
 TEST_F(TextLookup, SeesEditsWithoutALanguageChange) {
     const QString path = folder + "/Deutsch.ini";
     WriteFile(path, "[Language]\nsMex3=Fertig!\n");
-    LanguageFile = path;
+    language.setFile(path);
     EXPECT_EQ(Text(Msg::Completed), "Fertig!");
     WriteFile(path, "[Language]\nsMex3=Erledigt\n");
     EXPECT_EQ(Text(Msg::Completed), "Erledigt");
@@ -145,7 +170,7 @@ TEST_F(TextLookup, MessagesUseTheirKeysAndDefaults) {
     EXPECT_EQ(Text(Msg::Ready), "Ready...");
     const QString path = folder + "/Fr.ini";
     WriteFile(path, "[Language]\nsmex5=Prêt...\nsError5=Erreur :\n");
-    LanguageFile = path;
+    language.setFile(path);
     EXPECT_EQ(Text(Msg::Ready), QString::fromUtf8("Prêt..."));
     EXPECT_EQ(Text(Msg::ErrorPrefix), "Erreur :");
     EXPECT_EQ(Text(Msg::NoFilesListed), "There are no files to convert!");
@@ -155,10 +180,10 @@ TEST_F(TextLookup, MessagesUseTheirKeysAndDefaults) {
 // ".ini", so a file spelt otherwise must still be read.
 TEST_F(TextLookup, ExtensionInOtherLetterCaseIsFound) {
     WriteFile(folder + "/Polski.INI", "[Language]\nsMex2=Zatrzymano\n");
-    LanguageFile = folder + "/Polski.ini";
+    language.setFile(folder + "/Polski.ini");
     EXPECT_EQ(Text(Msg::Stopped), "Zatrzymano");
     // The name itself keeps its letter case.
-    LanguageFile = folder + "/polski.ini";
+    language.setFile(folder + "/polski.ini");
     EXPECT_EQ(Text(Msg::Stopped), "Stopped");
 }
 

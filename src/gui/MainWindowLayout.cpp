@@ -1,0 +1,284 @@
+// The main window's controls and their places: the banner with its two
+// links, the list, the bar and the buttons, laid out by Qt layouts in the
+// desktop's font, and the captions of the language in use.
+
+#include "gui/ButtonSize.h"
+#include "gui/MainWindow.h"
+#include "texts/ProductInfo.h"
+#include "gui/StatusProgressDelegate.h"
+#include "settings/Settings.h"
+#include "texts/LanguageText.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+namespace {
+
+// The design's button size is the least a button gets; a longer caption or
+// a larger font makes it wider and taller.
+constexpr QSize kButtonSize(121, 26);
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setMinimumSize(kButtonSize);
+    return button;
+}
+
+// The size the window opens at when none has been kept, and the list's
+// column widths (the last column takes what is left).
+constexpr QSize kDesignSize(731, 449);
+constexpr int kDesignColumnWidths[] = {170, 250, 110};
+
+} // namespace
+
+void MainWindow::buildBanner() {
+    // The banner is a picture: the button and the link sit on it at the
+    // places it was drawn for.
+    bannerImage = new ClickableLabel(this);
+    bannerImage->setObjectName("Image1");
+    // The picture's own size would be the window's least; the design shows
+    // 731 x 73 of it.
+    bannerImage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    bannerImage->setMinimumWidth(731);
+    bannerImage->setFixedHeight(73);
+    bannerImage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    bannerImage->setPixmap(QPixmap(":/images/banner.png"));
+    bannerImage->setAutoFillBackground(true);
+    {
+        // Beyond the picture's right edge the banner goes on in its last colour.
+        const QImage banner = bannerImage->pixmap().toImage();
+        if (!banner.isNull()) {
+            QPalette palette = bannerImage->palette();
+            palette.setColor(QPalette::Window, banner.pixelColor(banner.width() - 1, 36));
+            bannerImage->setPalette(palette);
+        }
+    }
+
+    bannerLine = new QFrame(this);
+    bannerLine->setObjectName("Bevel1");
+    bannerLine->setFrameShape(QFrame::HLine);
+    bannerLine->setFrameShadow(QFrame::Sunken);
+    bannerLine->setFixedHeight(2);
+
+    socialPageLink = new ClickableLabel(bannerImage);
+    socialPageLink->setObjectName("Image2");
+    socialPageLink->setGeometry(333, 25, 61, 24);
+    socialPageLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    socialPageLink->setPixmap(QPixmap(":/images/thumbs-up.png"));
+    socialPageLink->setCursor(Qt::PointingHandCursor);
+    socialPageLink->setToolTip("Follow us on Facebook");
+    connect(socialPageLink, &ClickableLabel::clicked, this, &MainWindow::openSocialPage);
+
+    websiteLink = new ClickableLabel(ProductInfo::WebsiteHost, bannerImage);
+    websiteLink->setObjectName("lblVisitOurWebsite");
+    QFont linkFont = font();
+    linkFont.setBold(true);
+    linkFont.setUnderline(true);
+    websiteLink->setFont(linkFont);
+    // Sized to its text, so that the host name is never cut off, and centred
+    // on the line the banner draws it on whatever the font's height.
+    websiteLink->adjustSize();
+    websiteLink->move(432, 36 - websiteLink->height() / 2);
+    websiteLink->setStyleSheet("color: rgb(70, 109, 213);");
+    websiteLink->setCursor(Qt::PointingHandCursor);
+    websiteLink->setToolTip("Visit our website");
+    connect(websiteLink, &ClickableLabel::clicked, this, &MainWindow::openWebsite);
+}
+
+void MainWindow::buildList() {
+    m_model = new FileListModel(this);
+    fileTable = new QTableView(this);
+    fileTable->setObjectName("Lv");
+    fileTable->setModel(m_model);
+    fileTable->setItemDelegateForColumn(FileListModel::ColStatus,
+                                        new StatusProgressDelegate(fileTable));
+    fileTable->setShowGrid(true);
+    fileTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fileTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    fileTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab goes on to the buttons; the arrows move within the list.
+    fileTable->setTabKeyNavigation(false);
+    fileTable->setSortingEnabled(false);
+    fileTable->setWordWrap(false);
+    // Long names keep their start and their extension; the tooltip has it all.
+    fileTable->setTextElideMode(Qt::ElideMiddle);
+    fileTable->setIconSize(QSize(16, 16));
+    fileTable->verticalHeader()->hide();
+    fileTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fileTable->verticalHeader()->setDefaultSectionSize(qMax(19, fontMetrics().height() + 6));
+    fileTable->horizontalHeader()->setSectionsClickable(false);
+    fileTable->horizontalHeader()->setHighlightSections(false);
+    fileTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The status, the result people read, takes the width left over.
+    fileTable->horizontalHeader()->setStretchLastSection(true);
+    QList<int> widths = m_settings.windowPlace().columnWidths;
+    if (widths.size() != int(std::size(kDesignColumnWidths)))
+        widths = QList<int>(std::begin(kDesignColumnWidths), std::end(kDesignColumnWidths));
+    for (int column = 0; column < widths.size(); ++column)
+        fileTable->setColumnWidth(column, widths[column]);
+}
+
+void MainWindow::buildRunControls() {
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName("ProgressBar1");
+    progressBar->setFixedHeight(25);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+
+    // The outcome of the last run, until the list changes.
+    runSummaryLabel = new QLabel(this);
+    runSummaryLabel->setObjectName("lblRunSummary");
+    runSummaryLabel->setTextFormat(Qt::RichText);
+    runSummaryLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    runSummaryLabel->setOpenExternalLinks(false);
+    runSummaryLabel->setContentsMargins(0, 4, 0, 0);
+    runSummaryLabel->hide();
+    connect(runSummaryLabel, &QLabel::linkActivated, this, [this] { openOutputFolder(); });
+
+    startButton = MakeButton(this, "btnConvert", "Start");
+    QFont bold = font();
+    bold.setBold(true);
+    startButton->setFont(bold);
+    stopButton = MakeButton(this, "btnStop", "Stop");
+    stopButton->setEnabled(false);
+    settingsButton = MakeButton(this, "btnSettings", "Settings");
+    addFilesButton = MakeButton(this, "btnAddFiles", "Add");
+    addFilesButton->setToolTip("Add new file");
+    removeButton = MakeButton(this, "btnRemove", "Remove");
+    removeButton->setToolTip("Remove selected items");
+    removeButton->setEnabled(false);
+    clearButton = MakeButton(this, "btnClearAll", "Clear");
+    clearButton->setToolTip("Clear all items");
+    clearButton->setEnabled(false);
+}
+
+void MainWindow::layOut() {
+    // The places the design gives at its size: the banner across the top,
+    // the list buttons, the list taking whatever room the window gains, the
+    // bar, and Start and Stop left with Settings right.
+    auto* listButtons = new QHBoxLayout;
+    listButtons->setSpacing(6);
+    listButtons->addWidget(addFilesButton);
+    listButtons->addWidget(removeButton);
+    listButtons->addWidget(clearButton);
+    listButtons->addStretch(1);
+    auto* runButtons = new QHBoxLayout;
+    runButtons->setSpacing(8);
+    runButtons->addWidget(startButton);
+    runButtons->addWidget(stopButton);
+    runButtons->addStretch(1);
+    runButtons->addWidget(settingsButton);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 16, 18, 20);
+    body->setSpacing(0);
+    body->addLayout(listButtons);
+    body->addSpacing(18);
+    body->addWidget(fileTable, 1);
+    body->addSpacing(17);
+    body->addWidget(progressBar);
+    body->addWidget(runSummaryLabel);
+    body->addSpacing(14);
+    body->addLayout(runButtons);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addWidget(bannerImage);
+    window->addWidget(bannerLine);
+    window->addLayout(body, 1);
+
+    // Tab order: the list, then the buttons below it, then those above.
+    QWidget* order[] = {fileTable,      runSummaryLabel, startButton,  stopButton,
+                        settingsButton, addFilesButton,  removeButton, clearButton};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void MainWindow::placeWindow() {
+    fitButtonsToText();
+    fitColumnsToTitles();
+    const QSize stored = m_settings.windowPlace().size;
+    resize(stored.isValid() ? stored : kDesignSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        resize(size().boundedTo(available.size()).expandedTo(minimumSizeHint()));
+        move(available.center() - rect().center());
+    }
+}
+
+void MainWindow::retranslate() {
+    const auto text = [](const char* key, const char* fallback) {
+        return TranslatedText(QString::fromLatin1(key), QString::fromLatin1(fallback));
+    };
+    addFilesButton->setText(text("Form1.btnAddFiles.Caption", "Add"));
+    removeButton->setText(text("Form1.btnRemove.Caption", "Remove"));
+    clearButton->setText(text("Form1.btnClearAll.Caption", "Clear"));
+    addFilesButton->setToolTip(text("Form1.btnAddFiles.Hint", "Add new files"));
+    removeButton->setToolTip(text("Form1.btnRemove.Hint", "Remove selected items"));
+    clearButton->setToolTip(text("Form1.btnClearAll.Hint", "Clear all items"));
+    startButton->setText(text("Form1.btnConvert.Caption", "Start"));
+    stopButton->setText(text("Form1.btnStop.Caption", "Stop"));
+    settingsButton->setText(text("Form1.btnSettings.Caption", "Options"));
+    m_model->setHeaderData(0, Qt::Horizontal, text("Form1.Lv.Columns[0].Caption", "File"));
+    m_model->setHeaderData(1, Qt::Horizontal, text("Form1.Lv.Columns[1].Caption", "Path"));
+    m_model->setHeaderData(2, Qt::Horizontal, text("Form1.Lv.Columns[2].Caption", "Size"));
+    m_model->setHeaderData(3, Qt::Horizontal, text("Form1.Lv.Columns[3].Caption", "Status"));
+    m_model->recaptionStatuses();
+    socialPageLink->setToolTip(text("Form1.Image2.Hint", "Follow us on Facebook"));
+    websiteLink->setToolTip(text("Form1.lblVisitOurWebsite.Hint", "Visit our website"));
+    if (runSummaryLabel->isVisible())
+        showRunSummary();
+    fitButtonsToText();
+    fitColumnsToTitles();
+}
+
+void MainWindow::fitColumnsToTitles() {
+    // A column never narrower than its title in this language and font.
+    const QHeaderView* header = fileTable->horizontalHeader();
+    const int margins =
+        2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    for (int column = 0; column + 1 < m_model->columnCount(); ++column) {
+        const QString title =
+            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int needed = header->fontMetrics().horizontalAdvance(title) + margins;
+        if (fileTable->columnWidth(column) < needed)
+            fileTable->setColumnWidth(column, needed);
+    }
+}
+
+void MainWindow::fitButtonsToText() {
+    for (QPushButton* button :
+         {addFilesButton, removeButton, clearButton, startButton, stopButton, settingsButton})
+        FitButtonToText(button, kButtonSize);
+}
+
+void MainWindow::fitNameColumns() {
+    // Names and folders grow their columns up to a share of the list, and
+    // never shrink one the user has widened; the status keeps the rest.
+    const int room = fileTable->viewport()->width();
+    const QAbstractItemView* view = fileTable; // the table's own measure, public here
+    const struct {
+        int column;
+        double share;
+    } columns[] = {{FileListModel::ColFile, 0.3}, {FileListModel::ColPath, 0.35}};
+    for (const auto& c : columns) {
+        const int wanted = qMin(view->sizeHintForColumn(c.column), int(room * c.share));
+        if (wanted > fileTable->columnWidth(c.column))
+            fileTable->setColumnWidth(c.column, wanted);
+    }
+}
