@@ -2,7 +2,7 @@
 
 #include "cli/BatchModeArguments.h"
 #include "cli/BatchModeReport.h"
-#include "cli/BatchModeSignals.h"
+#include "platform/StopSignals.h"
 #include "texts/ProductInfo.h"
 #include "texts/SkippedPathLines.h"
 #include "engine/ffmpeg/AudioFiles.h"

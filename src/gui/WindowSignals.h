@@ -9,7 +9,7 @@
 // than left for the next start to find. Signals ignored at start stay
 // ignored (StopSignals).
 
-#include "cli/BatchModeSignals.h"
+#include "platform/StopSignals.h"
 
 class MainWindow;
 

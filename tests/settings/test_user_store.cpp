@@ -238,8 +238,8 @@ TEST_F(Store, NewFilesOfKilledWritersGoAtTheNextWrite) {
     others.sort();
     EXPECT_EQ(others, expected);
     EXPECT_EQ(ReadAll(outside), "a link's target");
-    EXPECT_EQ(RegReadInteger(OptionsKey, "before"), 1);
-    EXPECT_EQ(RegReadInteger(OptionsKey, "after"), 2);
+    EXPECT_EQ(StoredOptionNumber("before"), 1);
+    EXPECT_EQ(StoredOptionNumber("after"), 2);
 }
 
 // Two running copies of the program each change options: every change

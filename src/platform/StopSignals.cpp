@@ -1,4 +1,4 @@
-#include "cli/BatchModeSignals.h"
+#include "platform/StopSignals.h"
 
 #include <cerrno>
 #include <csignal>

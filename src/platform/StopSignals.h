@@ -1,6 +1,6 @@
 #pragma once
 
-// The signals that end a batch as the Stop button would: SIGINT (Ctrl+C),
+// The signals that end a run as the Stop button would: SIGINT (Ctrl+C),
 // SIGTERM (a polite kill), SIGHUP (the terminal closed) and SIGPIPE (the
 // reader of standard output went away). The handler only writes the signal's
 // number into a pipe; the event loop reads it and stops the run, so nothing
