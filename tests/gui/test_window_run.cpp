@@ -170,6 +170,8 @@ private slots:
         QCOMPARE(Files(m_out), QStringList{"tone.wav"});
         QVERIFY(!m_main->findChild<SettingsWindow*>());
         QCOMPARE(m_ends.calls, QStringList());
+        // The later tests convert to MP3, as the stored options had it.
+        QCOMPARE(settings.setIndex(OptionEntries::Format, 0), std::nullopt);
     }
 
     // A converting row carries its own progress, from the encoder's time on
