@@ -123,14 +123,17 @@ TEST_F(LargeStore, EveryOptionReadsItsOwnValueAmongAHundredThousand) {
     ASSERT_TRUE(UserStore(m_path).setValue(kKey, "cbFilesAtOnce", Dword(2)));
     std::optional<RegKey> after = store.key(kKey);
     ASSERT_TRUE(after.has_value());
+    // Each value keeps its place in the key: compared line by line.
     ASSERT_EQ(after->entries.size(), all->entries.size());
-    for (const RegEntry& entry : all->entries) {
-        const RegEntry* now = after->findEntry(entry.name);
-        ASSERT_NE(now, nullptr) << entry.name.toStdString();
-        if (entry.name == "cbFilesAtOnce")
-            EXPECT_TRUE(Same(now->value, Dword(2)));
-        else if (now->value.type != entry.value.type || now->value.data != entry.value.data)
-            ADD_FAILURE() << entry.name.toStdString() << " changed";
+    for (qsizetype i = 0; i < all->entries.size(); ++i) {
+        const RegEntry& was = all->entries[i];
+        const RegEntry& now = after->entries[i];
+        if (now.name != was.name)
+            ADD_FAILURE() << was.name.toStdString() << " moved";
+        else if (was.name == "cbFilesAtOnce")
+            EXPECT_TRUE(Same(now.value, Dword(2)));
+        else if (now.value.type != was.value.type || now.value.data != was.value.data)
+            ADD_FAILURE() << was.name.toStdString() << " changed";
     }
 }
 
