@@ -202,19 +202,19 @@ TEST_F(EncoderJobTest, TagsHoldNoLoudnessReadings) {
         const EncoderOutcome outcome = RunEncoder(request, progress);
         EXPECT_EQ(outcome.errorText, "");
         *blocks = outcome.loudnessBlocks.size();
-        return PlanLoudnessStep(target16, ReadAnalysis(AnalysisKind::Loudness, outcome.log,
-                                                       outcome.levels, outcome.loudnessBlocks));
+        return LevelPlan(target16, ReadAnalysis(AnalysisKind::Loudness, outcome.log,
+                                                outcome.levels, outcome.loudnessBlocks));
     };
     std::size_t plainBlocks = 0;
     std::size_t taggedBlocks = 0;
-    const LoudnessStep expected = plan(plain, &plainBlocks);
-    const LoudnessStep got = plan(tagged, &taggedBlocks);
+    const LevelPlan expected = plan(plain, &plainBlocks);
+    const LevelPlan got = plan(tagged, &taggedBlocks);
     EXPECT_NEAR(double(plainBlocks), 100.0, 2.0);
     EXPECT_EQ(taggedBlocks, plainBlocks);
-    ASSERT_EQ(expected.verdict, LoudnessVerdict::Normalize);
-    EXPECT_TRUE(expected.limited);
-    EXPECT_EQ(got.limited, expected.limited);
-    EXPECT_DOUBLE_EQ(got.gainDb, expected.gainDb);
+    ASSERT_EQ(expected.verdict(), LoudnessVerdict::Normalize);
+    EXPECT_TRUE(expected.limited());
+    EXPECT_EQ(got.limited(), expected.limited());
+    EXPECT_DOUBLE_EQ(got.gainDb(), expected.gainDb());
     // The tag stays in the log file as FFmpeg printed it.
     EXPECT_TRUE(ReadLocalText(LogPath()).contains("TARGET:-23 LUFS    M:  -1.0"));
 }
