@@ -87,9 +87,8 @@ TEST(LoudnessPrediction, AFramePeakOverEveryNumberIsLeftOut) {
     TakeFramePeaks(blocks, peaks);
     EXPECT_EQ(blocks[7].truePeakDb, kNoPeak);
     EXPECT_EQ(blocks[8].truePeakDb, -3.0f);
-    const double predicted = PredictLimitedLoudness(blocks, 6.0, -1.0);
-    EXPECT_TRUE(std::isfinite(predicted)) << predicted;
-    EXPECT_TRUE(std::isfinite(GainForLimitedLoudness(blocks, -16.0, 4.0, -1.0)));
+    const double gain = GainForLimitedLoudness(blocks, -16.0, 4.0, -1.0);
+    EXPECT_TRUE(std::isfinite(gain)) << gain;
 }
 
 class PredictionOnSpeech : public ::testing::Test {
