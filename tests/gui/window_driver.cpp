@@ -7,14 +7,13 @@
 //   window_driver OUTPUT_FOLDER FILE...
 
 #include "gui/Application.h"
+#include "gui/LanguageChoice.h"
 #include "gui/MainWindow.h"
-#include "gui/SettingsWindow.h"
 #include "gui/SingleInstance.h"
 #include "gui/WindowSignals.h"
 #include "settings/Settings.h"
+#include "texts/InterfaceLanguage.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -25,15 +24,17 @@ int main(int argc, char** argv) {
     if (arguments.size() < 3)
         return 2;
     SingleInstance instance;
-    MainWindow mainWindow;
     Settings settings;
-    SettingsWindow settingsWindow(settings, &mainWindow);
-    mainWindow.setSettingsWindow(&settingsWindow);
+    InterfaceLanguage language;
+    if (UseStoredLanguage(settings, language))
+        return 4;
+    if (settings.setText(OptionEntries::OutputFolder, arguments[1]) ||
+        settings.setFlag(OptionEntries::PlaySoundWhenDone, false))
+        return 4;
+    MainWindow mainWindow(settings, language);
     WindowCloseSignals closeSignals(mainWindow);
     if (!instance.listen())
         return 3;
-    settingsWindow.outputFolderEdit->setText(arguments[1]);
-    settingsWindow.soundBox->setChecked(false);
     mainWindow.show();
     const QStringList files = arguments.mid(2);
     mainWindow.addPaths(files);
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
         if (mainWindow.model()->rowCount() < files.size())
             return;
         listed.stop();
-        mainWindow.btnConvert->click();
+        mainWindow.startButton->click();
     });
     listed.start(20);
     app.exec();
