@@ -5,6 +5,8 @@
 #include "BatchFixture.h"
 #include "Referee.h"
 
+#include "engine/ffmpeg/CodecFacts.h"
+
 #include <QFile>
 #include <optional>
 
