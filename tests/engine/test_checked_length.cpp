@@ -16,6 +16,8 @@ constexpr int kRate = 44100;
 
 const char* const kHeader30s = "Input #0, wav, from 'song.wav':\n"
                                "  Duration: 00:00:30.00, bitrate: 1411 kb/s\n";
+const char* const kMp3Header3s = "Input #0, mp3, from 'song.mp3':\n"
+                                 "  Duration: 00:00:03.03, start: 0.025057, bitrate: 128 kb/s\n";
 const char* const kGuessed30s =
     "[mp3 @ 0x5555] Estimating duration from bitrate, this may be inaccurate\n"
     "Input #0, mp3, from 'song.mp3':\n"
@@ -66,6 +68,10 @@ const Case kCases[] = {
     // No analysis decoded the source: its header's length is taken.
     {"header length, whole", -1, kHeader30s, "wav", 30.0, "", true, 0, OutputLength::Whole},
     {"header length, cut off", -1, kHeader30s, "wav", 26.0, "", true, 0, OutputLength::Shorter},
+    {"header length, too long", -1, kHeader30s, "wav", 31.0, "", true, 0, OutputLength::Longer},
+    // An MP3's header counts its encoder's delay and padding: 3.03 s for 3.00.
+    {"MP3 header with its padding, whole", -1, kMp3Header3s, "mp3", 3.0, "", true, 0,
+     OutputLength::Whole},
     // A length guessed from the bitrate or not stated: only the decode is judged.
     {"guessed length, not judged", -1, kGuessed30s, "mp3", 26.0, "", true, 0, OutputLength::Whole},
     {"no length, not judged", -1, kNoLength, "mp3", 26.0, "", true, 0, OutputLength::Whole},
@@ -82,7 +88,7 @@ TEST(CheckedLength, OnlyAWholeOutputCompletes) {
         check.exitCode = c.exitCode;
         check.errorText = QString::fromLatin1(c.checkError);
         check.levels = Decoded(c.outputSeconds);
-        const std::optional<double> sourceSeconds =
+        const std::optional<SourceLength> sourceSeconds =
             SourceSeconds(Decoded(c.sourceDecodedSeconds), QString::fromLatin1(c.sourceLog));
         const OutputLength length =
             JudgeCheckedOutput(QString::fromLatin1(c.extension), sourceSeconds, check);

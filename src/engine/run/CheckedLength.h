@@ -16,16 +16,20 @@
 
 #include <optional>
 
-// The source's length in seconds: its decoded length when a pass decoded it
+// The source's length: its decoded length when a pass decoded it
 // (`sourceDecode`, the analysis pass's meter), else the length its header
 // states in `sourceLog`; nothing when the encoder only guessed it from the
 // bitrate or nothing is known.
-std::optional<double> SourceSeconds(const std::optional<LevelReading>& sourceDecode,
-                                    const QString& sourceLog);
+struct SourceLength {
+    double seconds = 0;
+    bool fromHeader = false; // the header's: counts the encoder's delay and padding
+};
+std::optional<SourceLength> SourceSeconds(const std::optional<LevelReading>& sourceDecode,
+                                          const QString& sourceLog);
 
 // The output's length as the decode check found it: failed when the check
 // named an error or did not end normally with code 0.
-OutputLength JudgeCheckedOutput(QStringView extension, std::optional<double> sourceSeconds,
+OutputLength JudgeCheckedOutput(QStringView extension, const std::optional<SourceLength>& source,
                                 const EncoderOutcome& check);
 
 // The row's failure for an output that is not whole; nothing when it may

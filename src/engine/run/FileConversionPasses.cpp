@@ -194,7 +194,7 @@ void FileConversion::afterCheck() {
     // which the level needs anyway. Files without a check are not decoded
     // for it: that would slow every plain conversion. Without an analysis
     // pass the encode's log states the source's header.
-    const std::optional<double> sourceSeconds = SourceSeconds(
+    const std::optional<SourceLength> sourceSeconds = SourceSeconds(
         m_sourceDecode, m_analysisKind != AnalysisKind::None ? m_analysisLog : m_encodeOutcome.log);
     m_outputLength =
         JudgeCheckedOutput(GetOutputExtension(m_run.options), sourceSeconds, check);
