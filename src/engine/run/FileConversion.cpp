@@ -5,6 +5,7 @@
 #include "engine/run/FileConversion.h"
 
 #include "engine/run/BatchRun.h"
+#include "engine/run/CheckedLength.h"
 #include "engine/ffmpeg/EncoderCommand.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "engine/outputs/OutputNames.h"
@@ -297,6 +298,11 @@ RowStatus FileConversion::finalStatus(const EncoderOutcome& outcome) {
     if (!outcome.exitedNormally || outcome.exitCode != 0 || outcome.log.contains(kOutputEmpty) ||
         FileSize(m_partialPath) <= 0)
         return cannotConvert;
+    // A cut-off or undecodable output is never placed: the source stays as it is.
+    if (m_outputLength) {
+        if (const std::optional<RowStatus> refused = RefusalForOutputLength(*m_outputLength))
+            return *refused;
+    }
     if (const std::optional<RowStatus> refused = placeOutput())
         return *refused;
     return completedStatus();

@@ -13,6 +13,7 @@
 #include "engine/levels/LevelPlan.h"
 #include "engine/mp3/Mp3Gain.h"
 #include "engine/outputs/OutputFiles.h"
+#include "engine/outputs/OutputLength.h"
 #include "engine/run/RowStatus.h"
 #include "settings/Options.h"
 
@@ -130,6 +131,12 @@ private:
     std::optional<double> m_levelChangeDb;
     std::optional<double> m_sourceCrestDb; // the source's peak over its mean level
     EncoderOutcome m_encodeOutcome;        // the last encode's, judged after its check
+    // The analysis pass's meter when it decoded the source, and its log: the
+    // source's length for the check's judgement of the output's.
+    std::optional<LevelReading> m_sourceDecode;
+    QString m_analysisLog;
+    // The check's judgement of the output's length; nothing without a check.
+    std::optional<OutputLength> m_outputLength;
     int m_analysisSeconds = 0;             // the first pass's share of the bar
     std::unique_ptr<EncoderJob> m_job;
     bool m_finished = false;

@@ -4,6 +4,7 @@
 #include "engine/run/FileConversion.h"
 
 #include "engine/run/BatchRun.h"
+#include "engine/run/CheckedLength.h"
 #include "engine/ffmpeg/EncoderCommand.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "engine/levels/Loudness.h"
@@ -37,6 +38,21 @@ EncoderRequest PassRequest(const QStringList& arguments, const QString& logPath,
     return request;
 }
 
+// For the row's log: what the decode check found of the output's length.
+QString OutputLengthWords(OutputLength length) {
+    switch (length) {
+    case OutputLength::Whole:
+        break;
+    case OutputLength::Undecodable:
+        return QStringLiteral("undecodable or empty");
+    case OutputLength::Shorter:
+        return QStringLiteral("shorter than its source");
+    case OutputLength::Longer:
+        return QStringLiteral("longer than its source");
+    }
+    return QStringLiteral("whole");
+}
+
 } // namespace
 
 void FileConversion::startAnalysis() {
@@ -58,6 +74,9 @@ void FileConversion::startAnalysis() {
 void FileConversion::afterAnalysis() {
     const EncoderOutcome& outcome = m_job->outcome();
     m_log = outcome.log;
+    m_analysisLog = outcome.log;
+    // A metered pass decoded the whole source: its length is exact.
+    m_sourceDecode = outcome.levels;
     const AnalysisKind kind = m_lossless ? AnalysisKind::Probe : m_analysisKind;
     m_analysis = ReadAnalysis(kind, outcome.log, outcome.levels, outcome.loudnessBlocks);
     // The meter's findings are in no log: the row's details say them.
@@ -169,6 +188,22 @@ void FileConversion::afterCheck() {
     if (check.stopped || stopAsked()) {
         m_job.reset();
         finish(RowStatus::stopped());
+        return;
+    }
+    // Whether the output holds its whole source is judged from this decode,
+    // which the level needs anyway. Files without a check are not decoded
+    // for it: that would slow every plain conversion. Without an analysis
+    // pass the encode's log states the source's header.
+    const std::optional<SourceLength> sourceSeconds = SourceSeconds(
+        m_sourceDecode, m_analysisKind != AnalysisKind::None ? m_analysisLog : m_encodeOutcome.log);
+    m_outputLength =
+        JudgeCheckedOutput(GetOutputExtension(m_run.options), sourceSeconds, check);
+    if (*m_outputLength != OutputLength::Whole) {
+        // No re-encode: the disk that cut it off would cut the next one too.
+        m_log += QStringLiteral("\nDecode check: the output is %1\n")
+                     .arg(OutputLengthWords(*m_outputLength));
+        m_job.reset();
+        judge(m_encodeOutcome);
         return;
     }
     // The meter's levels: a boost's check judges the sample peak and the mean
