@@ -69,6 +69,10 @@ const Case kCases[] = {
     {"header length, whole", -1, kHeader30s, "wav", 30.0, "", true, 0, OutputLength::Whole},
     {"header length, cut off", -1, kHeader30s, "wav", 26.0, "", true, 0, OutputLength::Shorter},
     {"header length, too long", -1, kHeader30s, "wav", 31.0, "", true, 0, OutputLength::Longer},
+    // A container's header gives its longest stream: a film's sound may end a
+    // moment before its picture.
+    {"header length, sound ending 0.6 s early", -1, kHeader30s, "wav", 29.4, "", true, 0,
+     OutputLength::Whole},
     // An MP3's header counts its encoder's delay and padding: 3.03 s for 3.00.
     {"MP3 header with its padding, whole", -1, kMp3Header3s, "mp3", 3.0, "", true, 0,
      OutputLength::Whole},

@@ -1,5 +1,6 @@
 #include "engine/run/CheckedLength.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -11,8 +12,11 @@ const QString kGuessedDuration = QStringLiteral("Estimating duration from bitrat
 // A header's length counts what its encoder added: an MP3's 3.00 s tone says
 // "Duration: 00:00:03.03", and at 8 kHz an MP3's or AAC's delay and padding
 // come to a quarter of a second. Against a header an output is judged only
-// beyond that; what a full disk cuts off is seconds.
+// beyond that; what a full disk cuts off is seconds. A container's length is
+// its longest stream's, and a film's sound may end a little before its
+// picture: a header is trusted to a share of the length too.
 constexpr double kHeaderSlackSeconds = 0.3;
+constexpr double kHeaderSlackShare = 0.03;
 
 } // namespace
 
@@ -37,7 +41,8 @@ OutputLength JudgeCheckedOutput(QStringView extension, const std::optional<Sourc
     const bool lengthOff = length == OutputLength::Shorter || length == OutputLength::Longer;
     if (lengthOff && source->fromHeader && check.levels->sampleRateHz > 0) {
         const double decoded = double(check.levels->frames) / check.levels->sampleRateHz;
-        if (std::abs(decoded - source->seconds) <= kHeaderSlackSeconds)
+        const double slack = std::max(kHeaderSlackSeconds, kHeaderSlackShare * source->seconds);
+        if (std::abs(decoded - source->seconds) <= slack)
             return OutputLength::Whole;
     }
     return length;
