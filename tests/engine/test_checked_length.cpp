@@ -65,15 +65,13 @@ const Case kCases[] = {
     // The decode, not the header, is the source's length when both are known.
     {"decoded source shorter than its header", 20.0, kHeader30s, "wav", 20.0, "", true, 0,
      OutputLength::Whole},
-    // No analysis decoded the source: its header's length is taken.
+    // No analysis decoded the source: a header's length is not the audio's
+    // (a truncated file claims more than it holds), so only the decode counts.
     {"header length, whole", -1, kHeader30s, "wav", 30.0, "", true, 0, OutputLength::Whole},
-    {"header length, cut off", -1, kHeader30s, "wav", 26.0, "", true, 0, OutputLength::Shorter},
-    {"header length, too long", -1, kHeader30s, "wav", 31.0, "", true, 0, OutputLength::Longer},
-    // A container's header gives its longest stream: a film's sound may end a
-    // moment before its picture.
-    {"header length, sound ending 0.6 s early", -1, kHeader30s, "wav", 29.4, "", true, 0,
+    {"header length, truncated source", -1, kHeader30s, "wav", 26.0, "", true, 0,
      OutputLength::Whole},
-    // An MP3's header counts its encoder's delay and padding: 3.03 s for 3.00.
+    {"header length, undecodable still fails", -1, kHeader30s, "wav", -1, "", true, 0,
+     OutputLength::Undecodable},
     {"MP3 header with its padding, whole", -1, kMp3Header3s, "mp3", 3.0, "", true, 0,
      OutputLength::Whole},
     // A length guessed from the bitrate or not stated: only the decode is judged.

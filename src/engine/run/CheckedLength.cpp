@@ -1,6 +1,5 @@
 #include "engine/run/CheckedLength.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -8,15 +7,6 @@ namespace {
 // FFmpeg's words when a header holds no length and the one it prints is a
 // guess from the bitrate (a WAV cut short, a VBR MP3 without its tag).
 const QString kGuessedDuration = QStringLiteral("Estimating duration from bitrate");
-
-// A header's length counts what its encoder added: an MP3's 3.00 s tone says
-// "Duration: 00:00:03.03", and at 8 kHz an MP3's or AAC's delay and padding
-// come to a quarter of a second. Against a header an output is judged only
-// beyond that; what a full disk cuts off is seconds. A container's length is
-// its longest stream's, and a film's sound may end a little before its
-// picture: a header is trusted to a share of the length too.
-constexpr double kHeaderSlackSeconds = 0.3;
-constexpr double kHeaderSlackShare = 0.03;
 
 } // namespace
 
@@ -35,17 +25,14 @@ OutputLength JudgeCheckedOutput(QStringView extension, const std::optional<Sourc
                                 const EncoderOutcome& check) {
     const bool decodeFailed =
         !check.errorText.isEmpty() || !check.exitedNormally || check.exitCode != 0;
-    const OutputLength length =
-        JudgeOutputLength(extension, source ? std::optional<double>(source->seconds) : std::nullopt,
-                          decodeFailed, check.levels);
-    const bool lengthOff = length == OutputLength::Shorter || length == OutputLength::Longer;
-    if (lengthOff && source->fromHeader && check.levels->sampleRateHz > 0) {
-        const double decoded = double(check.levels->frames) / check.levels->sampleRateHz;
-        const double slack = std::max(kHeaderSlackSeconds, kHeaderSlackShare * source->seconds);
-        if (std::abs(decoded - source->seconds) <= slack)
-            return OutputLength::Whole;
-    }
-    return length;
+    // Only a decoded source is held against the output's length. A header's
+    // length is not the audio's: a truncated or damaged file claims more than
+    // it holds, an encoder's delay and padding are counted, and a container
+    // gives its longest stream's. Against a header only the decode is judged;
+    // what a full disk cuts off there, the encoder's own words already fail.
+    const std::optional<double> seconds =
+        source && !source->fromHeader ? std::optional<double>(source->seconds) : std::nullopt;
+    return JudgeOutputLength(extension, seconds, decodeFailed, check.levels);
 }
 
 std::optional<RowStatus> RefusalForOutputLength(OutputLength length) {
