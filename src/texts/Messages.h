@@ -47,6 +47,16 @@ inline constexpr Message CompletedAlreadyLoudest{
     "sMex11", "Completed! (already as loud as it can be without clipping)"};
 // %1: the gain with its sign and one decimal, %2: the target in LUFS.
 inline constexpr Message CompletedToLoudness{"sMex12", "Completed! (%1 dB to %2 LUFS)"};
+// %1: the change of level measured on the decoded output, signed, one decimal.
+inline constexpr Message CompletedRaised{"sCompletedRaised", "Completed! (%1 dB)"};
+// A file already at the format's ceiling: only its peaks were lowered. %1:
+// the change of level measured on the decoded output, signed, one decimal.
+inline constexpr Message CompletedPeaksLowered{
+    "sCompletedPeaksLowered", "Completed! (peaks lowered to fit the format, level %1 dB)"};
+// %1: the measured change, signed, one decimal; %2: the loudness reached, one
+// decimal; %3: the target asked.
+inline constexpr Message CompletedMissedTarget{"sCompletedMissedTarget",
+                                               "Completed! (%1 dB to %2 LUFS instead of %3)"};
 inline constexpr Message NeedsTooMuchGain{
     "sError10", "Not converted: it would need more than +30 dB to reach the loudness target"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};

@@ -103,14 +103,25 @@ TEST(LevelPlan, DecisionsPerModeFormatAndMeasurement) {
          With(kMp3, k250, ClipMode::LowerBoost), Peak(-6.0),
          V::Lowered, 1.496236, -2.5, false, {}, true, CheckKind::SamplePeak,
          Verdict::NotMeasured, 150},
-        {"lower, file past the ceiling keeps its level: no check",
+        {"lower, file past the ceiling keeps its level, the limiter on its peaks",
          With(kMp3, k250, ClipMode::LowerBoost), Peak(-1.0),
-         V::Lowered, 1.0, -2.5, false, {}, false, CheckKind::SamplePeak, Verdict::NotMeasured, 100},
+         V::Limited, 1.0, -2.5, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+        {"lower at 100 %, file past the ceiling: its peaks limited too",
+         With(kMp3, k100, ClipMode::LowerBoost), Peak(-1.0),
+         V::Limited, 1.0, -2.5, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+        {"lower at 100 %, clear of the ceiling: re-encoded as it is, and checked",
+         With(kMp3, k100, ClipMode::LowerBoost), Peak(-6.0),
+         V::Lowered, 1.0, -2.5, false, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, 100},
+        {"lower, WAV past its ceiling: limited, no check",
+         With(kWav, k250, ClipMode::LowerBoost), Peak(-0.5),
+         V::Limited, 1.0, -1.2, true, {}, false, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
         {"lower, peak unknown: the limiter", With(kMp3, k250, ClipMode::LowerBoost), {},
          V::Limited, 2.5, -2.5, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
-        {"-16 LUFS, MP3: the format's lower ceiling, limited", With(kMp3, kLufs16),
-         Loudness(-30.5, -12.25),
-         V::ToLoudness, 14.5, -2.5, true, {}, true, CheckKind::Loudness, Verdict::Normalize, {}},
+        {"-16 LUFS, MP3: the format's lower ceiling, limited, LAME's loss made up",
+         With(kMp3, kLufs16), Loudness(-30.5, -12.25),
+         V::ToLoudness, 14.95, -2.5, true, {}, true, CheckKind::Loudness, Verdict::Normalize, {}},
+        {"-16 LUFS, Ogg: no encoder loss", With(kOgg, kLufs16), Loudness(-30.5, -20.0),
+         V::ToLoudness, 14.5, -2.5, false, {}, true, CheckKind::Loudness, Verdict::Normalize, {}},
         {"-23 LUFS, WAV: the target's -1.5 dBTP, peaks clear of it", With(kWav, kLufs23),
          Loudness(-30.5, -12.25),
          V::ToLoudness, 7.5, -1.5, false, {}, true, CheckKind::Loudness, Verdict::Normalize, {}},
@@ -135,16 +146,14 @@ TEST(LevelPlan, DecisionsPerModeFormatAndMeasurement) {
             EXPECT_NEAR(plan.factor(), c.level, 1e-6);
         }
         EXPECT_DOUBLE_EQ(plan.ceilingDb(), c.ceilingDb);
-        const bool limiter = (plan.volume() == V::Limited && plan.factor() > 1.0) ||
-                             (plan.volume() == V::ToLoudness && plan.limited());
-        EXPECT_EQ(limiter, c.limiter);
+        EXPECT_EQ(plan.limited(), c.limiter);
         EXPECT_EQ(plan.bitrateKbps(), c.kbps);
         EXPECT_EQ(plan.decodeCheck(), c.check);
         EXPECT_EQ(plan.checkKind(), c.checkKind);
         EXPECT_EQ(plan.verdict(), c.verdict);
         EXPECT_EQ(plan.appliedBoostPercent(), c.applied);
-        // A checked boost reads its source's level on the way; nothing else does.
-        EXPECT_EQ(plan.measuresSourceLevel(), c.check && c.volume == V::Limited);
+        // A checked boost reads its source's level on the way; a target does not.
+        EXPECT_EQ(plan.measuresSourceLevel(), c.check && c.volume != V::ToLoudness);
         // WAV and FLAC limit oversampled at the source's rate.
         EXPECT_EQ(plan.oversampleRateHz(),
                   c.options.formatIndex == kWav ? c.measured.source.rateHz : 0);
@@ -170,8 +179,17 @@ TEST(LevelPlan, DecodeCheckCorrectsTheNextEncode) {
     EXPECT_NEAR(boost.ceilingDb(), -2.5 - 0.8 - 0.5, 1e-9);
     CheckReading clear;
     clear.samplePeakDb = -0.5;
+    clear.truePeakDb = -0.6;
     clear.loudnessLufs = -3.0; // a boost has no loudness to miss
     EXPECT_TRUE(boost.judgeCheck(clear).why.isEmpty());
+    // No sample at full scale, but the peaks between them past -0.5 dBTP.
+    CheckReading between = clear;
+    between.truePeakDb = 0.2;
+    finding = boost.judgeCheck(between);
+    ASSERT_EQ(finding.why, QStringList{"decoded true peak 0.20 dBTP"});
+    const double before = boost.ceilingDb();
+    boost.correct(finding.next);
+    EXPECT_NEAR(boost.ceilingDb(), before - 1.2, 1e-9);
 
     // A target missed by 1.2 LU with the true peak past -1 dBTP: the ceiling
     // comes down and the plain gain is corrected by the miss.
@@ -184,10 +202,10 @@ TEST(LevelPlan, DecodeCheckCorrectsTheNextEncode) {
                                         "decoded loudness -17.20 LUFS, target -16"}));
     target.correct(finding.next);
     EXPECT_NEAR(target.ceilingDb(), -2.5 - 1.0, 1e-9);
-    EXPECT_NEAR(target.gainDb(), 14.5 + 1.2, 1e-9);
+    EXPECT_NEAR(target.gainDb(), 14.95 + 1.2, 1e-9);
     CheckReading close;
     close.truePeakDb = -1.2;
-    close.loudnessLufs = -16.4;
+    close.loudnessLufs = -16.25;
     EXPECT_TRUE(target.judgeCheck(close).why.isEmpty());
 
     // A limited file with frames: its gain is the prediction's, so the miss
@@ -203,10 +221,42 @@ TEST(LevelPlan, DecodeCheckCorrectsTheNextEncode) {
     finding = predicted.judgeCheck(quiet);
     EXPECT_DOUBLE_EQ(finding.next.predictionOffsetLu, -1.0);
     EXPECT_DOUBLE_EQ(finding.next.gainCorrectionDb, 0.0);
-    const double before = predicted.gainDb();
-    EXPECT_GT(before, 14.5); // the limiter's loss made up for
+    const double aimed = predicted.gainDb();
+    EXPECT_GT(aimed, 14.5); // the limiter's loss made up for
     predicted.correct(finding.next);
-    EXPECT_NEAR(predicted.gainDb() - before, 1.0, 0.3);
+    EXPECT_NEAR(predicted.gainDb() - aimed, 1.0, 0.3);
+}
+
+// A target the limiter could reach only by squeezing the file: every block
+// peaks 18 dB over its loudness, so -16 LUFS from -30.5 would take about
+// 14 dB off every block. The gain stops where the limiter takes 6 dB, the
+// file lands under its target, and the check does not push it further.
+TEST(LevelPlan, LimiterTakesAtMostSixDbOffAnyBlock) {
+    FileAnalysis dense = Loudness(-30.5, -12.25);
+    dense.loudnessBlocks.assign(100, LoudnessBlock{-30.5f, -12.25f});
+    LevelPlan plan(With(kOgg, kLufs16), dense);
+    ASSERT_TRUE(plan.limited());
+    EXPECT_TRUE(plan.limitingCapped());
+    EXPECT_LE(plan.mostLimitingDb(), 6.0 + 1e-6);
+    EXPECT_GT(plan.mostLimitingDb(), 5.9);
+    // Ogg's ceiling at its own bitrate -2.5 dBFS, the peak at -12.25: 6 dB of
+    // limiting past the 9.75 dB that puts the peak on the ceiling, at the
+    // model's 0.8 share of the excess.
+    EXPECT_NEAR(plan.gainDb(), 9.75 + 6.0 / 0.8, 0.05);
+
+    CheckReading under;
+    under.truePeakDb = -2.6;
+    under.loudnessLufs = -19.3;
+    EXPECT_TRUE(plan.judgeCheck(under).why.isEmpty());
+    CheckReading over = under;
+    over.loudnessLufs = -15.2; // over the target: that is still corrected
+    EXPECT_EQ(plan.judgeCheck(over).why.size(), 1);
+
+    // A file that needs the limiter only on its few loud frames is not held back.
+    FileAnalysis sparse = Loudness(-30.5, -12.25);
+    sparse.loudnessBlocks.assign(95, LoudnessBlock{-30.5f, -20.0f});
+    sparse.loudnessBlocks.insert(sparse.loudnessBlocks.end(), 5, LoudnessBlock{-30.5f, -12.25f});
+    EXPECT_FALSE(LevelPlan(With(kOgg, kLufs16), sparse).limitingCapped());
 }
 
 TEST(LevelPlan, LosslessStepsKeepTheDecodedPeakUnderMinusOneDb) {

@@ -106,4 +106,80 @@ TEST_F(RowTexts, EachOutcomeReadsInItsOwnWords) {
     }
 }
 
+// The figure in a row is what the referee hears in the decoded output: the
+// change of mean level for a boost, of loudness for a target; a target the
+// limiter could reach only by squeezing the file says where it landed; a
+// master whose peaks already pass the format's ceiling says that only its
+// peaks came down. No decoded sample reaches full scale in any of them.
+TEST_F(RowTexts, FiguresAreWhatTheDecodedOutputMeasures) {
+    const QStringList wav{"-c:a", "pcm_s16le"};
+    const QString tone = Sine(in + "/tone.wav", -20.0, wav);
+    const QString at26 = Sine(in + "/at-26.wav", -26.0, wav);
+    // Full scale already: a master with nowhere to go.
+    const QString master = Sine(in + "/master.wav", -0.1, wav);
+    // A quiet hum with a 10 ms burst at -1 dBFS every half second: -16 LUFS
+    // would need the limiter to take far more than 6 dB off every block.
+    const QString bursts = in + "/bursts.wav";
+    const QString burstChannel = "0.01*sin(2*PI*440*t)+if(lt(mod(t\\,0.5)\\,0.01)\\,"
+                                 "0.88*sin(2*PI*1000*t)\\,0)";
+    Make(QStringList{"-f", "lavfi", "-i",
+                     "aevalsrc=" + burstChannel + "|" + burstChannel + ":s=44100:d=6"} +
+         wav + QStringList{bursts});
+
+    using C = RowStatus::Completion;
+    const struct {
+        const char* what;
+        QString source;
+        const char* format;
+        int volumeIndex;
+        ClipMode clip;
+        C completion;
+        bool levelFigure; // the figure is the mean level's change, else loudness's
+    } cases[] = {
+        {"limited boost", tone, "mp3", VolumeIndex(250), ClipMode::LimitPeaks, C::Raised, true},
+        {"master, lower the boost", master, "m4a", VolumeIndex(250), ClipMode::LowerBoost,
+         C::PeaksLowered, true},
+        {"master at 100 %, lower the boost", master, "mp3", VolumeIndex(100),
+         ClipMode::LowerBoost, C::PeaksLowered, true},
+        {"loudness target", at26, "mp3", LoudnessIndex(-16), ClipMode::LimitPeaks, C::ToLoudness,
+         false},
+        {"target out of the limiter's reach", bursts, "ogg", LoudnessIndex(-16),
+         ClipMode::LimitPeaks, C::MissedTarget, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = MakeTestFolder(QString("row-figure-out-%1").arg(++n));
+        options.outputFolder = folder + "/";
+        options.formatIndex = FormatIndex(c.format);
+        options.changeBitrate = false;
+        options.changeSampleRate = false;
+        options.changeVolume = true;
+        options.volumeIndex = c.volumeIndex;
+        options.clipModeIndex = int(c.clip);
+        options.losslessMp3Boost = false;
+        rows = VectorRows();
+        rows.add(c.source);
+        run();
+        const RowStatus status = rows.rows[0].status;
+        ASSERT_TRUE(status.isCompleted()) << status.text().toStdString();
+        EXPECT_EQ(status.completion(), c.completion) << status.text().toStdString();
+        const QString output =
+            folder + "/" + QFileInfo(c.source).completeBaseName() + "." + c.format;
+        const Measured before = Measure(c.source);
+        const Measured after = Measure(output);
+        EXPECT_EQ(after.fullScale, 0);
+        const double heard = c.levelFigure ? after.meanDb - before.meanDb : after.lufs - before.lufs;
+        EXPECT_NEAR(status.gainDb(), heard, 0.2) << status.text().toStdString();
+        if (c.completion == C::MissedTarget) {
+            EXPECT_NEAR(status.reachedLufs(), after.lufs, 0.2);
+            EXPECT_LT(status.reachedLufs(), -16.5);
+            EXPECT_TRUE(status.text().endsWith(QString::fromUtf8("instead of \u221216)")))
+                << status.text().toStdString();
+        }
+        if (c.completion == C::ToLoudness)
+            EXPECT_NEAR(after.lufs, -16.0, 0.3);
+    }
+}
+
 } // namespace

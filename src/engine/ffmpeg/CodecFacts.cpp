@@ -151,3 +151,7 @@ int FollowedBitrate(const FormatItem& format, int sourceKbps, int rateHz, int ch
     // Rounded up, then capped: a refused top moves down to what is accepted.
     return AcceptedBitrate(format, chosen, rateHz, channels);
 }
+
+double EncoderLoudnessLossLu(const FormatItem& format) {
+    return QLatin1String(format.codec) == QLatin1String("libmp3lame") ? 0.45 : 0.0;
+}

@@ -48,3 +48,9 @@ int AcceptedBitrate(const FormatItem& format, int kbps, int rateHz, int channels
 // accepts); a source without one (0: PCM, FLAC, unknown) gets the list's
 // standard 128 kbit/s per stereo pair.
 int FollowedBitrate(const FormatItem& format, int sourceKbps, int rateHz, int channels);
+
+// How much quieter the format's encoder makes a file by itself, in LU: LAME
+// loses 0.4 to 0.5 LU on music and speech alike at every bitrate
+// (docs/level-truth.md); the other encoders keep the loudness within 0.1 LU.
+// A loudness target's gain makes up for it.
+double EncoderLoudnessLossLu(const FormatItem& format);

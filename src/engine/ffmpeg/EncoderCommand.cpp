@@ -27,10 +27,10 @@ QStringList VolumePiece(const LevelPlan& plan) {
     case LevelPlan::Volume::EncoderVolume:
         return LetClipArguments(*plan.chosenPercent());
     case LevelPlan::Volume::Lowered:
-        return LoweredArguments(plan.factor());
+        return LoweredArguments(plan.factor(), plan.measuresSourceLevel());
     case LevelPlan::Volume::Limited:
         return LimitArguments(plan.factor(), plan.ceilingDb(), plan.oversampleRateHz(),
-                              plan.measuresSourceLevel());
+                              plan.measuresSourceLevel(), plan.peaksOnly());
     case LevelPlan::Volume::ToLoudness: {
         QString chain = QStringLiteral("volume=") + QString::number(plan.gainDb(), 'f', 2) +
                         QStringLiteral("dB");

@@ -18,7 +18,18 @@ constexpr double kFullScaleDb = -0.00013;
 constexpr double kPromisedTruePeakDb = -1.0;
 
 // How close to its target a loudness result must land.
-constexpr double kLoudnessToleranceLu = 0.5;
+constexpr double kLoudnessToleranceLu = 0.3;
+
+// The true peak a boost's lossy output may reach after decoding: a player's
+// own resampler or a DAC's filter meets the peaks between samples, which a
+// sample peak under full scale does not bound.
+constexpr double kBoostTruePeakDb = -0.5;
+
+// The most a loudness target's limiter may take off any 400 ms block that
+// counts for the loudness. A limiter that takes more is compressing: on real
+// speech and music the prediction's 6 dB keeps every output's per-block gain
+// spread (quietest to loudest word) near 3 dB (docs/level-truth.md).
+constexpr double kMostLimitingDb = 6.0;
 
 // The peak the lossless MP3 edit leaves at most, measured on the decode.
 constexpr double kLosslessCeilingDb = -1.0;
@@ -71,6 +82,9 @@ void LevelPlan::decide() {
     m_factor = 1.0;
     m_gainDb = 0;
     m_limited = false;
+    m_limitingCapped = false;
+    m_mostLimitingDb = 0;
+    m_peaksOnly = false;
     m_measureSourceLevel = false;
     m_decodeCheck = false;
     m_checkKind = m_targetLufs ? CheckKind::Loudness : CheckKind::SamplePeak;
@@ -87,9 +101,20 @@ void LevelPlan::decide() {
         return;
     case ClipMode::LowerBoost:
         if (m_measured.peakDb) {
+            if (*m_percent >= 100 && *m_measured.peakDb > m_ceilingDb) {
+                m_volume = Volume::Limited;
+                m_factor = 1.0;
+                m_peaksOnly = true;
+                m_limited = true;
+                m_measureSourceLevel = lossy;
+                m_decodeCheck = lossy;
+                return;
+            }
             m_volume = Volume::Lowered;
             m_factor = LoweredGain(*m_percent / 100.0, *m_measured.peakDb, m_ceilingDb);
-            m_decodeCheck = lossy && *m_percent > 100 && *appliedBoostPercent() > 100;
+            // A re-encode overshoots whether or not it is raised.
+            m_decodeCheck = lossy && *m_percent >= 100;
+            m_measureSourceLevel = m_decodeCheck;
             return;
         }
         break;
@@ -98,6 +123,7 @@ void LevelPlan::decide() {
     }
     m_volume = Volume::Limited;
     m_factor = *m_percent / 100.0;
+    m_limited = m_factor > 1.0;
     m_measureSourceLevel = lossy && *m_percent > 100;
     m_decodeCheck = m_measureSourceLevel;
 }
@@ -112,8 +138,10 @@ void LevelPlan::decideLoudness(int targetLufs) {
         m_verdict = LoudnessVerdict::LeaveAsIs;
         return;
     }
-    const double gain = targetLufs - *measured;
-    if (gain > kMostLoudnessGainDb) {
+    // The encoder's own loss is made up for from the start.
+    const double encoderLoss = m_format ? EncoderLoudnessLossLu(*m_format) : 0.0;
+    const double gain = targetLufs - *measured + encoderLoss;
+    if (gain - encoderLoss > kMostLoudnessGainDb) {
         m_verdict = LoudnessVerdict::TooQuiet;
         return;
     }
@@ -130,13 +158,18 @@ void LevelPlan::decideLoudness(int targetLufs) {
     m_limited = !peak || *peak + gain + m_correction.gainCorrectionDb > m_ceilingDb;
     // What the limiter takes off is predicted from the first pass's frames,
     // so a limited file reaches its target in one encode; the check's
-    // finding, if any, shifts the target the prediction aims at.
-    if (m_limited && !m_measured.loudnessBlocks.empty())
-        m_gainDb =
-            GainForLimitedLoudness(m_measured.loudnessBlocks,
-                                   targetLufs - m_correction.predictionOffsetLu, gain, m_ceilingDb);
-    else
+    // finding, if any, shifts the target the prediction aims at. A file that
+    // would need the limiter to squeeze it gets only the gain it can take.
+    const std::vector<LoudnessBlock>& blocks = m_measured.loudnessBlocks;
+    if (m_limited && !blocks.empty()) {
+        const double wanted = GainForLimitedLoudness(
+            blocks, targetLufs + encoderLoss - m_correction.predictionOffsetLu, gain, m_ceilingDb);
+        m_gainDb = GainWithinLimiting(blocks, wanted, m_ceilingDb, kMostLimitingDb);
+        m_limitingCapped = m_gainDb < wanted - 0.05;
+        m_mostLimitingDb = MostLimitingDb(blocks, m_gainDb, m_ceilingDb);
+    } else {
         m_gainDb = gain + m_correction.gainCorrectionDb;
+    }
 }
 
 std::optional<int> LevelPlan::appliedBoostPercent() const {
@@ -154,16 +187,20 @@ CheckFinding LevelPlan::judgeCheck(const CheckReading& decoded) const {
         finding.next.ceilingShiftDb -= std::max(0.0, *peak) + 0.5;
         finding.why << QStringLiteral("decoded peak %1 dBFS reaches full scale").arg(Db(*peak));
     }
+    const std::optional<double>& truePeak = decoded.truePeakDb;
+    const double promisedTruePeak = m_targetLufs ? kPromisedTruePeakDb : kBoostTruePeakDb;
+    if (truePeak && *truePeak > promisedTruePeak && finding.why.isEmpty()) {
+        finding.next.ceilingShiftDb -= *truePeak - promisedTruePeak + 0.5;
+        finding.why << QStringLiteral("decoded true peak %1 dBTP").arg(Db(*truePeak));
+    }
     if (!m_targetLufs)
         return finding;
     const int target = *m_targetLufs;
-    const std::optional<double>& truePeak = decoded.truePeakDb;
-    if (truePeak && *truePeak > kPromisedTruePeakDb && finding.why.isEmpty()) {
-        finding.next.ceilingShiftDb -= *truePeak - kPromisedTruePeakDb + 0.5;
-        finding.why << QStringLiteral("decoded true peak %1 dBTP").arg(Db(*truePeak));
-    }
     const std::optional<double>& lufs = decoded.loudnessLufs;
-    if (lufs && std::abs(*lufs - target) > kLoudnessToleranceLu) {
+    // A gain held back so the limiter does not squeeze the file lands under
+    // the target by design: more gain is what it must not get.
+    const bool tooLow = lufs && *lufs < target;
+    if (lufs && std::abs(*lufs - target) > kLoudnessToleranceLu && !(m_limitingCapped && tooLow)) {
         // A limited file's gain comes from the prediction: what it missed
         // by moves the prediction's aim. Any other's is the plain gain.
         if (m_limited && !m_measured.loudnessBlocks.empty())

@@ -13,7 +13,10 @@
 //   - Limit the peaks: the boost followed by a limiter at the format's ceiling;
 //   - Lower the boost: the chosen boost or less, so that the file's peak lands
 //     on the ceiling. A file whose peak is unknown (not analysed, silent) gets
-//     the limiter instead: it keeps the chosen boost and still cannot clip;
+//     the limiter instead: it keeps the chosen boost and still cannot clip. A
+//     file whose own peaks already pass the ceiling keeps its level, and the
+//     limiter lowers only those peaks (a plain re-encode would carry them,
+//     and the encoder's overshoot, past full scale);
 //   - a loudness target: the gain from the measurement to the target, the
 //     limiter only when the true peak after it would pass the ceiling (the
 //     gain then predicted through the limiter); a silent or near-silent file
@@ -82,16 +85,25 @@ public:
     std::optional<int> targetLufs() const { return m_targetLufs; }
     // What a loudness target found; NotMeasured without a target too.
     LoudnessVerdict verdict() const { return m_verdict; }
-    // A loudness target's limiter is on (ToLoudness).
+    // The limiter is in the chain: a target's when its peaks need it, a
+    // boost's when it raises the level or lowers only the peaks.
     bool limited() const { return m_limited; }
+    // Lower the boost on a file whose peaks pass the ceiling: factor() 1, the
+    // limiter on those peaks alone.
+    bool peaksOnly() const { return m_peaksOnly; }
+    // A target's gain held back so the limiter takes at most 6 dB off any
+    // block: the file lands under its target. mostLimitingDb() is what the
+    // limiter is predicted to take off the hardest-hit block.
+    bool limitingCapped() const { return m_limitingCapped; }
+    double mostLimitingDb() const { return m_mostLimitingDb; }
     // The limiter's ceiling in dBFS, the decode checks' corrections included:
     // the format's at the encode's bitrate, for a target no higher than the
     // true peak it promises.
     double ceilingDb() const { return m_ceilingDb; }
     // WAV and FLAC limit at four times this rate; 0 for no oversampling.
     int oversampleRateHz() const { return m_oversampleRateHz; }
-    // A checked boost reads its source's mean level on the way, so the check
-    // can tell how much louder the file came out.
+    // A checked boost or lowered boost reads its source's mean level on the
+    // way, so the check can tell how much louder the file came out.
     bool measuresSourceLevel() const { return m_measureSourceLevel; }
     // Lower the boost with a known peak: the boost applied, in whole percent.
     std::optional<int> appliedBoostPercent() const;
@@ -133,6 +145,9 @@ private:
     double m_gainDb = 0;
     LoudnessVerdict m_verdict = LoudnessVerdict::NotMeasured;
     bool m_limited = false;
+    bool m_peaksOnly = false;
+    bool m_limitingCapped = false;
+    double m_mostLimitingDb = 0;
     double m_ceilingDb = kCeilingDb;
     int m_oversampleRateHz = 0;
     bool m_measureSourceLevel = false;

@@ -88,13 +88,19 @@ QString LimiterFilter(double ceilingDb, int oversampleRateHz) {
            QStringLiteral(",aresample=%1").arg(oversampleRateHz);
 }
 
+// The chain on one branch, volumedetect on another: the source's mean level
+// read on the way, nearly free.
+static QString WithSourceLevel(const QString& chain) {
+    return QStringLiteral("asplit[main][level];[level]volumedetect,anullsink;[main]") + chain;
+}
+
 QStringList LimitArguments(double factor, double ceilingDb, int oversampleRateHz,
-                           bool measureSourceLevel) {
+                           bool measureSourceLevel, bool limitPeaks) {
     QString chain = QStringLiteral("volume=") + FormatFactor(factor);
-    if (factor > 1.0)
+    if (factor > 1.0 || limitPeaks)
         chain += QLatin1Char(',') + LimiterFilter(ceilingDb, oversampleRateHz);
     if (measureSourceLevel)
-        chain = QStringLiteral("asplit[main][level];[level]volumedetect,anullsink;[main]") + chain;
+        chain = WithSourceLevel(chain);
     return {QStringLiteral("-af"), chain};
 }
 
@@ -199,8 +205,11 @@ double LoweredGain(double chosenFactor, double peakDb, double ceilingDb) {
     return std::max(std::min(1.0, chosenFactor), std::min(chosenFactor, toCeiling));
 }
 
-QStringList LoweredArguments(double gain) {
-    return {QStringLiteral("-af"), QStringLiteral("volume=") + FormatFactor(gain)};
+QStringList LoweredArguments(double gain, bool measureSourceLevel) {
+    QString chain = QStringLiteral("volume=") + FormatFactor(gain);
+    if (measureSourceLevel)
+        chain = WithSourceLevel(chain);
+    return {QStringLiteral("-af"), chain};
 }
 
 SourceFacts ParseSourceFacts(const QString& log) {

@@ -42,8 +42,10 @@ QStringList LetClipArguments(int percent);
 // measureSourceLevel: the chain also reads the source's mean level on the
 // way (volumedetect on a branch of its own, nearly free), so that the check
 // of the output can tell how much louder the file really came out.
+// limitPeaks: the limiter runs without a boost too, on a file whose own peaks
+// pass the ceiling; with a boost it always runs.
 QStringList LimitArguments(double factor, double ceilingDb = kCeilingDb, int oversampleRateHz = 0,
-                           bool measureSourceLevel = false);
+                           bool measureSourceLevel = false, bool limitPeaks = false);
 
 // The mean and the largest level volumedetect printed last
 // ("mean_volume: -17.7 dB", "max_volume: -1.6 dB").
@@ -79,8 +81,8 @@ std::optional<double> ParseQuickPeakDb(const QString& log);
 // rather than coming out quieter than it went in.
 double LoweredGain(double chosenFactor, double peakDb, double ceilingDb = kCeilingDb);
 
-// "-af volume=<gain>".
-QStringList LoweredArguments(double gain);
+// "-af volume=<gain>"; measureSourceLevel as for LimitArguments.
+QStringList LoweredArguments(double gain, bool measureSourceLevel = false);
 
 // ---- Same loudness ------------------------------------------------------
 

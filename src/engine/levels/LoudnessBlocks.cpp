@@ -79,8 +79,11 @@ std::vector<double> BlockPowers(const std::vector<LoudnessBlock>& blocks) {
     return powers;
 }
 
+// The integrated loudness after gainDb and the limiter at ceilingDb; with
+// mostLoss, also the most the limiter takes off any 400 ms block that is
+// above the absolute gate after the gain.
 double Predict(const std::vector<LoudnessBlock>& blocks, const std::vector<double>& powers,
-               double gainDb, double ceilingDb) {
+               double gainDb, double ceilingDb, double* mostLoss = nullptr) {
     const double gainPower = std::pow(10.0, gainDb / 10.0);
     std::vector<double> levels(blocks.size());
     std::vector<double> blockPowers(blocks.size());
@@ -97,6 +100,8 @@ double Predict(const std::vector<LoudnessBlock>& blocks, const std::vector<doubl
         const double loss =
             windowLoss > 0 ? windowLoss / double(std::min<size_t>(i + 1, kFramesPerBlock)) : 0;
         levels[i] = blocks[i].momentaryLufs + gainDb - loss;
+        if (mostLoss && levels[i] > kAbsoluteGateLufs)
+            *mostLoss = std::max(*mostLoss, loss);
         blockPowers[i] = powers[i] * gainPower * (loss > 0 ? std::pow(10.0, -loss / 10.0) : 1.0);
     }
     // BS.1770's gating: blocks under -70 LUFS, then those 10 LU under the
@@ -137,4 +142,32 @@ double GainForLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double t
             high = middle;
     }
     return (low + high) / 2;
+}
+
+double MostLimitingDb(const std::vector<LoudnessBlock>& blocks, double gainDb, double ceilingDb) {
+    double most = 0;
+    if (!blocks.empty())
+        Predict(blocks, BlockPowers(blocks), gainDb, ceilingDb, &most);
+    return most;
+}
+
+double GainWithinLimiting(const std::vector<LoudnessBlock>& blocks, double gainDb,
+                          double ceilingDb, double mostLimitingDb) {
+    if (MostLimitingDb(blocks, gainDb, ceilingDb) <= mostLimitingDb)
+        return gainDb;
+    // The limiter's work only grows with the gain. Below the ceiling's own
+    // gain (the loudest peak on the ceiling) it has nothing to do.
+    const std::vector<double> powers = BlockPowers(blocks);
+    double low = gainDb - kMostGainAbovePlainDb - kLeastGainBelowPlainDb;
+    double high = gainDb;
+    for (int i = 0; i < 30 && high - low > 0.005; ++i) {
+        const double middle = (low + high) / 2;
+        double most = 0;
+        Predict(blocks, powers, middle, ceilingDb, &most);
+        if (most <= mostLimitingDb)
+            low = middle;
+        else
+            high = middle;
+    }
+    return low;
 }

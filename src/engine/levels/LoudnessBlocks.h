@@ -36,3 +36,13 @@ void TakeFramePeaks(std::vector<LoudnessBlock>& blocks, const std::vector<float>
 // ceilingDb.
 double GainForLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double targetLufs,
                               double plainGainDb, double ceilingDb);
+
+// How hard a gain leans on the limiter, by the same model: the most it takes
+// off any 400 ms block that counts for the loudness, in dB.
+double MostLimitingDb(const std::vector<LoudnessBlock>& blocks, double gainDb, double ceilingDb);
+
+// gainDb, or the largest gain under it at which the limiter takes at most
+// mostLimitingDb off any block: past that a limiter no longer only catches
+// peaks, it squeezes whole words and bars.
+double GainWithinLimiting(const std::vector<LoudnessBlock>& blocks, double gainDb,
+                          double ceilingDb, double mostLimitingDb);

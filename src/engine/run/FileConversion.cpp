@@ -32,6 +32,9 @@ const QString kOutputEmpty = QStringLiteral("Output file is empty, nothing was e
 // Less than this over the source's mean level is no boost a listener hears.
 constexpr double kLeastAudibleBoostDb = 0.5;
 
+// A loudness row names its target only when the output landed this close.
+constexpr double kTargetClaimToleranceLu = 0.5;
+
 // The mean level speaks for the whole file only where the material is dense:
 // mastered music has its peaks 10 to 17 dB over its mean, speech 21 to 24
 // (docs/limiter-ceilings.md). A quiet file with one loud click has its mean
@@ -320,8 +323,17 @@ RowStatus FileConversion::completedStatus() const {
     }
     const LevelPlan& plan = *m_plan;
     if (const std::optional<int> target = plan.targetLufs()) {
-        if (plan.verdict() == LoudnessVerdict::Normalize)
-            return RowStatus::completedToLoudness(plan.gainDb(), *target);
+        if (plan.verdict() == LoudnessVerdict::Normalize) {
+            // The row says what the decoded output measured, not the gain
+            // the encoder was given: a limiter and a lossy encoder change it.
+            const std::optional<double> source = plan.measurement().loudnessLufs;
+            if (!m_checkedLufs || !source)
+                return RowStatus::completedToLoudness(plan.gainDb(), *target);
+            const double change = *m_checkedLufs - *source;
+            if (std::abs(*m_checkedLufs - *target) > kTargetClaimToleranceLu)
+                return RowStatus::completedMissedTarget(change, *m_checkedLufs, *target);
+            return RowStatus::completedToLoudness(change, *target);
+        }
         if (plan.verdict() == LoudnessVerdict::LeaveAsIs)
             return RowStatus::completedSilent();
         return RowStatus::completed();
@@ -332,12 +344,20 @@ RowStatus FileConversion::completedStatus() const {
             return RowStatus::completedAlreadyLoudest();
         return RowStatus::completedWithBoost(*percent);
     }
-    // A master already at full scale, limited for a lossy format's ceiling,
-    // comes out hardly louder or even quieter: the row must not read as if
-    // the boost were in the file.
-    if (m_levelChangeDb && *m_levelChangeDb < kLeastAudibleBoostDb && m_sourceCrestDb &&
-        *m_sourceCrestDb <= kMostDenseCrestDb && chosen > 100)
-        return RowStatus::completedAlreadyLoudest();
+    if (plan.peaksOnly()) {
+        if (m_levelChangeDb)
+            return RowStatus::completedPeaksLowered(*m_levelChangeDb);
+        return chosen > 100 ? RowStatus::completedAlreadyLoudest() : RowStatus::completed();
+    }
+    // A limited boost says what the decode measured. A master already at
+    // full scale, limited for a lossy format's ceiling, comes out hardly
+    // louder or even quieter: its row says that only its peaks came down.
+    if (m_levelChangeDb && chosen > 100) {
+        if (*m_levelChangeDb < kLeastAudibleBoostDb && m_sourceCrestDb &&
+            *m_sourceCrestDb <= kMostDenseCrestDb)
+            return RowStatus::completedPeaksLowered(*m_levelChangeDb);
+        return RowStatus::completedRaised(*m_levelChangeDb);
+    }
     return RowStatus::completed();
 }
 

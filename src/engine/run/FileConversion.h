@@ -130,6 +130,8 @@ private:
     // The decoded output's mean level against the source's, when both were read.
     std::optional<double> m_levelChangeDb;
     std::optional<double> m_sourceCrestDb; // the source's peak over its mean level
+    // The kept output's integrated loudness, read by a loudness target's check.
+    std::optional<double> m_checkedLufs;
     EncoderOutcome m_encodeOutcome;        // the last encode's, judged after its check
     // The analysis pass's meter when it decoded the source, and its log: the
     // source's length for the check's judgement of the output's.

@@ -102,6 +102,14 @@ void FileConversion::afterAnalysis() {
             finish(RowStatus::failed(RowStatus::Failure::NeedsTooMuchGain));
             return;
         }
+        if (m_plan->volume() == LevelPlan::Volume::ToLoudness && m_plan->limited() &&
+            !m_plan->measurement().loudnessBlocks.empty())
+            m_log += QStringLiteral("\nLimiter: %1 dB off the hardest-hit 400 ms block (predicted)%2\n")
+                         .arg(Db(m_plan->mostLimitingDb()),
+                              m_plan->limitingCapped()
+                                  ? QStringLiteral("; the gain is held back there, more would "
+                                                   "squeeze the file")
+                                  : QString());
     }
     // Said once per file: after a probe the row says so already.
     if (m_run.rows.status(m_row) != RowStatus::converting())
@@ -178,7 +186,9 @@ void FileConversion::startCheck() {
     const CheckKind kind = m_plan->checkKind();
     EncoderRequest request =
         PassRequest(DecodeCheckArguments(m_partialPath, kind), m_logPath, {m_partialPath});
-    request.metering = kind == CheckKind::Loudness ? Metering::TruePeak : Metering::SamplePeak;
+    // Every check reads the true peak: a lossy output's peaks between samples
+    // reach a player's resampler even when no sample reaches full scale.
+    request.metering = Metering::TruePeak;
     startJob(request);
 }
 
@@ -218,9 +228,8 @@ void FileConversion::afterCheck() {
     if (m_plan->checkKind() == CheckKind::SamplePeak) {
         decoded.samplePeakDb = level(&LevelReading::samplePeakDb);
         outputLevel = level(&LevelReading::meanLevelDb);
-    } else {
-        decoded.truePeakDb = level(&LevelReading::truePeakDb);
     }
+    decoded.truePeakDb = level(&LevelReading::truePeakDb);
     decoded.loudnessLufs = ParseIntegratedLoudness(check.log);
     const std::optional<double>& peak = decoded.samplePeakDb;
     const std::optional<double>& truePeak = decoded.truePeakDb;
@@ -241,8 +250,10 @@ void FileConversion::afterCheck() {
         startEncode();
         return;
     }
+    m_checkedLufs = lufs;
     m_log += finding.why.isEmpty()
-                 ? (peak ? QStringLiteral("\nDecode check: peak %1 dBFS, kept\n").arg(Db(*peak))
+                 ? (peak ? QStringLiteral("\nDecode check: peak %1 dBFS, true peak %2 dBTP, kept\n")
+                               .arg(Db(*peak), truePeak ? Db(*truePeak) : QStringLiteral("?"))
                          : QStringLiteral("\nDecode check: %1 LUFS, true peak %2 dBTP, kept\n")
                                .arg(lufs ? Db(*lufs) : QStringLiteral("?"),
                                     truePeak ? Db(*truePeak) : QStringLiteral("?")))

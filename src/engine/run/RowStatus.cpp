@@ -23,6 +23,12 @@ QString Signed(double value, int decimals) {
     return (value < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + digits;
 }
 
+// A loudness in the interface language with a real minus sign: "−16", "−17.8".
+QString Lufs(double value, int decimals) {
+    const QString digits = InterfaceLocale().toString(std::abs(value), 'f', decimals);
+    return value < 0 ? QString(QChar(0x2212)) + digits : digits;
+}
+
 // A known phrase: its reason in the selected language, the phrase after it
 // for whoever searches the web for it. An unknown one (a system error's own
 // words) after "Error:" as it is.
@@ -62,6 +68,26 @@ RowStatus RowStatus::completedLosslessPart(double db, double askedDb) {
 RowStatus RowStatus::completedToLoudness(double gainDb, int targetLufs) {
     RowStatus status = completed(Completion::ToLoudness);
     status.m_gainDb = gainDb;
+    status.m_targetLufs = targetLufs;
+    return status;
+}
+
+RowStatus RowStatus::completedRaised(double gainDb) {
+    RowStatus status = completed(Completion::Raised);
+    status.m_gainDb = gainDb;
+    return status;
+}
+
+RowStatus RowStatus::completedPeaksLowered(double levelChangeDb) {
+    RowStatus status = completed(Completion::PeaksLowered);
+    status.m_gainDb = levelChangeDb;
+    return status;
+}
+
+RowStatus RowStatus::completedMissedTarget(double gainDb, double reachedLufs, int targetLufs) {
+    RowStatus status = completed(Completion::MissedTarget);
+    status.m_gainDb = gainDb;
+    status.m_reachedLufs = reachedLufs;
     status.m_targetLufs = targetLufs;
     return status;
 }
@@ -110,12 +136,15 @@ QString RowStatus::text() const {
                      InterfaceLocale().toString(m_askedDb, 'f', 1));
         case Completion::AlreadyLoudest:
             return Text(Msg::CompletedAlreadyLoudest);
-        case Completion::ToLoudness: {
-            const QString target = m_targetLufs < 0 ? QString(QChar(0x2212)) +
-                                                          InterfaceLocale().toString(-m_targetLufs)
-                                                    : InterfaceLocale().toString(m_targetLufs);
-            return Text(Msg::CompletedToLoudness).arg(Signed(m_gainDb, 1), target);
-        }
+        case Completion::ToLoudness:
+            return Text(Msg::CompletedToLoudness).arg(Signed(m_gainDb, 1), Lufs(m_targetLufs, 0));
+        case Completion::Raised:
+            return Text(Msg::CompletedRaised).arg(Signed(m_gainDb, 1));
+        case Completion::PeaksLowered:
+            return Text(Msg::CompletedPeaksLowered).arg(Signed(m_gainDb, 1));
+        case Completion::MissedTarget:
+            return Text(Msg::CompletedMissedTarget)
+                .arg(Signed(m_gainDb, 1), Lufs(m_reachedLufs, 1), Lufs(m_targetLufs, 0));
         }
         break;
     case State::Failed:
@@ -162,5 +191,6 @@ bool RowStatus::operator==(const RowStatus& other) const {
            m_failure == other.m_failure && m_boostPercent == other.m_boostPercent &&
            m_losslessDb == other.m_losslessDb && m_askedDb == other.m_askedDb &&
            m_gainDb == other.m_gainDb && m_targetLufs == other.m_targetLufs &&
+           m_reachedLufs == other.m_reachedLufs &&
            m_phrase == other.m_phrase;
 }

@@ -30,6 +30,9 @@ public:
         LosslessPart,   // losslessDb() of the asked askedDb(): more would clip
         AlreadyLoudest, // a boost was asked, none could be applied without clipping
         ToLoudness,     // gainDb() brought it to targetLufs()
+        Raised,         // a limited boost raised the level by gainDb(), measured
+        PeaksLowered,   // only the peaks were lowered; the level changed by gainDb()
+        MissedTarget,   // gainDb() brought it to reachedLufs(), not to targetLufs()
     };
     // Why a file failed.
     enum class Failure {
@@ -58,6 +61,9 @@ public:
     static RowStatus completedLosslessPart(double db, double askedDb);
     static RowStatus completedAlreadyLoudest() { return completed(Completion::AlreadyLoudest); }
     static RowStatus completedToLoudness(double gainDb, int targetLufs);
+    static RowStatus completedRaised(double gainDb);
+    static RowStatus completedPeaksLowered(double levelChangeDb);
+    static RowStatus completedMissedTarget(double gainDb, double reachedLufs, int targetLufs);
     // Failure::Error takes its phrase through error().
     static RowStatus failed(Failure why);
     // A failure in the words of the encoder's log or of the system.
@@ -71,6 +77,7 @@ public:
     double askedDb() const { return m_askedDb; }
     double gainDb() const { return m_gainDb; }
     int targetLufs() const { return m_targetLufs; }
+    double reachedLufs() const { return m_reachedLufs; }
     QString errorPhrase() const { return m_phrase; }
 
     bool isReady() const { return m_state == State::Ready; }
@@ -95,7 +102,8 @@ private:
     int m_boostPercent = 0;  // Boosted
     double m_losslessDb = 0; // Lossless, LosslessPart
     double m_askedDb = 0;    // LosslessPart
-    double m_gainDb = 0;     // ToLoudness
-    int m_targetLufs = 0;    // ToLoudness
+    double m_gainDb = 0;      // ToLoudness, Raised, PeaksLowered, MissedTarget
+    int m_targetLufs = 0;     // ToLoudness, MissedTarget
+    double m_reachedLufs = 0; // MissedTarget
     QString m_phrase;
 };
