@@ -3,6 +3,7 @@
 // command lines it refuses.
 
 #include "BatchProgram.h"
+#include "RecordFigures.h"
 #include "QStringPrinter.h"
 #include "settings/Settings.h"
 
@@ -61,8 +62,8 @@ TEST_F(BatchModeTest, ConvertsAFolderTreeAndSaysWhereEachFileWent) {
     EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
     const QStringList lines = r.lines();
     EXPECT_EQ(lines.size(), 2) << lines.join('|').toStdString();
-    EXPECT_TRUE(lines.contains(Record("Completed!", a, out + "/a.flac"))) << lines.join('|');
-    EXPECT_TRUE(lines.contains(Record("Completed!", b, out + "/B.flac"))) << lines.join('|');
+    EXPECT_TRUE(WithoutFigures(lines).contains(Record("Completed!", a, out + "/a.flac"))) << lines.join('|');
+    EXPECT_TRUE(WithoutFigures(lines).contains(Record("Completed!", b, out + "/B.flac"))) << lines.join('|');
     EXPECT_EQ(FilesUnder(out), QStringList({"B.flac", "a.flac"}));
     EXPECT_TRUE(r.errors.endsWith("2 completed, 0 failed, 0 skipped\n")) << r.errors;
     // The stored options are read, never written: with none stored, no
@@ -78,7 +79,7 @@ TEST_F(BatchModeTest, DamagedFilesFailOneRecordEachWithNoOutput) {
     EXPECT_EQ(r.exitCode, 1);
     const QStringList lines = r.lines();
     ASSERT_EQ(lines.size(), 2) << lines.join('|');
-    EXPECT_EQ(lines[0], Record("Completed!", good, out + "/good.mp3"));
+    EXPECT_EQ(WithoutFigure(lines[0]), Record("Completed!", good, out + "/good.mp3"));
     EXPECT_TRUE(lines[1].startsWith("Error: ")) << lines[1];
     EXPECT_TRUE(lines[1].endsWith("\t" + in + "/broken.mp3\t")) << lines[1];
     EXPECT_TRUE(r.errors.endsWith("1 completed, 1 failed, 0 skipped\n")) << r.errors;
@@ -111,7 +112,7 @@ TEST_F(BatchModeTest, DefaultsIgnoreTheStoredSettings) {
     }
     r = RunLoudmill({"--batch", "--defaults", "--output", out, source});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(r.lines(), QStringList{Record("Completed!", source, out + "/x.mp3")});
+    EXPECT_EQ(WithoutFigures(r.lines()), QStringList{Record("Completed!", source, out + "/x.mp3")});
     EXPECT_EQ(Sha1Of(out + "/x.mp3"), freshHash);
     EXPECT_EQ(AudioStreamOf(out + "/x.mp3"), "Audio: mp3");
     const double gain = MeanVolumeDb(out + "/x.mp3") - MeanVolumeDb(source);
@@ -128,14 +129,14 @@ TEST_F(BatchModeTest, DefaultsIgnoreTheStoredSettings) {
     EXPECT_EQ(Sha1Of(store), storeBefore);
     EXPECT_EQ(QFileInfo(store).lastModified(), storeInfo.lastModified());
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(r.lines(), QStringList{Record("Completed!", source, stored + "/x.ogg")});
+    EXPECT_EQ(WithoutFigures(r.lines()), QStringList{Record("Completed!", source, stored + "/x.ogg")});
     EXPECT_EQ(AudioStreamOf(stored + "/x.ogg"), "Audio: vorbis");
     EXPECT_NEAR(MeanVolumeDb(stored + "/x.ogg") - MeanVolumeDb(source), 20 * std::log10(4.0), 0.6);
 
     // --lang names the language file the statuses come from.
     r = RunLoudmill({"--batch", "--lang", "Deutsch", "--output", MakeTestFolder("de"), source});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_TRUE(r.lines().value(0).startsWith("Fertig!\t")) << r.lines().value(0);
+    EXPECT_TRUE(WithoutFigure(r.lines().value(0)).startsWith("Fertig!\t")) << r.lines().value(0);
 }
 
 // Outputs mirror the folders under each PATH: equal names in different
@@ -150,7 +151,7 @@ TEST_F(BatchModeTest, KeepTreeMirrorsTheFolders) {
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(FilesUnder(out),
               QStringList({"one/x.mp3", "two/deeper/x.mp3", "two/x.mp3", "x.mp3"}));
-    QStringList lines = r.lines();
+    QStringList lines = WithoutFigures(r.lines());
     lines.sort();
     QStringList expected{Record("Completed!", top, out + "/x.mp3"),
                          Record("Completed!", first, out + "/one/x.mp3"),
@@ -175,7 +176,7 @@ TEST_F(BatchModeTest, NamesThatWouldForgeRecords) {
     QList<QByteArray> fields = r.out.split('\0');
     ASSERT_EQ(fields.size(), 7) << r.out.toStdString(); // three per record, each ends with NUL
     EXPECT_TRUE(fields.last().isEmpty());
-    EXPECT_EQ(fields[0], "Completed!");
+    EXPECT_EQ(WithoutFigure(fields[0]), "Completed!");
     EXPECT_EQ(QFile::decodeName(fields[1]), plain);
     EXPECT_EQ(QFile::decodeName(fields[2]), out + "/plain.mp3");
     EXPECT_EQ(QFile::decodeName(fields[4]), odd);
@@ -185,7 +186,7 @@ TEST_F(BatchModeTest, NamesThatWouldForgeRecords) {
     const QString again = MakeTestFolder("without-null");
     r = RunLoudmill({"--batch", "--output", again, plain, odd});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.lines(), QStringList{Record("Completed!", plain, again + "/plain.mp3")});
+    EXPECT_EQ(WithoutFigures(r.lines()), QStringList{Record("Completed!", plain, again + "/plain.mp3")});
     EXPECT_TRUE(r.errors.contains("\"" + in + "/a\\tb\\nError: cannot find the file\\tspoof.wav\""))
         << r.errors;
     EXPECT_EQ(r.errors.count('\n'), 2) << r.errors; // the error and the summary, one line each
@@ -202,7 +203,7 @@ TEST_F(BatchModeTest, OutputFolders) {
 
     BatchResult r = RunLoudmill({"--batch", "--same-folder", source});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    EXPECT_EQ(r.lines(), QStringList{Record("Completed!", source, in + "/x.mp3")});
+    EXPECT_EQ(WithoutFigures(r.lines()), QStringList{Record("Completed!", source, in + "/x.mp3")});
 
     const QString made = out + "/new/dir";
     r = RunLoudmill({"--batch", "--output", made, source});

@@ -3,6 +3,7 @@
 // stops it the same way; and the progress line shows only on a terminal.
 
 #include "BatchProgram.h"
+#include "RecordFigures.h"
 #include "QStringPrinter.h"
 #include "WaitUntil.h"
 
@@ -234,7 +235,7 @@ TEST_F(BatchSignalsTest, IgnoredSignalsStayIgnored) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         const QString errors = QString::fromUtf8(program.readAllStandardError());
         EXPECT_EQ(program.exitCode(), 0) << errors.toStdString();
-        EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()),
+        EXPECT_EQ(WithoutFigure(QString::fromUtf8(program.readAllStandardOutput())),
                   "Completed!\t" + source + "\t" + out + "/medium-" + c.name + ".mp3\n");
         EXPECT_EQ(FilesUnder(out), QStringList{QStringLiteral("medium-%1.mp3").arg(c.name)});
     }
@@ -287,7 +288,7 @@ TEST_F(BatchSignalsTest, ProgressOnlyOnATerminal) {
     EXPECT_TRUE(screen.contains("\r0 of 2 files, 0 %, 0:00 elapsed")) << screen.toStdString();
     EXPECT_TRUE(screen.contains("2 of 2 files, 100 %")) << screen.toStdString();
     EXPECT_TRUE(screen.contains("2 completed, 0 failed, 0 skipped")) << screen.toStdString();
-    EXPECT_EQ(QString::fromUtf8(records).split('\n', Qt::SkipEmptyParts),
+    EXPECT_EQ(WithoutFigures(QString::fromUtf8(records).split('\n', Qt::SkipEmptyParts)),
               QStringList({"Completed!\t" + a + "\t" + out + "/a.mp3",
                            "Completed!\t" + b + "\t" + out + "/b.mp3"}));
 

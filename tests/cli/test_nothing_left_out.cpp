@@ -3,6 +3,7 @@
 // FFmpeg measuring what came out.
 
 #include "QStringPrinter.h"
+#include "RecordFigures.h"
 #include "RemoveAtEnd.h"
 #include "TestEnvironment.h"
 #include "settings/OptionStore.h"
@@ -175,7 +176,7 @@ TEST_F(NothingLeftOut, AFolderScanReportsWhatItLeftOut) {
     // Records come in the order the files end, which several at once do not fix.
     QStringList records = r.lines;
     records.sort();
-    EXPECT_EQ(records, (QStringList{"Completed!\t" + good + "\t" + out + "/ok.mp3",
+    EXPECT_EQ(WithoutFigures(records), (QStringList{"Completed!\t" + good + "\t" + out + "/ok.mp3",
                                     "Completed!\t" + deep + "\t" + out + "/deep.mp3"}));
     EXPECT_GT(QFileInfo(out + "/ok.mp3").size(), 0);
     EXPECT_GT(QFileInfo(out + "/deep.mp3").size(), 0);
@@ -205,7 +206,7 @@ TEST_F(NothingLeftOut, ANamedPathThatCannotBeUsedSaysWhy) {
     Result r =
         RunLoudmill({"--batch", "--output", Bytes(out), bad, dangling, alsoBad, Bytes(good)});
     EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
-    EXPECT_EQ(r.lines, QStringList{"Completed!\t" + good + "\t" + out + "/ok.mp3"});
+    EXPECT_EQ(WithoutFigures(r.lines), QStringList{"Completed!\t" + good + "\t" + out + "/ok.mp3"});
     EXPECT_FALSE(r.errors.contains("no such file")) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("not valid text in this system's encoding\t" + Bytes(in) +
                                   "/bad\\xFF.wav"))
@@ -254,7 +255,7 @@ TEST_F(NothingLeftOut, UnreadableFolderAndFileAreReported) {
     const Result r = RunLoudmill({"--batch", "--output", Bytes(out), Bytes(in)}, as);
     ::chmod(Bytes(in + "/locked").constData(), 0755);
     EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
-    EXPECT_EQ(r.lines, QStringList{"Completed!\t" + good + "\t" + out + "/ok.mp3"});
+    EXPECT_EQ(WithoutFigures(r.lines), QStringList{"Completed!\t" + good + "\t" + out + "/ok.mp3"});
     const QList<QByteArray> errors = r.errors.split('\n');
     EXPECT_TRUE(errors.contains("Skipped: permission denied\t" + Bytes(in + "/locked")))
         << r.errors.toStdString();

@@ -278,10 +278,11 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         o.sampleRateIndex = 0; // 32 kHz
         return o;
     };
-    // -16 LUFS: +14.5 dB puts the true peak at +2.25 dBTP, past MP3's -2.5
-    // dBFS ceiling (no bitrate: the encoder's own, the 64 kbit/s band): limited.
+    // -16 LUFS: +14.5 dB (and LAME's own 0.45 dB loss made up) puts the true
+    // peak at +2.7 dBTP, past MP3's -2.5 dBFS ceiling (no bitrate: the
+    // encoder's own, the 64 kbit/s band): limited.
     const QString loudness16 =
-        "volume=14.50dB,alimiter=limit=0.750:attack=10:release=100:level=false:latency=1";
+        "volume=14.95dB,alimiter=limit=0.750:attack=10:release=100:level=false:latency=1";
     // -23 LUFS: +7.5 dB leaves the true peak at -4.75 dBTP: no limiter.
     const QString loudness23 = "volume=7.50dB";
 
@@ -346,7 +347,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         {"lower, loud file",
          with(0, 3, ClipMode::LowerBoost),
          loudPeak,
-         {"-af", "volume=1.496236"},
+         {"-af", "asplit[main][level];[level]volumedetect,anullsink;[main]volume=1.496236"},
          {"-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map", "-0:V", "-c:v", "copy"},
          AnalysisKind::Peak,
          150,
@@ -355,7 +356,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         {"lower, quiet file keeps the boost",
          with(0, 3, ClipMode::LowerBoost),
          quietPeak,
-         {"-af", "volume=2.5"},
+         {"-af", "asplit[main][level];[level]volumedetect,anullsink;[main]volume=2.5"},
          {"-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map", "-0:V", "-c:v", "copy"},
          AnalysisKind::Peak,
          250,

@@ -103,12 +103,14 @@ TEST(LevelPlan, DecisionsPerModeFormatAndMeasurement) {
          With(kMp3, k250, ClipMode::LowerBoost), Peak(-6.0),
          V::Lowered, 1.496236, -2.5, false, {}, true, CheckKind::SamplePeak,
          Verdict::NotMeasured, 150},
+        // Its peaks start just under full scale; the check lowers them as
+        // far as the decode needs.
         {"lower, file past the ceiling keeps its level, the limiter on its peaks",
-         With(kMp3, k250, ClipMode::LowerBoost), Peak(-1.0),
-         V::Limited, 1.0, -2.5, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+         With(kMp3, k250, ClipMode::LowerBoost), Peak(-0.5),
+         V::Limited, 1.0, -1.0, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
         {"lower at 100 %, file past the ceiling: its peaks limited too",
-         With(kMp3, k100, ClipMode::LowerBoost), Peak(-1.0),
-         V::Limited, 1.0, -2.5, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+         With(kMp3, k100, ClipMode::LowerBoost), Peak(-0.5),
+         V::Limited, 1.0, -1.0, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
         {"lower at 100 %, clear of the ceiling: re-encoded as it is, and checked",
          With(kMp3, k100, ClipMode::LowerBoost), Peak(-6.0),
          V::Lowered, 1.0, -2.5, false, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, 100},

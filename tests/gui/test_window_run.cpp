@@ -142,8 +142,10 @@ private slots:
         QCOMPARE(shownStatus(0), QString("Converting..."));
         QCOMPARE(Buttons(*m_main), QString("010001"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(status(0), RowStatus::completed(), 30000);
-        QCOMPARE(shownStatus(0), QString("Completed!"));
+        // A boost's row carries the change the decode check measured.
+        QTRY_VERIFY_WITH_TIMEOUT(status(0).isCompleted(), 30000);
+        QCOMPARE(status(0).completion(), RowStatus::Completion::Raised);
+        QVERIFY(shownStatus(0).startsWith("Completed! (+"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
         QCOMPARE(Buttons(*m_main), QString("101111"));
         QCOMPARE(m_main->progressBar->value(), 0);
@@ -266,8 +268,8 @@ private slots:
         QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
         QCOMPARE(int(seenWhileOpen.size()), 2);
-        QCOMPARE(seenWhileOpen[0], RowStatus::completed());
-        QCOMPARE(status(1), RowStatus::completed());
+        QVERIFY(seenWhileOpen[0].isCompleted());
+        QVERIFY(status(1).isCompleted());
     }
 
     // The close command during a run asks first, in a real box. "Keep
@@ -344,13 +346,18 @@ private slots:
         openWindows({m_tone});
         QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 30000);
-        QCOMPARE(status(0), RowStatus::completed());
-        QCOMPARE(shownStatus(0), QString("Completed!"));
+        const RowStatus done = status(0);
+        QVERIFY(done.isCompleted());
+        const QString english = shownStatus(0);
+        QVERIFY(english.startsWith("Completed!"));
+        // The figure in the language's own numbers: "+7.5" reads "+7,5".
+        QString german = english;
+        german.replace("Completed!", "Fertig!").replace('.', ',');
 
         QSignalSpy changed(m_main->model(), &QAbstractItemModel::dataChanged);
         chooseLanguage("Deutsch");
-        QCOMPARE(shownStatus(0), QString("Fertig!"));
-        QCOMPARE(status(0), RowStatus::completed()); // the value itself is untouched
+        QCOMPARE(shownStatus(0), german);
+        QCOMPARE(status(0), done); // the value itself is untouched
         QVERIFY(!changed.isEmpty());                 // the view is told to ask again
         const auto cells = changed.takeLast();
         // Sizes and statuses: both carry the language's words and numbers.
@@ -358,13 +365,13 @@ private slots:
         QCOMPARE(cells.at(1).toModelIndex().column(), int(FileListModel::ColStatus));
         QCOMPARE(cells.at(1).toModelIndex().row(), 0);
         m_main->showDetails(0);
-        QCOMPARE(m_main->detailsWindow()->statusEdit->text(), QString("Fertig!"));
+        QCOMPARE(m_main->detailsWindow()->statusEdit->text(), german);
         m_main->detailsWindow()->close();
 
         chooseLanguage("English");
-        QCOMPARE(shownStatus(0), QString("Completed!"));
+        QCOMPARE(shownStatus(0), english);
         QCOMPARE(m_main->fileTable->model()->index(0, FileListModel::ColStatus).data().toString(),
-                 QString("Completed!"));
+                 english);
     }
 
     // Format and folder changed in the settings window while a run of MP3s
@@ -405,7 +412,7 @@ private slots:
         QVERIFY(noteShown);
         QVERIFY(!m_settings->nextRunNote->isVisibleTo(m_settings));
         for (int row = 0; row < 4; ++row)
-            QCOMPARE(status(row), RowStatus::completed());
+            QVERIFY(status(row).isCompleted());
         QCOMPARE(Files(m_out),
                  (QStringList{"take1.mp3", "take2.mp3", "take3.mp3", "take4.mp3"}));
         QCOMPARE(Files(other), QStringList());

@@ -74,10 +74,18 @@ protected:
         RunToEnd(batch, options);
         current = nullptr;
     }
+    // A boost's completed row carries the change its decode check measured
+    // ("Completed! (+7.5 dB)"); tests about outputs and outcomes compare it
+    // as a plain completion. The figures are held against the decoded audio
+    // in test_row_texts.
     std::vector<RowStatus> statuses() const {
         std::vector<RowStatus> result;
-        for (const auto& r : rows.rows)
-            result.push_back(r.status);
+        for (const auto& r : rows.rows) {
+            const bool measured = r.status.isCompleted() &&
+                                  (r.status.completion() == RowStatus::Completion::Raised ||
+                                   r.status.completion() == RowStatus::Completion::PeaksLowered);
+            result.push_back(measured ? RowStatus::completed() : r.status);
+        }
         return result;
     }
 

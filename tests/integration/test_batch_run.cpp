@@ -77,14 +77,14 @@ TEST_F(BatchRunTest, EveryFormatComesOutLouderByTheChosenFactor) {
         // 250 % with the same format at 100 %.
         options.volumeIndex = 0; // 100%
         run();
-        ASSERT_EQ(rows.rows[0].status, kCompleted);
+        ASSERT_EQ(statuses()[0], kCompleted);
         const double unchanged = MeanVolumeDb(output);
         ASSERT_FALSE(std::isnan(unchanged)) << "output does not decode";
         EXPECT_NEAR(unchanged, s_toneLevel, 0.5);
 
         options.volumeIndex = 3; // 250%
         run();
-        ASSERT_EQ(rows.rows[0].status, kCompleted);
+        ASSERT_EQ(statuses()[0], kCompleted);
         EXPECT_NEAR(MeanVolumeDb(output) - unchanged, expectedGain, 0.3);
         EXPECT_EQ(view.position, 0);
     }
@@ -99,7 +99,7 @@ TEST_F(BatchRunTest, BitrateAndSamplingFrequencyReachTheOutput) {
     options.changeSampleRate = true;
     options.sampleRateIndex = 0; // 32 kHz
     run();
-    ASSERT_EQ(rows.rows[0].status, kCompleted);
+    ASSERT_EQ(statuses()[0], kCompleted);
     QString probe;
     ASSERT_EQ(RunTool("ffprobe",
                       {"-v", "error", "-show_entries", "stream=sample_rate,bit_rate", "-of",
@@ -263,7 +263,7 @@ TEST_F(BatchRunTest, HostileNamesConvertAndRunNothingElse) {
         rows.add(copyIn(s_tone, n));
     run();
     for (int i = 0; i < names.size(); ++i)
-        EXPECT_EQ(rows.rows[size_t(i)].status, kCompleted) << names[i].toStdString();
+        EXPECT_EQ(statuses()[size_t(i)], kCompleted) << names[i].toStdString();
     for (const QString& folder : {in, out, GetEncoderFolder(), QDir::currentPath(), TestHome()})
         for (const char* sentinel : {"sentinel1", "sentinel2"})
             EXPECT_FALSE(QFile::exists(folder + "/" + sentinel)) << folder.toStdString();

@@ -180,7 +180,13 @@ TEST_P(CorpusTest, EveryRowIsTruthfulAndNoSourceChanges) {
     QStringList completedOutputs;
     for (size_t r = 0; r < expected.size(); ++r) {
         const QString file = expected[r]->file;
-        const RowStatus status = rows.rows[r].status;
+        // A boost's measured figure ("Completed! (+7.5 dB)") is held against
+        // the decoded audio elsewhere; here a completion is a completion.
+        const RowStatus& shown = rows.rows[r].status;
+        const bool measured = shown.isCompleted() &&
+                              (shown.completion() == RowStatus::Completion::Raised ||
+                               shown.completion() == RowStatus::Completion::PeaksLowered);
+        const RowStatus status = measured ? RowStatus::completed() : shown;
         const QString output = out + "/" + QFileInfo(file).completeBaseName() + "." + extension;
         SCOPED_TRACE(file.toStdString() + " -> " + extension.toStdString());
         EXPECT_EQ(status, *expected[r]->status[size_t(format)]);

@@ -4,6 +4,7 @@
 // folder at the same moment; output folders that cannot be written; partial
 // files that belong to someone else.
 
+#include "RecordFigures.h"
 #include "FaultsFixture.h"
 #include "engine/outputs/OutputFiles.h"
 #include "engine/outputs/WorkFolder.h"
@@ -138,13 +139,13 @@ TEST_F(FaultsTest, TwoRowsWithOneOutputNameKeepBothOutputs) {
         rows.add(a);
         rows.add(b);
         run();
-        EXPECT_EQ(rows.rows[0].status, kCompleted);
+        EXPECT_EQ(statuses()[0], kCompleted);
         EXPECT_NEAR(DurationSeconds(folder + "/same.mp3"), 3.0, 0.2);
         if (rule == int(ExistingOutput::Skip)) {
             EXPECT_EQ(rows.rows[1].status, kSkipped);
             EXPECT_EQ(Entries(folder), QStringList{"same.mp3"});
         } else {
-            EXPECT_EQ(rows.rows[1].status, kCompleted);
+            EXPECT_EQ(statuses()[1], kCompleted);
             EXPECT_NEAR(DurationSeconds(folder + "/same (2).mp3"), 60.0, 0.2);
         }
     }
@@ -200,7 +201,7 @@ TEST_P(TwoProgramsOneFolder, EveryCompletedRowOwnsItsOwnAudio) {
                 SCOPED_TRACE(QString("program %1 row %2").arg(p).arg(row).toStdString());
                 // Two programs with the same rules may both number; nothing
                 // here may fail or be skipped with "replace" or "number".
-                ASSERT_EQ(statuses.value(row), kCompleted.text());
+                ASSERT_EQ(WithoutFigure(statuses.value(row)), kCompleted.text());
                 const QString output = outputs.value(row);
                 ASSERT_FALSE(output.isEmpty());
                 EXPECT_FALSE(owned.contains(output)) << output.toStdString();

@@ -4,6 +4,7 @@
 // happens, every row gets a truthful status, the run goes on, no source is
 // lost or changed and nothing half-written is left under an output's name.
 
+#include "RecordFigures.h"
 #include "FaultsFixture.h"
 
 // ---------------------------------------------------------------------------
@@ -115,7 +116,7 @@ TEST_P(UnreadableSource, FailsTruthfullyAndTheRunGoesOn) {
     // it prints any duration (surprising but truthful: a failure).
     EXPECT_EQ(result.statuses.value(0),
               (sameFolder ? kCannotCopy : RowStatus::error("DURATION_EMPTY")).text());
-    EXPECT_EQ(result.statuses.value(1), kCompleted.text()) << result.errors.toStdString();
+    EXPECT_EQ(WithoutFigure(result.statuses.value(1)), kCompleted.text()) << result.errors.toStdString();
     ::chmod(QFile::encodeName(locked).constData(), 0644);
     EXPECT_EQ(Sha1Of(locked), lockedHash);
     const QString outputFolder = sameFolder ? sources : outputs;
@@ -155,7 +156,7 @@ TEST_P(PipeAsSource, FailsWithoutHangingTheRun) {
                               << QStringList(result.statuses.values()).join(", ").toStdString();
     // Refused before anything opens it: no copy, no encoder.
     EXPECT_EQ(result.statuses.value(0), kCannotConvert.text());
-    EXPECT_EQ(result.statuses.value(1), kCompleted.text());
+    EXPECT_EQ(WithoutFigure(result.statuses.value(1)), kCompleted.text());
     QFileInfo info(pipe);
     EXPECT_FALSE(info.isFile()); // still the pipe, not replaced by anything
     EXPECT_TRUE(info.exists());
@@ -264,7 +265,7 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
         EXPECT_EQ(result.statuses.value(0), c.expected.text());
         EXPECT_EQ(Sha1Of(big), bigHash);
         if (c.limit.toLongLong() > QFileInfo(small).size()) {
-            EXPECT_EQ(result.statuses.value(1), kCompleted.text());
+            EXPECT_EQ(WithoutFigure(result.statuses.value(1)), kCompleted.text());
             // At 100 % volume the output of a WAV is a WAV of the same size; in
             // its own folder it has replaced the source.
             const QString output = (c.sameFolder ? folder : out) + "/small.wav";
@@ -278,7 +279,7 @@ TEST_F(FaultsTest, AFileSizeLimitFailsTheBigFileAndTheRunGoesOn) {
             EXPECT_EQ(Sha1Of(small), smallHash);
         }
         const QStringList expected = c.sameFolder ? QStringList({"big.wav", "small.wav"})
-                                     : result.statuses.value(1) == kCompleted.text()
+                                     : WithoutFigure(result.statuses.value(1)) == kCompleted.text()
                                          ? QStringList{"small.wav"}
                                          : QStringList{};
         EXPECT_EQ(Entries(c.sameFolder ? folder : out), expected);
@@ -348,7 +349,7 @@ TEST_F(FaultsTest, KilledWhileTheStagedCopyExistsTheSourceSurvivesAndTheRestartC
     const double before = MeanVolumeDb(source);
     const DriverRun again = RunDriver({"--same-folder", "--if-exists", "1", out, "0", "3", source});
     ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
-    EXPECT_EQ(again.statuses.value(0), kCompleted.text());
+    EXPECT_EQ(WithoutFigure(again.statuses.value(0)), kCompleted.text());
     EXPECT_EQ(Entries(in), QStringList{"song.mp3"});
     EXPECT_TRUE(strayCopies().isEmpty()) << strayCopies().join(", ").toStdString();
     EXPECT_NEAR(MeanVolumeDb(source) - before, 20 * std::log10(2.5), 0.5);
@@ -460,7 +461,7 @@ TEST_F(FaultsTest, StopRacingTheEndOfAFileNeverLeavesAnUntruthfulRow) {
                 stop.start(delay);
         };
         run();
-        const RowStatus status = rows.rows[0].status;
+        const RowStatus status = statuses()[0];
         seen << status.text();
         if (status == kStopped) {
             EXPECT_EQ(Entries(out), QStringList{});

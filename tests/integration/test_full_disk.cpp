@@ -5,6 +5,7 @@
 // The disk is a small memory file system mounted for each case; where the
 // system does not let the test mount one, the test is skipped.
 
+#include "RecordFigures.h"
 #include "FaultsFixture.h"
 
 #include <QFileInfo>
@@ -81,7 +82,7 @@ TEST_F(FullDiskTest, AFullDiskFailsTheRowAndLeavesTheSourceAsItWas) {
         const QString roomy = MakeTestFolder("full-disk-roomy");
         const QString first = copyIn(source, "song." + QString(c.extension), roomy);
         DriverRun reference = RunDriver({out, QString::number(c.format), "0", first});
-        ASSERT_EQ(reference.statuses.value(0), kCompleted.text()) << reference.errors.toStdString();
+        ASSERT_EQ(WithoutFigure(reference.statuses.value(0)), kCompleted.text()) << reference.errors.toStdString();
         const qint64 outputBytes = QFileInfo(out + "/song." + c.extension).size();
         ASSERT_GT(outputBytes, c.missingBytes + 2 * kPage);
         QFile::remove(out + "/song." + c.extension);

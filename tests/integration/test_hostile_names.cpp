@@ -56,8 +56,9 @@ TEST_F(FaultsTest, OddSourceNamesConvertOrFailTruthfully) {
          "$(touch sentinel-a);`touch sentinel-b`.mp3", kCompleted},
         {"255 bytes", n251 + ".wav", n251 + ".mp3", kCompleted},
         {"255 bytes in 2-byte letters", umlauts + ".wav", umlauts + ".mp3", kCompleted},
-        // The output's name would be 259 bytes: the system cannot hold it.
-        {"output name too long", QString(255, QChar('x')), QString(), kCannotConvert},
+        // The output's name would be 259 bytes: its end gives way to ".mp3".
+        {"output name too long", QString(255, QChar('x')), QString(251, QChar('x')) + ".mp3",
+         kCompleted},
         // Only the last lines of the log are read for progress; the name is
         // far above them.
         {"progress in the name", "time=00:59:00.00 bitrate=1.wav", "time=00:59:00.00 bitrate=1.mp3",
@@ -69,7 +70,7 @@ TEST_F(FaultsTest, OddSourceNamesConvertOrFailTruthfully) {
     QStringList expectedOutputs;
     for (size_t i = 0; i < cases.size(); ++i) {
         const OddName& c = cases[i];
-        EXPECT_EQ(rows.rows[i].status, c.status) << c.what;
+        EXPECT_EQ(statuses()[i], c.status) << c.what;
         if (!c.output.isEmpty()) {
             expectedOutputs << c.output;
             EXPECT_TRUE(QFile::exists(out + "/" + c.output)) << c.what;
@@ -121,7 +122,7 @@ TEST_F(FaultsTest, TextFromTheSourceDoesNotDecideItsStatus) {
     }
     run();
     for (size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(rows.rows[i].status, kCompleted) << cases[i].what;
+        EXPECT_EQ(statuses()[i], kCompleted) << cases[i].what;
         EXPECT_TRUE(QFile::exists(out + "/" + FileNameWithoutExt(rows.rows[i].caption) + ".mp3"))
             << cases[i].what;
     }
@@ -202,9 +203,11 @@ TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
          "$(touch sentinel-a) `touch sentinel-b`; tone | x.mp3", kCompleted},
         {"subfolder", "sub/%FILENAME%", QString(), kRefused},
         {"parent folder", "../%FILENAME%-up", QString(), kRefused},
-        // Longer than a name may be: converted under the hidden name, then
-        // the rename is refused.
-        {"too long", QString(300, QChar('t')), QString(), kCannotConvert},
+        // Longer than a name may be: shortened to the system's 255 bytes,
+        // whole characters only.
+        {"too long", QString(300, QChar('t')), QString(251, QChar('t')) + ".mp3", kCompleted},
+        {"too long in two-byte letters", QString(200, QChar(0xE9)),
+         QString(125, QChar(0xE9)) + ".mp3", kCompleted},
     };
     const QString refusal = "The output name must name a file inside the output folder. Use a "
                             "name such as %FILENAME%, without \"/\" or \"..\", in Settings.";
@@ -237,5 +240,14 @@ TEST_F(FaultsTest, OddNameTemplatesMakeOddNamesAndNothingElse) {
     EXPECT_EQ(Entries(out), QStringList({"fixed (2).mp3", "fixed.mp3"}));
     EXPECT_NEAR(DurationSeconds(out + "/fixed.mp3"), 3.0, 0.2);
     EXPECT_NEAR(DurationSeconds(out + "/fixed (2).mp3"), 60.0, 0.2);
+    // The same with a name of the greatest length: the number takes the
+    // place of the name's last characters.
+    for (const QString& e : Entries(out))
+        QFile::remove(out + "/" + e);
+    options.nameTemplate = QString(260, QChar('n'));
+    run();
+    EXPECT_EQ(statuses(), std::vector<RowStatus>({kCompleted, kCompleted}));
+    EXPECT_EQ(Entries(out), QStringList({QString(247, QChar('n')) + " (2).mp3",
+                                         QString(251, QChar('n')) + ".mp3"}));
     ExpectNoSentinel({in, out, parent, GetEncoderFolder(), QDir::currentPath(), TestHome()});
 }

@@ -2,6 +2,7 @@
 // Stop and close with two encoders running, and no program ending another's
 // work.
 
+#include "RecordFigures.h"
 #include "BatchFixture.h"
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
@@ -150,7 +151,7 @@ TEST_F(ParallelRunTest, TwoProgramsAtOnceBothComplete) {
         ASSERT_TRUE(driver->waitForFinished(120000));
         EXPECT_EQ(driver->exitCode(), 0) << driver->readAllStandardError().toStdString();
         const QMap<int, QString> statuses = LastStatuses(driver->readAllStandardOutput());
-        EXPECT_EQ(statuses.values(), QStringList(3, kCompleted.text()));
+        EXPECT_EQ(WithoutFigures(statuses.values()), QStringList(3, kCompleted.text()));
         for (const char* name : {"song.mp3", "other.mp3", "third.mp3"})
             EXPECT_GT(QFileInfo(folders[copy] + "/" + name).size(), 0) << name;
         delete driver;

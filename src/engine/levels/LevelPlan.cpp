@@ -20,6 +20,10 @@ constexpr double kPromisedTruePeakDb = -1.0;
 // How close to its target a loudness result must land.
 constexpr double kLoudnessToleranceLu = 0.3;
 
+// Where "Lower the boost" starts the limiter on a file whose own peaks pass
+// the format's ceiling.
+constexpr double kPeaksOnlyCeilingDb = -1.0;
+
 // The true peak a boost's lossy output may reach after decoding: a player's
 // own resampler or a DAC's filter meets the peaks between samples, which a
 // sample peak under full scale does not bound.
@@ -105,6 +109,16 @@ void LevelPlan::decide() {
                 m_volume = Volume::Limited;
                 m_factor = 1.0;
                 m_peaksOnly = true;
+                // The format's ceiling is set for a boost's limited peaks;
+                // peaks taken down only for the encoder's overshoot start
+                // just under full scale, and the check lowers them as far
+                // as this file's decode shows it must, no further. A
+                // lossless output has no check and no overshoot: its own
+                // ceiling holds.
+                if (lossy)
+                    m_ceilingDb = std::max(m_ceilingDb - m_correction.ceilingShiftDb,
+                                           kPeaksOnlyCeilingDb) +
+                                  m_correction.ceilingShiftDb;
                 m_limited = true;
                 m_measureSourceLevel = lossy;
                 m_decodeCheck = lossy;

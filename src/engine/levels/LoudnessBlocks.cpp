@@ -21,6 +21,10 @@ constexpr double kRelativeGateLu = 10.0;
 // and after a result that came out too loud, less.
 constexpr double kLeastGainBelowPlainDb = 6.0;
 constexpr double kMostGainAbovePlainDb = 12.0;
+// A frame whose peak stands this far over its momentary loudness holds a
+// click or a lone transient: speech frames stand 12 to 20 dB over, music
+// frames less.
+constexpr double kClickCrestDb = 24.0;
 
 float ReadLevel(QStringView text) {
     if (text.endsWith(QLatin1String("inf")))
@@ -90,18 +94,35 @@ double Predict(const std::vector<LoudnessBlock>& blocks, const std::vector<doubl
     double previous = 0;
     double windowLoss = 0;
     std::vector<double> losses(blocks.size());
+    // The same sum over the frames whose peak belongs to their sound, for
+    // mostLoss: a click far over its frame's loudness is what a limiter is
+    // for, and the model's share of its excess overstates what the frame's
+    // sound loses.
+    double squeezePrevious = 0;
+    double squeezeWindow = 0;
+    std::vector<double> squeezes(blocks.size());
+    const size_t window = kFramesPerBlock;
     for (size_t i = 0; i < blocks.size(); ++i) {
         const double excess = std::max(0.0, blocks[i].truePeakDb + gainDb - ceilingDb);
         previous = std::max(kExcessShare * excess, kReleaseCarry * previous);
         losses[i] = previous;
         windowLoss += previous;
-        if (i >= kFramesPerBlock)
-            windowLoss -= losses[i - kFramesPerBlock];
-        const double loss =
-            windowLoss > 0 ? windowLoss / double(std::min<size_t>(i + 1, kFramesPerBlock)) : 0;
+        if (i >= window)
+            windowLoss -= losses[i - window];
+        const double frames = double(std::min<size_t>(i + 1, window));
+        const double loss = windowLoss > 0 ? windowLoss / frames : 0;
         levels[i] = blocks[i].momentaryLufs + gainDb - loss;
-        if (mostLoss && levels[i] > kAbsoluteGateLufs)
-            *mostLoss = std::max(*mostLoss, loss);
+        if (mostLoss) {
+            const bool click = blocks[i].truePeakDb - blocks[i].momentaryLufs > kClickCrestDb;
+            squeezePrevious =
+                std::max(click ? 0.0 : kExcessShare * excess, kReleaseCarry * squeezePrevious);
+            squeezes[i] = squeezePrevious;
+            squeezeWindow += squeezePrevious;
+            if (i >= window)
+                squeezeWindow -= squeezes[i - window];
+            if (levels[i] > kAbsoluteGateLufs)
+                *mostLoss = std::max(*mostLoss, squeezeWindow > 0 ? squeezeWindow / frames : 0);
+        }
         blockPowers[i] = powers[i] * gainPower * (loss > 0 ? std::pow(10.0, -loss / 10.0) : 1.0);
     }
     // BS.1770's gating: blocks under -70 LUFS, then those 10 LU under the

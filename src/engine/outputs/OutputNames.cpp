@@ -1,6 +1,7 @@
 #include "engine/outputs/OutputNames.h"
 
 #include <QDate>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -19,7 +20,20 @@ QString OutputName(const QString& nameTemplate, const QString& fileName, const Q
         last = match.capturedEnd();
     }
     result += nameTemplate.mid(last);
-    return result + '.' + extension;
+    return NameWithinLimit(result, '.' + extension);
+}
+
+QString NameWithinLimit(const QString& base, const QString& tail) {
+    // What one name may take on Linux file systems (NAME_MAX).
+    constexpr qsizetype kMostNameBytes = 255;
+    QString kept = base;
+    while (!kept.isEmpty() && QFile::encodeName(kept + tail).size() > kMostNameBytes) {
+        // A character outside the basic plane is two UTF-16 units: never split.
+        const bool pair = kept.size() >= 2 && kept.back().isLowSurrogate() &&
+                          kept.at(kept.size() - 2).isHighSurrogate();
+        kept.chop(pair ? 2 : 1);
+    }
+    return kept + tail;
 }
 
 bool IsUsableNameTemplate(const QString& nameTemplate) {

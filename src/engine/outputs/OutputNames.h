@@ -8,7 +8,14 @@
 // and "%DATE%" (today in the user's short date format, "/" made "-") filled
 // in, ignoring case, then "." and the extension. One pass, so a file named
 // "%DATE%.wav" keeps its name.
+// A name longer than the system allows (255 bytes) is shortened: its
+// template part loses characters from its end until it fits.
 QString OutputName(const QString& nameTemplate, const QString& fileName, const QString& extension);
+
+// base + tail, with base shortened from its end, a whole character at a time,
+// until the name takes at most 255 bytes in the system's encoding. The tail
+// (" (2).mp3", ".mp3") is kept whole.
+QString NameWithinLimit(const QString& base, const QString& tail);
 
 // Whether the template names a file inside the output folder: not empty,
 // no "/", and not "." or "..".

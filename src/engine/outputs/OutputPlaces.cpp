@@ -1,5 +1,6 @@
 #include "engine/outputs/OutputPlaces.h"
 
+#include "engine/outputs/OutputNames.h"
 #include "engine/run/BatchRun.h"
 #include "platform/FileOperations.h"
 #include "platform/Folders.h"
@@ -19,7 +20,7 @@ QString Numbered(const QString& wanted, int n) {
     const QFileInfo info(wanted);
     const QString extension = info.suffix().isEmpty() ? QString() : '.' + info.suffix();
     return WithDelimiter(info.path()) +
-           QStringLiteral("%1 (%2)%3").arg(info.completeBaseName()).arg(n).arg(extension);
+           NameWithinLimit(info.completeBaseName(), QStringLiteral(" (%1)%2").arg(n).arg(extension));
 }
 
 } // namespace
