@@ -47,6 +47,8 @@ inline constexpr Message CompletedAlreadyLoudest{
     "sMex11", "Completed! (already as loud as it can be without clipping)"};
 // %1: the gain with its sign and one decimal, %2: the target in LUFS.
 inline constexpr Message CompletedToLoudness{"sMex12", "Completed! (%1 dB to %2 LUFS)"};
+inline constexpr Message CompletedLosslessUndone{"sLosslessUndone",
+                                                 "Completed! (lossless boost undone)"};
 inline constexpr Message NeedsTooMuchGain{
     "sError10", "Not converted: it would need more than +30 dB to reach the loudness target"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};

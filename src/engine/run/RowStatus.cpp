@@ -116,6 +116,8 @@ QString RowStatus::text() const {
                                                     : InterfaceLocale().toString(m_targetLufs);
             return Text(Msg::CompletedToLoudness).arg(Signed(m_gainDb, 1), target);
         }
+        case Completion::LosslessUndone:
+            return Text(Msg::CompletedLosslessUndone);
         }
         break;
     case State::Failed:

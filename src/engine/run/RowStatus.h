@@ -30,6 +30,7 @@ public:
         LosslessPart,   // losslessDb() of the asked askedDb(): more would clip
         AlreadyLoudest, // a boost was asked, none could be applied without clipping
         ToLoudness,     // gainDb() brought it to targetLufs()
+        LosslessUndone, // an earlier lossless MP3 change was taken back
     };
     // Why a file failed.
     enum class Failure {
@@ -58,6 +59,7 @@ public:
     static RowStatus completedLosslessPart(double db, double askedDb);
     static RowStatus completedAlreadyLoudest() { return completed(Completion::AlreadyLoudest); }
     static RowStatus completedToLoudness(double gainDb, int targetLufs);
+    static RowStatus completedLosslessUndone() { return completed(Completion::LosslessUndone); }
     // Failure::Error takes its phrase through error().
     static RowStatus failed(Failure why);
     // A failure in the words of the encoder's log or of the system.
