@@ -62,8 +62,8 @@ std::optional<Mp3GainUndo> ReadMp3GainUndo(const QString& path) {
 TagPass RecordMp3GainChange(const QString& path, int steps, int minGain, int maxGain) {
     TagPass pass;
     MPEG::File file(QFile::encodeName(path).constData(), false);
+    // A stream TagLib cannot follow keeps its level change, without a record.
     if (!file.isValid()) {
-        pass.ok = false;
         pass.read = false;
         pass.why = QStringLiteral("the tags of %1 cannot be read").arg(path);
         return pass;
