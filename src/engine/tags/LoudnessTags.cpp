@@ -43,7 +43,8 @@ void ClearXiph(Ogg::XiphComment* tag, QStringList& removed) {
     removed << keys;
 }
 
-bool SaveXiphFile(File& file, Ogg::XiphComment* tag, TagPass& pass) {
+// Whether anything was taken out (the file is to be saved then).
+bool ClearXiphFile(File& file, Ogg::XiphComment* tag, TagPass& pass) {
     if (!file.isValid()) {
         pass.read = false;
         return false;
@@ -126,17 +127,17 @@ TagPass ClearLoudnessTags(const QString& path) {
         }
     } else if (extension == QLatin1String("flac")) {
         FLAC::File file(name.c_str(), false);
-        changed = SaveXiphFile(file, file.isValid() ? file.xiphComment() : nullptr, pass);
+        changed = ClearXiphFile(file, file.isValid() ? file.xiphComment() : nullptr, pass);
         if (changed)
             saved = file.save();
     } else if (extension == QLatin1String("ogg")) {
         Ogg::Vorbis::File file(name.c_str(), false);
-        changed = SaveXiphFile(file, file.isValid() ? file.tag() : nullptr, pass);
+        changed = ClearXiphFile(file, file.isValid() ? file.tag() : nullptr, pass);
         if (changed)
             saved = file.save();
     } else if (extension == QLatin1String("opus")) {
         Ogg::Opus::File file(name.c_str(), false);
-        changed = SaveXiphFile(file, file.isValid() ? file.tag() : nullptr, pass);
+        changed = ClearXiphFile(file, file.isValid() ? file.tag() : nullptr, pass);
         if (changed)
             saved = file.save();
     } else if (extension == QLatin1String("m4a")) {
