@@ -23,7 +23,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://loudmill.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's platform plugins are loaded, not linked, so no library names them:
 # without them no window opens. The SVG plugin only draws theme icons drawn
-# as SVG; the program has its own icons to fall back on.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins")
+# as SVG; the program has its own icons to fall back on. TagLib writes the
+# outputs' loudness tags; it is named as well so that a package built where
+# shlibdeps cannot see it still asks for it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins, libtag1v5")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6")
 include(CPack)

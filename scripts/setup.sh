@@ -10,6 +10,7 @@ packages=(
   ffmpeg
   xvfb xauth
   pulseaudio-utils alsa-utils
+  libtag1-dev
   sox lame vorbis-tools flac
   dpkg-dev appstream groff-base man-db dbus-daemon lintian
 )

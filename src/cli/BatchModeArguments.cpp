@@ -22,6 +22,7 @@ QList<QCommandLineOption> AllOptions() {
         {"clip", "Peaks past full scale.", "HOW"},
         {"lossless-mp3", "Lossless MP3 boost."},
         {"no-lossless-mp3", "No lossless MP3 boost."},
+        {"undo-lossless", "Undo recorded lossless MP3 boosts."},
         {"bitrate", "Bitrate in kbit/s.", "KBPS"},
         {"rate", "Sampling frequency in Hz.", "HZ"},
         {"output", "Output folder.", "DIR"},
@@ -119,6 +120,14 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
         throw UsageError{QStringLiteral("--lossless-mp3 and --no-lossless-mp3: choose one")};
     if (parser.isSet("lossless-mp3") || parser.isSet("no-lossless-mp3"))
         a.losslessMp3 = parser.isSet("lossless-mp3");
+    if (parser.isSet("undo-lossless")) {
+        if (parser.isSet("volume") || parser.isSet("loudness") || parser.isSet("lossless-mp3") ||
+            (parser.isSet("format") && parser.value("format").compare("mp3", Qt::CaseInsensitive)))
+            throw UsageError{QStringLiteral(
+                "--undo-lossless takes back a recorded change: no --volume, --loudness, "
+                "--lossless-mp3 or --format other than mp3")};
+        a.undoLossless = true;
+    }
     if (parser.isSet("if-exists"))
         a.ifOutputExistsIndex =
             WordIndex("if-exists", parser.value("if-exists"), {"number", "replace", "skip"});
@@ -178,6 +187,13 @@ void BatchArguments::applyTo(Options& options) const {
         options.clipModeIndex = *clipModeIndex;
     if (losslessMp3)
         options.losslessMp3Boost = *losslessMp3;
+    if (undoLossless) {
+        // The file stays an MP3; nothing but the recorded steps changes.
+        options.undoLosslessMp3 = true;
+        options.formatIndex = 0; // MP3, the format list's first
+        options.changeBitrate = false;
+        options.changeSampleRate = false;
+    }
     if (ifOutputExistsIndex)
         options.ifOutputExistsIndex = *ifOutputExistsIndex;
     if (outputFolder) {
@@ -257,6 +273,8 @@ QString BatchHelpText() {
         "                       for that file) or clip (let them clip)\n"
         "  --lossless-mp3       MP3 to MP3: change the level without re-encoding\n"
         "  --no-lossless-mp3    MP3 to MP3: always re-encode\n"
+        "  --undo-lossless      MP3 to MP3: take back the lossless boost the file\n"
+        "                       records (its frames as they were before it)\n"
         "  --bitrate KBPS       32 48 80 96 112 128 160 192 240 256 320\n"
         "  --rate HZ            32000, 44100 or 48000\n"
         "\n"

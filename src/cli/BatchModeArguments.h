@@ -34,6 +34,7 @@ struct BatchArguments {
     std::optional<int> formatIndex, volumeIndex, bitrateIndex, rateIndex, clipModeIndex,
         ifOutputExistsIndex, filesAtOnce;
     std::optional<bool> losslessMp3;
+    bool undoLossless = false;
     std::optional<QString> outputFolder; // absolute, cleaned
     bool sameFolder = false;
     std::optional<QString> nameTemplate;

@@ -117,6 +117,8 @@ public slots:
     // The details window for the row.
     void showDetails(int row);
     void openContainingFolder(int row);
+    // Takes back the lossless MP3 change the row's file records, in place.
+    void undoLosslessBoost(int row);
     // A run has ended: tells the desktop when the user is looking elsewhere.
     void notifyRunEnded(int completed, int failed);
     // Files and folders from outside (the command line, a second start):

@@ -8,6 +8,8 @@
 #include "gui/MainWindow.h"
 #include "gui/ScanFolderWindow.h"
 #include "engine/ffmpeg/AudioFiles.h"
+#include "engine/run/RowStatus.h"
+#include "engine/tags/LosslessUndo.h"
 #include "texts/LanguageText.h"
 #include "platform/FolderScan.h"
 
@@ -141,6 +143,13 @@ QMenu* MainWindow::makeListMenu(int row) {
                                        [this, row] { showDetails(row); });
     details->setObjectName("mnuDetails");
     details->setEnabled(onRow);
+    // Offered on an MP3 that records a lossless change it can take back.
+    QAction* undo = menu->addAction(text("Form1.mnuUndoLossless.Caption", "Undo lossless boost"),
+                                    this, [this, row] { undoLosslessBoost(row); });
+    undo->setObjectName("mnuUndoLossless");
+    undo->setEnabled(onRow && !m_runGoing &&
+                     m_model->caption(row).endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive) &&
+                     StepsToUndo(m_model->folder(row) + m_model->caption(row)).has_value());
     return menu;
 }
 
@@ -158,6 +167,19 @@ void MainWindow::showListMenu(const QPoint& pos) {
 void MainWindow::openContainingFolder(int row) {
     if (row >= 0 && row < m_model->rowCount())
         OpenFolder(m_model->folder(row));
+}
+
+void MainWindow::undoLosslessBoost(int row) {
+    if (row < 0 || row >= m_model->rowCount() || m_runGoing)
+        return;
+    // Milliseconds: the frames' gains and the tags only, no encoder.
+    const QString path = m_model->folder(row) + m_model->caption(row);
+    QString why;
+    const bool undone = UndoLosslessInPlace(path, &why);
+    m_model->setStatus(row, undone ? RowStatus::completedLosslessUndone()
+                                   : RowStatus::failed(RowStatus::Failure::CannotConvert));
+    m_model->setLog(row, undone ? QStringLiteral("Lossless MP3 level change taken back: %1\n").arg(path)
+                                : why + QLatin1Char('\n'));
 }
 
 void MainWindow::showDetails(int row) {

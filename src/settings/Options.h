@@ -29,6 +29,9 @@ struct Options {
     bool losslessMp3Boost = OptionEntries::LosslessMp3Boost.defaultNumber != 0;
     int filesAtOnceIndex = OptionEntries::FilesAtOnce.defaultNumber;
     int ifOutputExistsIndex = OptionEntries::IfOutputExists.defaultNumber;
+    // A run's action rather than a setting, never stored: each listed MP3
+    // gets the lossless change it records taken back instead of a boost.
+    bool undoLosslessMp3 = false;
 
     // The same fields reached through their table entry, for the code that
     // handles every option alike (loading, storing, binding controls). An

@@ -57,6 +57,8 @@ inline constexpr Message CompletedPeaksLowered{
 // decimal; %3: the target asked.
 inline constexpr Message CompletedMissedTarget{"sCompletedMissedTarget",
                                                "Completed! (%1 dB to %2 LUFS instead of %3)"};
+inline constexpr Message CompletedLosslessUndone{"sLosslessUndone",
+                                                 "Completed! (lossless boost undone)"};
 inline constexpr Message NeedsTooMuchGain{
     "sError10", "Not converted: it would need more than +30 dB to reach the loudness target"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};

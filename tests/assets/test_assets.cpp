@@ -177,6 +177,8 @@ const TextKey kTextKeys[] = {
     {"sRunSummary", "%1 completed, %2 failed"},
     {"sOpenOutputFolder", "Open output folder"},
     {"sRowProgress", "%1%"},
+    {"Form1.mnuUndoLossless.Caption", "Undo lossless boost"},
+    {"sLosslessUndone", "Completed! (lossless boost undone)"},
 };
 
 // Every label of every list in the settings window, by its key, with the

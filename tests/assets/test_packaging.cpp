@@ -63,7 +63,7 @@ TEST(ManPage, DocumentsTheBatchModeAndItsExitCodes) {
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(page.readAll());
     for (const char* option :
-         {"batch", "format", "volume", "loudness", "clip", "lossless\\-mp3", "no\\-lossless\\-mp3",
+         {"batch", "format", "volume", "loudness", "clip", "lossless\\-mp3", "no\\-lossless\\-mp3", "undo\\-lossless",
           "bitrate", "rate", "output", "same\\-folder", "keep\\-tree", "name", "if\\-exists",
           "jobs", "defaults", "lang", "quiet", "null", "help", "version"})
         EXPECT_TRUE(text.contains(QStringLiteral("\\-\\-") + QString::fromLatin1(option)))

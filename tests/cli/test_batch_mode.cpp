@@ -260,6 +260,34 @@ TEST_F(BatchModeTest, FlagsReachTheRun) {
     }
 }
 
+// A lossless boost taken back in place: the file's own name, the row's words.
+TEST_F(BatchModeTest, UndoLosslessTakesBackTheBoostInPlace) {
+    const QString source = copyIn("x.wav");
+    const QString mp3s = MakeTestFolder("undo-mp3"), boosted = MakeTestFolder("undo-boosted");
+    BatchResult r = RunLoudmill({"--batch", "--defaults", "--output", mp3s, source});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    r = RunLoudmill({"--batch", "--defaults", "--lossless-mp3", "--volume", "200", "--output",
+                     boosted, mp3s + "/x.mp3"});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const QString file = boosted + "/x.mp3";
+    const double louder = MeanVolumeDb(file) - MeanVolumeDb(mp3s + "/x.mp3");
+    EXPECT_NEAR(louder, 6.0, 0.2);
+
+    r = RunLoudmill({"--batch", "--defaults", "--undo-lossless", "--same-folder", "--if-exists",
+                     "replace", file});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.lines(), QStringList{Record("Completed! (lossless boost undone)", file, file)});
+    EXPECT_NEAR(MeanVolumeDb(file), MeanVolumeDb(mp3s + "/x.mp3"), 0.01);
+    EXPECT_EQ(FilesUnder(boosted), QStringList{"x.mp3"});
+
+    // Nothing recorded any more: refused, the file left alone.
+    const QByteArray hash = Sha1Of(file);
+    r = RunLoudmill({"--batch", "--defaults", "--undo-lossless", "--same-folder", "--if-exists",
+                     "replace", file});
+    EXPECT_EQ(r.lines(), QStringList{Record("Error: cannot convert this file", file, "")});
+    EXPECT_EQ(Sha1Of(file), hash);
+}
+
 // Refused before anything starts, and without a display: exit 2 (not a Qt
 // abort), the offending argument named, nothing on standard output.
 TEST_F(BatchModeTest, UsageErrorsNameTheBadArgument) {
@@ -279,6 +307,8 @@ TEST_F(BatchModeTest, UsageErrorsNameTheBadArgument) {
         {{"--batch", "--clip", "soft", file}, "--clip"},
         {{"--batch", "--if-exists", "overwrite", file}, "--if-exists"},
         {{"--batch", "--lossless-mp3", "--no-lossless-mp3", file}, "lossless"},
+        {{"--batch", "--undo-lossless", "--volume", "200", file}, "--undo-lossless"},
+        {{"--batch", "--undo-lossless", "--format", "ogg", file}, "--undo-lossless"},
         {{"--batch", "--keep-tree", "--same-folder", file}, "--keep-tree"},
         {{"--batch", "--lang", "Klingon", file}, "Klingon"},
         {{"--batch", "--lang", "../English", file}, "--lang"},
@@ -348,7 +378,8 @@ TEST_F(BatchModeTest, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(r.exitCode, 0);
     const QString help = QString::fromUtf8(r.out);
     for (const char* flag : {"--batch", "--format", "--volume", "--loudness", "--clip",
-                             "--lossless-mp3", "--no-lossless-mp3", "--bitrate", "--rate",
+                             "--lossless-mp3", "--no-lossless-mp3", "--undo-lossless",
+                             "--bitrate", "--rate",
                              "--output", "--same-folder", "--keep-tree", "--name", "--if-exists",
                              "--jobs", "--defaults", "--lang", "--quiet", "--null", "--version"})
         EXPECT_TRUE(help.contains(flag)) << flag;

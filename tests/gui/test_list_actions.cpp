@@ -4,7 +4,12 @@
 
 #include "StartWindows.h"
 #include "TestEnvironment.h"
+#include "engine/ffmpeg/EncoderPaths.h"
+#include "engine/mp3/Mp3Gain.h"
+#include "engine/tags/LosslessUndo.h"
+#include "engine/tags/Mp3GainRecord.h"
 #include "gui/DesktopShell.h"
+#include "platform/FileOperations.h"
 #include "gui/FileDetailsWindow.h"
 #include "gui/MainWindow.h"
 #include <QLabel>
@@ -29,6 +34,17 @@ QString MakeFile(const QString& path) {
     if (!WriteTestFile(path, "data"))
         qFatal("cannot write %s", qPrintable(path));
     return path;
+}
+
+// The frames of an MP3 without its tags and information frame.
+QByteArray AudioFrameBytes(const QString& path) {
+    const QByteArray bytes = ReadFileBytes(path);
+    QByteArray frames;
+    if (const std::optional<Mp3Layout> layout = ReadMp3Layout(bytes))
+        for (const Mp3Frame& frame : layout->frames)
+            if (!frame.info)
+                frames += bytes.mid(frame.offset, frame.length);
+    return frames;
 }
 
 QList<QUrl> LocalUrls(const QStringList& paths) {
@@ -181,6 +197,39 @@ private slots:
         for (const char* name :
              {"mnuAddFiles", "mnuAddFolder", "mnuRemove", "mnuOpenFolder", "mnuDetails"})
             QVERIFY2(!menuAction(running.get(), name)->isEnabled(), name);
+    }
+
+    void contextMenuUndoesARecordedLosslessBoost() {
+        const QString song = m_dir + "/song.mp3";
+        QCOMPARE(RunTool(GetEncoderPath(), {"-hide_banner", "-nostdin", "-y", "-v", "error", "-f",
+                                            "lavfi", "-i", "sine=duration=1", "-c:a", "libmp3lame",
+                                            song}),
+                 0);
+        const QString boosted = m_dir + "/boosted.mp3";
+        QVERIFY(WriteGainedMp3(song, boosted, 4));
+        const std::optional<Mp3GainMap> map = MapMp3Gains(ReadFileBytes(boosted));
+        QVERIFY(map);
+        QVERIFY(RecordMp3GainChange(boosted, 4, map->scan.minGain, map->scan.maxGain).ok);
+        QVERIFY(AudioFrameBytes(boosted) != AudioFrameBytes(song));
+        m_form->model()->addFiles({song, boosted});
+        m_form->showRunState(RunState::Idle);
+
+        // Only a file that records a change offers it, and not during a run.
+        std::unique_ptr<QMenu> unrecorded(m_form->makeListMenu(0));
+        QVERIFY(!menuAction(unrecorded.get(), "mnuUndoLossless")->isEnabled());
+        m_form->showRunState(RunState::Running);
+        std::unique_ptr<QMenu> running(m_form->makeListMenu(1));
+        QVERIFY(!menuAction(running.get(), "mnuUndoLossless")->isEnabled());
+        m_form->showRunState(RunState::Idle);
+        std::unique_ptr<QMenu> menu(m_form->makeListMenu(1));
+        QAction* undo = menuAction(menu.get(), "mnuUndoLossless");
+        QVERIFY(undo && undo->isEnabled());
+        QCOMPARE(undo->text(), QString("Undo lossless boost"));
+        undo->trigger();
+
+        QCOMPARE(m_form->model()->status(1), RowStatus::completedLosslessUndone());
+        QVERIFY(AudioFrameBytes(boosted) == AudioFrameBytes(song));
+        QVERIFY(!StepsToUndo(boosted));
     }
 
     void logsStayWithTheirRowsAndShowInTheDetails() {

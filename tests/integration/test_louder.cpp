@@ -9,6 +9,7 @@
 #include "engine/ffmpeg/CodecFacts.h"
 #include "engine/mp3/Mp3Frames.h"
 #include "engine/mp3/Mp3Gain.h"
+#include "platform/FileOperations.h"
 #include "settings/OptionTable.h"
 
 #include <cmath>
@@ -303,9 +304,16 @@ TEST_F(Louder, LosslessTakesItsFullStepsPastASilentLastGranule) {
                 << loudStatus.text().toStdString();
             EXPECT_LE(Measure(out + "/loud.mp3").samplePeakDb, -1.0);
         }
-        // Never re-encoded: the same bytes count, the same frames.
-        for (const char* name : {"quiet.mp3", "loud.mp3"})
-            EXPECT_EQ(QFileInfo(out + "/" + name).size(), QFileInfo(in + "/" + name).size()) << name;
+        // Never re-encoded: the same frames, as many bytes of them; only the
+        // tags gain the change's undo record.
+        const auto audioBytes = [](const QString& path) -> qsizetype {
+            const std::optional<Mp3Layout> layout = ReadMp3Layout(ReadFileBytes(path));
+            return layout ? layout->audioEnd - layout->audioBegin : -1;
+        };
+        for (const char* name : {"quiet.mp3", "loud.mp3"}) {
+            EXPECT_EQ(audioBytes(out + "/" + name), audioBytes(in + "/" + name)) << name;
+            EXPECT_GT(audioBytes(out + "/" + name), 0) << name;
+        }
         const double gained = Measure(out + "/quiet.mp3").meanDb - Measure(quiet).meanDb;
         EXPECT_NEAR(gained, 5 * kMp3GainStepDb, 0.3);
     }

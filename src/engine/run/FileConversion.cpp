@@ -180,6 +180,8 @@ std::optional<RowStatus> FileConversion::prepare() {
     m_inputPath = inputPath;
 
     m_analysisKind = AnalysisNeeded(options);
+    if (options.undoLosslessMp3)
+        return prepareLosslessUndo();
     if (LosslessPathAsked(options)) {
         QByteArray bytes = ReadFileBytes(inputPath);
         std::optional<Mp3GainMap> map = MapMp3Gains(bytes);
@@ -312,6 +314,8 @@ RowStatus FileConversion::finalStatus(const EncoderOutcome& outcome) {
 }
 
 RowStatus FileConversion::completedStatus() const {
+    if (m_undoingLossless)
+        return RowStatus::completedLosslessUndone();
     if (m_lossless) {
         const double applied = m_losslessSteps * kMp3GainStepDb;
         const double asked = m_losslessAskedSteps * kMp3GainStepDb;
@@ -390,6 +394,8 @@ void FileConversion::judge(const EncoderOutcome& outcome) {
 }
 
 std::optional<RowStatus> FileConversion::placeOutput() {
+    if (const std::optional<RowStatus> refused = settleLoudnessTags())
+        return refused;
     const QString wanted = m_outputPath;
     const QString source = m_sourcePath;
     OutputPlaces& outputs = m_run.outputs;

@@ -99,6 +99,13 @@ private:
     void judge(const EncoderOutcome& outcome);
     // Gives the complete partial its name; the row's status when that fails.
     std::optional<RowStatus> placeOutput();
+    // Whether the output's level differs from its source's, and the
+    // loudness values in its tags made true for it (FileConversionTags.cpp).
+    bool levelChanged() const;
+    std::optional<RowStatus> settleLoudnessTags();
+    // The steps that take back the source's recorded lossless change; the
+    // row's status when it records none that can be.
+    std::optional<RowStatus> prepareLosslessUndo();
     void finish(const RowStatus& status);
 
     Run m_run;
@@ -121,6 +128,7 @@ private:
     bool m_lossless = false;         // the MP3's own frames get the gain
     int m_losslessSteps = 0;
     int m_losslessAskedSteps = 0; // what the chosen boost comes to, before any cap
+    bool m_undoingLossless = false; // the steps take back an earlier lossless change
     // The source as read for the scan, with its map, when the edit follows at
     // once (no peak pass): the file is read and its frames are found once.
     // After a peak pass the file is read again rather than held meanwhile.

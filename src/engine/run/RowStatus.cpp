@@ -145,6 +145,8 @@ QString RowStatus::text() const {
         case Completion::MissedTarget:
             return Text(Msg::CompletedMissedTarget)
                 .arg(Signed(m_gainDb, 1), Lufs(m_reachedLufs, 1), Lufs(m_targetLufs, 0));
+        case Completion::LosslessUndone:
+            return Text(Msg::CompletedLosslessUndone);
         }
         break;
     case State::Failed:

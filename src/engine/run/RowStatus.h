@@ -33,6 +33,7 @@ public:
         Raised,         // a limited boost raised the level by gainDb(), measured
         PeaksLowered,   // only the peaks were lowered; the level changed by gainDb()
         MissedTarget,   // gainDb() brought it to reachedLufs(), not to targetLufs()
+        LosslessUndone, // an earlier lossless MP3 change was taken back
     };
     // Why a file failed.
     enum class Failure {
@@ -64,6 +65,7 @@ public:
     static RowStatus completedRaised(double gainDb);
     static RowStatus completedPeaksLowered(double levelChangeDb);
     static RowStatus completedMissedTarget(double gainDb, double reachedLufs, int targetLufs);
+    static RowStatus completedLosslessUndone() { return completed(Completion::LosslessUndone); }
     // Failure::Error takes its phrase through error().
     static RowStatus failed(Failure why);
     // A failure in the words of the encoder's log or of the system.

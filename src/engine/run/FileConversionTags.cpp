@@ -1,0 +1,85 @@
+// An output's loudness values, settled once its audio is final and before it
+// takes its name: whatever Loudmill changed the level of carries no gain that
+// spoke of the old level, and a lossless MP3 change leaves its undo record.
+
+#include "engine/run/FileConversion.h"
+
+#include "engine/run/BatchRun.h"
+
+#include "engine/ffmpeg/EncoderCommand.h"
+#include "engine/mp3/LameReplayGain.h"
+#include "engine/tags/LoudnessTags.h"
+#include "engine/tags/LosslessUndo.h"
+#include "engine/tags/Mp3GainRecord.h"
+#include "platform/Error.h"
+#include "platform/FileOperations.h"
+
+#include <QFileInfo>
+
+bool FileConversion::levelChanged() const {
+    if (m_lossless)
+        return m_losslessSteps != 0;
+    // A conversion at 100 % keeps the level: its tags are still true.
+    return m_plan && (m_plan->targetLufs() || m_plan->chosenPercent().value_or(100) != 100);
+}
+
+std::optional<RowStatus> FileConversion::settleLoudnessTags() {
+    if (!levelChanged())
+        return std::nullopt;
+    const bool mp3 = QFileInfo(m_partialPath).suffix().compare(QLatin1String("mp3"),
+                                                              Qt::CaseInsensitive) == 0;
+    QString why;
+    if (mp3 && !ClearLameReplayGainInFile(m_partialPath, &why)) {
+        m_log += QStringLiteral("\nLoudness tags: %1\n").arg(why);
+        return RowStatus::failed(RowStatus::Failure::CannotConvert);
+    }
+    TagPass pass;
+    if (m_lossless && m_losslessSteps != 0 && !m_undoingLossless) {
+        // The record's range is the file's as it is now.
+        std::optional<Mp3GainMap> map;
+        try {
+            map = MapMp3Gains(ReadFileBytes(m_partialPath));
+        } catch (const platform::Error&) {
+        }
+        pass = map ? RecordMp3GainChange(m_partialPath, m_losslessSteps, map->scan.minGain,
+                                         map->scan.maxGain)
+                   : TagPass{false, false, {}, QStringLiteral("the output cannot be read")};
+    } else {
+        pass = ClearLoudnessTags(m_partialPath);
+    }
+    if (!pass.removed.isEmpty())
+        m_log += QStringLiteral("\nLoudness tags removed (no longer true): %1\n")
+                     .arg(pass.removed.join(QStringLiteral(", ")));
+    if (!pass.read || !pass.ok)
+        m_log += QStringLiteral("\nLoudness tags: %1\n").arg(pass.why);
+    if (!pass.ok)
+        return RowStatus::failed(RowStatus::Failure::CannotConvert);
+    return std::nullopt;
+}
+
+std::optional<RowStatus> FileConversion::prepareLosslessUndo() {
+    QString why;
+    std::optional<int> steps = StepsToUndo(m_inputPath, &why);
+    // The frames stay MP3 frames: any other output name would mislead.
+    if (steps && GetOutputExtension(m_run.options).compare(QLatin1String("mp3"),
+                                                           Qt::CaseInsensitive) != 0) {
+        steps.reset();
+        why = QStringLiteral("an undone MP3 stays an MP3: choose MP3 as the output format");
+    }
+    if (!steps) {
+        m_log += why + QLatin1Char('\n');
+        m_run.rows.setLog(m_row, m_log);
+        deleteStagingCopy();
+        m_stagingPath.clear();
+        ForceDeleteFile(m_partialPath);
+        m_partialPath.clear();
+        return RowStatus::failed(RowStatus::Failure::CannotConvert);
+    }
+    // The same edit as the boost, the other way: nothing is measured first.
+    m_lossless = true;
+    m_undoingLossless = true;
+    m_losslessSteps = *steps;
+    m_losslessAskedSteps = *steps;
+    m_analysisKind = AnalysisKind::None;
+    return std::nullopt;
+}

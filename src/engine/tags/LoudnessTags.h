@@ -1,0 +1,28 @@
+#pragma once
+
+// The loudness values players obey, read and written with TagLib after the
+// encode, on the partial output before it takes its name. A file whose level
+// Loudmill changed keeps its other tags and covers, but no value that spoke
+// of its old level: ReplayGain gains and peaks, R128 gains, ID3v2 relative
+// volume frames and Sound Check values.
+
+#include <QString>
+#include <QStringList>
+
+// What a pass over a file's tags did.
+struct TagPass {
+    bool ok = true;      // false: the tags could not be written (the file may be damaged)
+    bool read = true;    // false: TagLib could not read the file; nothing was changed
+    QStringList removed; // the keys taken out, as the file named them
+    QString why;         // when not ok or not read, in English, for the file's log
+};
+
+// A key that holds a loudness value: REPLAYGAIN_*, R128_*, MP3GAIN_*
+// (the undo record of a lossless change) and iTunNORM, in any case.
+bool IsLoudnessKey(const QString& key);
+
+// Takes every loudness value out of the file's tags (ID3v2 and APEv2 in MP3,
+// ID3v2 in WAV, Vorbis comments in FLAC, OGG and Opus, iTunes atoms in M4A,
+// attributes in WMA), chosen by the file's extension; other formats hold no
+// tags of ours. The file is written only when something was taken out.
+TagPass ClearLoudnessTags(const QString& path);

@@ -1,0 +1,259 @@
+// Loudness values in the tags of what a run writes: a file whose level the
+// run changed carries no gain or peak of its source's (ReplayGain, R128,
+// RVA2, the LAME header's field, an old lossless record), while its title and
+// cover stay. The sources are made here with FFmpeg and TagLib.
+
+#include "BatchFixture.h"
+#include "Referee.h"
+#include "engine/tags/Mp3GainRecord.h"
+#include "engine/tags/TagLibFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <climits>
+
+#include <apetag.h>
+#include <id3v2tag.h>
+#include <mp4file.h>
+#include <mpegfile.h>
+#include <relativevolumeframe.h>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Tagged title");
+
+// The tags a ReplayGain or R128 tagger leaves, as FFmpeg writes them.
+const QStringList kLoudnessMetadata = {
+    "-metadata", "REPLAYGAIN_TRACK_GAIN=+9.00 dB", "-metadata", "REPLAYGAIN_TRACK_PEAK=0.100000",
+    "-metadata", "replaygain_album_gain=+8.50 dB", "-metadata", "REPLAYGAIN_ALBUM_PEAK=0.120000"};
+
+bool Ffmpeg(const QStringList& arguments) {
+    QString output;
+    const int code = RunTool(GetEncoderPath(), QStringList{"-hide_banner", "-nostdin", "-y", "-v", "error"} + arguments, &output);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    return code == 0;
+}
+
+QJsonObject Probe(const QString& path) {
+    QString output;
+    RunTool("ffprobe", {"-v", "error", "-show_format", "-show_streams", "-of", "json", path}, &output);
+    return QJsonDocument::fromJson(output.toUtf8()).object();
+}
+
+// Every tag key FFmpeg reads from the file (format and streams), and whether
+// a stream carries ReplayGain side data (from the tags or the LAME header).
+struct ProbedTags {
+    QMap<QString, QString> tags; // keys in upper case
+    bool replayGainSideData = false;
+    bool cover = false;
+};
+
+ProbedTags ProbeTags(const QString& path) {
+    ProbedTags found;
+    const QJsonObject probe = Probe(path);
+    const auto take = [&](const QJsonObject& tags) {
+        for (auto it = tags.begin(); it != tags.end(); ++it)
+            found.tags.insert(it.key().toUpper(), it.value().toString());
+    };
+    take(probe["format"].toObject()["tags"].toObject());
+    for (const QJsonValue& stream : probe["streams"].toArray()) {
+        const QJsonObject s = stream.toObject();
+        take(s["tags"].toObject());
+        for (const QJsonValue& side : s["side_data_list"].toArray())
+            found.replayGainSideData |= side.toObject()["side_data_type"].toString() == "Replay Gain";
+        found.cover |= s["disposition"].toObject()["attached_pic"].toInt() == 1;
+    }
+    return found;
+}
+
+// The loudness keys among them, for the failure message.
+std::string LoudnessKeys(const ProbedTags& probed) {
+    QStringList keys;
+    for (const QString& key : probed.tags.keys())
+        if (IsLoudnessKey(key))
+            keys << key;
+    return keys.join(", ").toStdString();
+}
+
+// The iTunes freeform atoms of an M4A, which FFmpeg does not show.
+std::string Mp4FreeformKeys(const QString& path) {
+    TagLib::MP4::File file(QFile::encodeName(path).constData());
+    QStringList keys;
+    if (file.isValid() && file.tag())
+        for (const auto& item : file.tag()->itemMap())
+            if (FromTagLib(item.first).startsWith("----:"))
+                keys << FromTagLib(item.first);
+    return keys.join(", ").toStdString();
+}
+
+// The output gain in an Ogg Opus file's identification header (dB * 256).
+int OpusHeaderGain(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return INT_MIN;
+    const QByteArray head = file.read(4096);
+    const int at = head.indexOf("OpusHead");
+    if (at < 0 || at + 18 > head.size())
+        return INT_MIN;
+    return qint16(quint8(head[at + 16]) | (quint8(head[at + 17]) << 8));
+}
+
+struct TagCase {
+    const char* name;
+    const char* format; // the source's and the output's
+    int percent;        // 0: to -16 LUFS
+    bool lossless;
+    bool cover;         // the source has one
+};
+void PrintTo(const TagCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const TagCase kCases[] = {
+    {"Mp3ReEncoded", "mp3", 250, false, true},
+    {"Mp3Lossless", "mp3", 250, true, true},
+    {"FlacBoosted", "flac", 250, false, true},
+    {"OggToLoudness", "ogg", 0, false, false},
+    {"OpusBoosted", "opus", 250, false, false},
+    {"M4aBoosted", "m4a", 250, false, true},
+    {"WmaBoosted", "wma", 250, false, false},
+};
+
+class LoudnessTagsTest : public BatchTest<>, public ::testing::WithParamInterface<TagCase> {
+protected:
+    static void SetUpTestSuite() {
+        s_src = MakeTestFolder("tag-sources");
+        Ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x64:d=1", "-frames:v", "1", s_src + "/cover.png"});
+    }
+
+    // A tone in `format` with a title, loudness values and, when asked, a cover.
+    QString makeSource(const TagCase& c) {
+        const QString format = c.format;
+        const QString path = in + "/source." + format;
+        QStringList args{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"};
+        if (c.cover)
+            args << "-i" << s_src + "/cover.png";
+        args << "-map" << "0:a";
+        if (c.cover)
+            args << "-map" << "1:v" << "-c:v" << (format == "m4a" ? "mjpeg" : "png")
+                 << "-disposition:v" << "attached_pic";
+        args << "-af" << "volume=0.1,aformat=channel_layouts=stereo" << "-metadata"
+             << "title=" + kTitle << kLoudnessMetadata;
+        if (format == "opus")
+            args << "-metadata" << "R128_TRACK_GAIN=2304" << "-metadata" << "R128_ALBUM_GAIN=2048";
+        const QString first = format == "mp3" ? in + "/first.mp3" : path;
+        args << first;
+        if (!Ffmpeg(args))
+            return {};
+        if (format == "mp3") {
+            // Encoded again, the tags' gain goes into the LAME header too, as
+            // FFmpeg writes it for any MP3 made from a tagged file.
+            if (!Ffmpeg({"-i", first, "-map", "0", "-c:v", "copy", "-c:a", "libmp3lame", path}))
+                return {};
+            QFile::remove(first);
+            TagLib::MPEG::File file(QFile::encodeName(path).constData());
+            auto* rva2 = new TagLib::ID3v2::RelativeVolumeFrame();
+            rva2->setIdentification("track");
+            rva2->setVolumeAdjustment(9.0f);
+            file.ID3v2Tag(true)->addFrame(rva2);
+            TagLib::APE::Tag* ape = file.APETag(true);
+            ape->addValue("REPLAYGAIN_TRACK_GAIN", "+9.00 dB");
+            ape->addValue("MP3GAIN_UNDO", "-002,-002,N");
+            ape->addValue("MP3GAIN_MINMAX", "100,180");
+            EXPECT_TRUE(file.save(TagLib::MPEG::File::AllTags, TagLib::File::StripNone,
+                                  TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate));
+        }
+        if (format == "m4a") {
+            // Taggers keep ReplayGain in freeform iTunes atoms, which FFmpeg does not write.
+            TagLib::MP4::File file(QFile::encodeName(path).constData());
+            TagLib::MP4::Tag* tag = file.tag();
+            tag->setItem("----:com.apple.iTunes:replaygain_track_gain", TagLib::StringList("+9.00 dB"));
+            tag->setItem("----:com.apple.iTunes:replaygain_track_peak", TagLib::StringList("0.100000"));
+            tag->setItem("----:com.apple.iTunes:iTunNORM", TagLib::StringList(" 00000100 00000100"));
+            EXPECT_TRUE(file.save());
+        }
+        return path;
+    }
+
+    static QString s_src;
+};
+QString LoudnessTagsTest::s_src;
+
+TEST_P(LoudnessTagsTest, OutputCarriesNoLoudnessValueOfItsSource) {
+    const TagCase& c = GetParam();
+    const QString source = makeSource(c);
+    ASSERT_FALSE(source.isEmpty());
+    const ProbedTags before = ProbeTags(source);
+    ASSERT_NE(LoudnessKeys(before), "") << "the source must carry loudness values";
+
+    options.formatIndex = FormatIndex(c.format);
+    options.changeVolume = true;
+    options.volumeIndex = c.percent ? VolumeIndex(c.percent) : 12; // 12: -16 LUFS
+    options.clipModeIndex = int(ClipMode::LimitPeaks);
+    options.changeBitrate = false;
+    options.changeSampleRate = false;
+    options.losslessMp3Boost = c.lossless;
+    rows.add(source);
+    run();
+    ASSERT_TRUE(rows.rows[0].status.isCompleted()) << rows.rows[0].log.toStdString();
+    const QString output = rows.rows[0].outputPath;
+    if (c.lossless)
+        EXPECT_EQ(rows.rows[0].status.completion(), RowStatus::Completion::Lossless);
+
+    const ProbedTags after = ProbeTags(output);
+    EXPECT_EQ(LoudnessKeys(after), "") << rows.rows[0].log.toStdString();
+    EXPECT_EQ(after.tags.value("TITLE"), kTitle);
+    EXPECT_FALSE(after.replayGainSideData) << "a gain left in the tags or the LAME header";
+    if (c.cover)
+        EXPECT_TRUE(after.cover);
+
+    const QString format = c.format;
+    if (format == "mp3") {
+        TagLib::MPEG::File file(QFile::encodeName(output).constData());
+        ASSERT_TRUE(file.isValid());
+        EXPECT_TRUE(!file.ID3v2Tag() || file.ID3v2Tag()->frameListMap()["RVA2"].isEmpty());
+        const TagLib::APE::Tag* ape = file.APETag();
+        const std::optional<Mp3GainUndo> undo = ReadMp3GainUndo(output);
+        if (c.lossless) {
+            // The source's record (-2) and this change (+5 steps at 250 %) together.
+            ASSERT_TRUE(undo);
+            EXPECT_EQ(Mp3GainUndoText(*undo).toStdString(), "+003,+003,N");
+            ASSERT_TRUE(ape);
+            EXPECT_FALSE(ape->itemListMap().contains("REPLAYGAIN_TRACK_GAIN"));
+            const QString minMax = FromTagLib(ape->itemListMap()["MP3GAIN_MINMAX"].toString());
+            EXPECT_TRUE(QRegularExpression("^\\d{3},\\d{3}$").match(minMax).hasMatch()) << minMax.toStdString();
+        } else {
+            // Frames made anew owe nothing to the old record.
+            EXPECT_FALSE(undo);
+        }
+    }
+    if (format == "opus")
+        EXPECT_EQ(OpusHeaderGain(output), 0);
+    if (format == "m4a") {
+        ASSERT_NE(Mp4FreeformKeys(source), "");
+        EXPECT_EQ(Mp4FreeformKeys(output), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTaggedFormat, LoudnessTagsTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<TagCase>& info) { return info.param.name; });
+
+// A conversion that keeps the level keeps its loudness values: they are still true.
+using PlainRunTest = BatchTest<>;
+
+TEST_F(PlainRunTest, UnchangedLevelKeepsLoudnessValues) {
+    const QString source = in + "/plain.flac";
+    ASSERT_TRUE(Ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=2"} +
+                       kLoudnessMetadata + QStringList{source}));
+    options.formatIndex = FormatIndex("flac");
+    options.changeVolume = false;
+    rows.add(source);
+    run();
+    ASSERT_TRUE(rows.rows[0].status.isCompleted());
+    EXPECT_EQ(ProbeTags(rows.rows[0].outputPath).tags.value("REPLAYGAIN_TRACK_GAIN"), "+9.00 dB");
+}
+
+} // namespace
