@@ -22,6 +22,8 @@ QList<QCommandLineOption> AllOptions() {
         {"clip", "Peaks past full scale.", "HOW"},
         {"lossless-mp3", "Lossless MP3 boost."},
         {"no-lossless-mp3", "No lossless MP3 boost."},
+        {"even-voices", "Even out voices."},
+        {"no-even-voices", "Do not even out voices."},
         {"bitrate", "Bitrate in kbit/s.", "KBPS"},
         {"rate", "Sampling frequency in Hz.", "HZ"},
         {"output", "Output folder.", "DIR"},
@@ -119,6 +121,10 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
         throw UsageError{QStringLiteral("--lossless-mp3 and --no-lossless-mp3: choose one")};
     if (parser.isSet("lossless-mp3") || parser.isSet("no-lossless-mp3"))
         a.losslessMp3 = parser.isSet("lossless-mp3");
+    if (parser.isSet("even-voices") && parser.isSet("no-even-voices"))
+        throw UsageError{QStringLiteral("--even-voices and --no-even-voices: choose one")};
+    if (parser.isSet("even-voices") || parser.isSet("no-even-voices"))
+        a.evenVoices = parser.isSet("even-voices");
     if (parser.isSet("if-exists"))
         a.ifOutputExistsIndex =
             WordIndex("if-exists", parser.value("if-exists"), {"number", "replace", "skip"});
@@ -178,6 +184,8 @@ void BatchArguments::applyTo(Options& options) const {
         options.clipModeIndex = *clipModeIndex;
     if (losslessMp3)
         options.losslessMp3Boost = *losslessMp3;
+    if (evenVoices)
+        options.evenVoices = *evenVoices;
     if (ifOutputExistsIndex)
         options.ifOutputExistsIndex = *ifOutputExistsIndex;
     if (outputFolder) {
@@ -257,6 +265,10 @@ QString BatchHelpText() {
         "                       for that file) or clip (let them clip)\n"
         "  --lossless-mp3       MP3 to MP3: change the level without re-encoding\n"
         "  --no-lossless-mp3    MP3 to MP3: always re-encode\n"
+        "  --even-voices        speech: bring quiet and far voices up to the loud ones\n"
+        "                       before the volume or loudness (lectures, meetings, memos;\n"
+        "                       not meant for music)\n"
+        "  --no-even-voices     leave the voices' levels as they are\n"
         "  --bitrate KBPS       32 48 80 96 112 128 160 192 240 256 320\n"
         "  --rate HZ            32000, 44100 or 48000\n"
         "\n"

@@ -29,6 +29,8 @@ struct Options {
     bool losslessMp3Boost = OptionEntries::LosslessMp3Boost.defaultNumber != 0;
     int filesAtOnceIndex = OptionEntries::FilesAtOnce.defaultNumber;
     int ifOutputExistsIndex = OptionEntries::IfOutputExists.defaultNumber;
+    // A speech leveller before the volume choice (see LevelPlan).
+    bool evenVoices = OptionEntries::EvenVoices.defaultNumber != 0;
 
     // The same fields reached through their table entry, for the code that
     // handles every option alike (loading, storing, binding controls). An

@@ -47,6 +47,10 @@ inline constexpr Message CompletedAlreadyLoudest{
     "sMex11", "Completed! (already as loud as it can be without clipping)"};
 // %1: the gain with its sign and one decimal, %2: the target in LUFS.
 inline constexpr Message CompletedToLoudness{"sMex12", "Completed! (%1 dB to %2 LUFS)"};
+// The voice leveller ran before the volume choice; %1: the target in LUFS.
+inline constexpr Message CompletedVoicesEvened{"sVoicesEvened", "Completed! (voices evened)"};
+inline constexpr Message CompletedVoicesToLoudness{"sVoicesEvenedToLoudness",
+                                                   "Completed! (voices evened, %1 LUFS)"};
 inline constexpr Message NeedsTooMuchGain{
     "sError10", "Not converted: it would need more than +30 dB to reach the loudness target"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};

@@ -51,7 +51,9 @@ bool IsRegularFile(const QString& path) {
 // MP3 to MP3 at a percentage, no new bitrate or rate.
 bool LosslessPathAsked(const Options& options) {
     const FormatItem* format = options.format();
-    return options.losslessMp3Boost && options.volumePercent() && format &&
+    // Evening the voices changes the samples themselves: the frames' gain
+    // field cannot do it, so such a file is encoded.
+    return options.losslessMp3Boost && !options.evenVoices && options.volumePercent() && format &&
            QLatin1String(format->extension) == QLatin1String("mp3") && !options.bitrateKbps() &&
            !options.sampleRateHz();
 }
@@ -320,12 +322,17 @@ RowStatus FileConversion::completedStatus() const {
     }
     const LevelPlan& plan = *m_plan;
     if (const std::optional<int> target = plan.targetLufs()) {
+        // The gain is the levelled audio's, of no meaning against the source.
+        if (plan.verdict() == LoudnessVerdict::Normalize && plan.evensVoices())
+            return RowStatus::completedVoicesToLoudness(plan.gainDb(), *target);
         if (plan.verdict() == LoudnessVerdict::Normalize)
             return RowStatus::completedToLoudness(plan.gainDb(), *target);
         if (plan.verdict() == LoudnessVerdict::LeaveAsIs)
             return RowStatus::completedSilent();
         return RowStatus::completed();
     }
+    if (plan.evensVoices())
+        return RowStatus::completedVoicesEvened();
     const int chosen = plan.chosenPercent().value_or(100);
     if (const std::optional<int> percent = plan.appliedBoostPercent()) {
         if (*percent <= 100 && chosen > 100)

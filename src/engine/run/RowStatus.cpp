@@ -23,6 +23,12 @@ QString Signed(double value, int decimals) {
     return (value < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + digits;
 }
 
+// A target as the volume list writes it: "−16", with a real minus sign.
+QString TargetText(int lufs) {
+    return lufs < 0 ? QString(QChar(0x2212)) + InterfaceLocale().toString(-lufs)
+                    : InterfaceLocale().toString(lufs);
+}
+
 // A known phrase: its reason in the selected language, the phrase after it
 // for whoever searches the web for it. An unknown one (a system error's own
 // words) after "Error:" as it is.
@@ -63,6 +69,12 @@ RowStatus RowStatus::completedToLoudness(double gainDb, int targetLufs) {
     RowStatus status = completed(Completion::ToLoudness);
     status.m_gainDb = gainDb;
     status.m_targetLufs = targetLufs;
+    return status;
+}
+
+RowStatus RowStatus::completedVoicesToLoudness(double gainDb, int targetLufs) {
+    RowStatus status = completedToLoudness(gainDb, targetLufs);
+    status.m_completion = Completion::VoicesToLoudness;
     return status;
 }
 
@@ -110,12 +122,12 @@ QString RowStatus::text() const {
                      InterfaceLocale().toString(m_askedDb, 'f', 1));
         case Completion::AlreadyLoudest:
             return Text(Msg::CompletedAlreadyLoudest);
-        case Completion::ToLoudness: {
-            const QString target = m_targetLufs < 0 ? QString(QChar(0x2212)) +
-                                                          InterfaceLocale().toString(-m_targetLufs)
-                                                    : InterfaceLocale().toString(m_targetLufs);
-            return Text(Msg::CompletedToLoudness).arg(Signed(m_gainDb, 1), target);
-        }
+        case Completion::ToLoudness:
+            return Text(Msg::CompletedToLoudness).arg(Signed(m_gainDb, 1), TargetText(m_targetLufs));
+        case Completion::VoicesEvened:
+            return Text(Msg::CompletedVoicesEvened);
+        case Completion::VoicesToLoudness:
+            return Text(Msg::CompletedVoicesToLoudness).arg(TargetText(m_targetLufs));
         }
         break;
     case State::Failed:

@@ -30,6 +30,8 @@ public:
         LosslessPart,   // losslessDb() of the asked askedDb(): more would clip
         AlreadyLoudest, // a boost was asked, none could be applied without clipping
         ToLoudness,     // gainDb() brought it to targetLufs()
+        VoicesEvened,   // the voice leveller ran, then the chosen boost
+        VoicesToLoudness, // the voice leveller ran, then gainDb() to targetLufs()
     };
     // Why a file failed.
     enum class Failure {
@@ -58,6 +60,8 @@ public:
     static RowStatus completedLosslessPart(double db, double askedDb);
     static RowStatus completedAlreadyLoudest() { return completed(Completion::AlreadyLoudest); }
     static RowStatus completedToLoudness(double gainDb, int targetLufs);
+    static RowStatus completedVoicesEvened() { return completed(Completion::VoicesEvened); }
+    static RowStatus completedVoicesToLoudness(double gainDb, int targetLufs);
     // Failure::Error takes its phrase through error().
     static RowStatus failed(Failure why);
     // A failure in the words of the encoder's log or of the system.
