@@ -10,7 +10,9 @@ the built program (build/bin/loudmill): its FFmpeg beside it does every
 measurement, and the "after" rows are the program's own outputs (--batch).
 With "candidates" the leveller chains that were compared are measured
 instead, each through the same two passes the program makes (measure after
-the chain, one gain to the target, the limiter), written as WAV.
+the chain, one gain to the target, the limiter), written as WAV. With
+"speed" every case is converted to MP3 in five ways, one file at a time, and
+the CPU time of the program with its encoders is printed (median of three).
 
 Metrics, per file:
   spread  P10 to P95 of ebur128's short-term loudness (3 s windows, every
@@ -145,33 +147,39 @@ def table(tools, cases):
                       measure(tools, os.path.join(even_dir, stem))))
 
 
-# The chains compared; the first is what the program uses.
+# The chains compared, the program's last; "+gate": the pause gate 3 dB
+# under the levelled loudness, as the program sets it for a target.
+HP = "highpass=f=75,"
 CANDIDATES = [
-    ("dynaudnorm f=500 g=31 m=10 t=0.01 + hp75",
-     "highpass=f=75,dynaudnorm=f=500:g=31:p=0.5:m=10:t=0.01"),
-    ("speechnorm e=6.25 r=0.0001 l=1 + hp75",
-     "highpass=f=75,speechnorm=e=6.25:r=0.0001:l=1:p=0.5"),
-    ("speechnorm e=12.5 (default) + hp75",
-     "highpass=f=75,speechnorm=e=12.5:r=0.0001:l=1:p=0.5"),
-    ("dynaudnorm defaults (m=10 f=500 g=31)", "dynaudnorm=p=0.5"),
+    ("dynaudnorm peak, slow (15.5 s)", HP + "dynaudnorm=f=500:g=31:p=0.5:m=10:t=0.01", False),
+    ("dynaudnorm peak, 6 s", HP + "dynaudnorm=f=400:g=15:p=0.95:m=15:t=0.003", False),
+    ("speechnorm e=12.5", HP + "speechnorm=e=12.5:r=0.001:l=1:p=0.5", False),
+    ("dynaudnorm rms, 6 s", HP + "dynaudnorm=f=400:g=15:p=0.95:m=15:r=0.1:t=0.003", False),
+    ("dynaudnorm rms, 3.3 s", HP + "dynaudnorm=f=300:g=11:p=0.95:m=15:r=0.1:t=0.003", False),
+    ("dynaudnorm rms, 4.5 s", HP + "dynaudnorm=f=350:g=13:p=0.95:m=15:r=0.1:t=0.003", False),
+    ("dynaudnorm rms, 4.5 s +gate", HP + "dynaudnorm=f=350:g=13:p=0.95:m=15:r=0.1:t=0.003", True),
 ]
 
 
 def candidates(tools, cases):
+    limiter = "alimiter=limit=0.84:attack=10:release=100:level=false:latency=1"
+    ff = [tools.ffmpeg, "-hide_banner", "-loglevel", "error", "-y"]
     with tempfile.TemporaryDirectory() as work:
-        for label, chain in CANDIDATES:
-            print("\n%s: %s" % (label, chain))
+        out = os.path.join(work, "out.wav")
+        plain = os.path.join(work, "plain.wav")
+        for label, chain, gate in CANDIDATES:
+            print("\n%s: %s%s" % (label, chain, " + gate" if gate else ""))
             for name, path in cases:
                 before = measure(tools, path)
-                integrated, _, _ = tools.loudness(path, chain)
-                gain = TARGET - integrated
-                out = os.path.join(work, "out.wav")
-                plain = os.path.join(work, "plain.wav")
-                limiter = "alimiter=limit=0.84:attack=10:release=100:level=false:latency=1"
-                run([tools.ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-i", path, "-af",
-                     "%s,volume=%.2fdB,%s" % (chain, gain, limiter), out])
-                run([tools.ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-i", path, "-af",
-                     "volume=%.2fdB,%s" % (TARGET - before["I"], limiter), plain])
+                run(ff + ["-i", path, "-af", "volume=%.2fdB,%s" % (TARGET - before["I"], limiter),
+                          plain])
+                levelled, _, _ = tools.loudness(path, chain)
+                full = chain
+                if gate:
+                    full += (",agate=threshold=%.4f:ratio=4:range=0.0625:attack=10:release=300"
+                             % 10 ** ((levelled - 3) / 20))
+                run(ff + ["-i", path, "-af", "%s,volume=%.2fdB,%s"
+                          % (full, TARGET - levelled, limiter), out])
                 print(row(name, before, measure(tools, plain), measure(tools, out)))
 
 
@@ -183,6 +191,8 @@ def main():
     cases = make_cases(tools, sys.argv[1])
     if sys.argv[3:] == ["candidates"]:
         candidates(tools, cases)
+    elif sys.argv[3:] == ["speed"]:
+        speed(tools, cases)
     else:
         table(tools, cases)
     return 0
