@@ -512,9 +512,12 @@ TEST(EncoderArguments, VoiceLevellerGoesFirst) {
         ASSERT_GE(filter, 0) << even.join(' ').toStdString();
         const qsizetype before = plain.indexOf("-af");
         QStringList expected = plain;
-        if (before >= 0)
+        const qsizetype vol = plain.indexOf("-vol");
+        if (vol >= 0) // the boost after the leveller, not where "-vol" puts it
+            expected.replace(vol, "-af"), expected.replace(vol + 1, chain + ",volume=2.5");
+        else if (before >= 0)
             expected[before + 1] = chain + "," + plain[before + 1];
-        else // a chain of its own right after the input, before "-vol"
+        else // a chain of its own right after the input
             expected.insert(plain.indexOf(kIn) + 1, "-af"),
                 expected.insert(plain.indexOf(kIn) + 2, chain);
         EXPECT_EQ(even, expected);

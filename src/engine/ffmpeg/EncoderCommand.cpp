@@ -44,7 +44,7 @@ QStringList LevelPiece(const LevelPlan& plan) {
 
 // The level words with the voice leveller first, when the plan evens
 // voices: put at the head of the filter chain (any volumedetect branch then
-// reads the levelled source), or as the chain of its own beside "-vol".
+// reads the levelled source), or as the chain of its own.
 QStringList VolumePiece(const LevelPlan& plan) {
     QStringList words = LevelPiece(plan);
     if (!plan.evensVoices())
@@ -52,6 +52,12 @@ QStringList VolumePiece(const LevelPlan& plan) {
     QString leveller = VoiceLevellerFilter();
     if (const std::optional<double> gate = plan.pauseGateDb())
         leveller += QLatin1Char(',') + PauseGateFilter(*gate);
+    // The encoder applies "-vol" where it reads the input, before any
+    // filter: the leveller would take the boost back. The same gain goes
+    // after it as a volume filter instead, still without a limiter.
+    if (plan.volume() == LevelPlan::Volume::EncoderVolume)
+        return {QStringLiteral("-af"), leveller + QStringLiteral(",volume=") +
+                                           FormatFactor(*plan.chosenPercent() / 100.0)};
     const int filter = words.indexOf(QStringLiteral("-af"));
     if (filter >= 0 && filter + 1 < words.size())
         words[filter + 1] = leveller + QLatin1Char(',') + words[filter + 1];
