@@ -23,6 +23,8 @@ QList<QCommandLineOption> AllOptions() {
         {"lossless-mp3", "Lossless MP3 boost."},
         {"no-lossless-mp3", "No lossless MP3 boost."},
         {"undo-lossless", "Undo recorded lossless MP3 boosts."},
+        {"even-voices", "Even out voices."},
+        {"no-even-voices", "Do not even out voices."},
         {"bitrate", "Bitrate in kbit/s.", "KBPS"},
         {"rate", "Sampling frequency in Hz.", "HZ"},
         {"output", "Output folder.", "DIR"},
@@ -128,6 +130,10 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
                 "--lossless-mp3 or --format other than mp3")};
         a.undoLossless = true;
     }
+    if (parser.isSet("even-voices") && parser.isSet("no-even-voices"))
+        throw UsageError{QStringLiteral("--even-voices and --no-even-voices: choose one")};
+    if (parser.isSet("even-voices") || parser.isSet("no-even-voices"))
+        a.evenVoices = parser.isSet("even-voices");
     if (parser.isSet("if-exists"))
         a.ifOutputExistsIndex =
             WordIndex("if-exists", parser.value("if-exists"), {"number", "replace", "skip"});
@@ -194,6 +200,8 @@ void BatchArguments::applyTo(Options& options) const {
         options.changeBitrate = false;
         options.changeSampleRate = false;
     }
+    if (evenVoices)
+        options.evenVoices = *evenVoices;
     if (ifOutputExistsIndex)
         options.ifOutputExistsIndex = *ifOutputExistsIndex;
     if (outputFolder) {
@@ -275,6 +283,10 @@ QString BatchHelpText() {
         "  --no-lossless-mp3    MP3 to MP3: always re-encode\n"
         "  --undo-lossless      MP3 to MP3: take back the lossless boost the file\n"
         "                       records (its frames as they were before it)\n"
+        "  --even-voices        speech: bring quiet and far voices up to the loud ones\n"
+        "                       before the volume or loudness (lectures, meetings, memos;\n"
+        "                       not meant for music)\n"
+        "  --no-even-voices     leave the voices' levels as they are\n"
         "  --bitrate KBPS       32 48 80 96 112 128 160 192 240 256 320\n"
         "  --rate HZ            32000, 44100 or 48000\n"
         "\n"

@@ -33,7 +33,7 @@ struct BatchArguments {
     // Batch: the options given, each set only when asked for.
     std::optional<int> formatIndex, volumeIndex, bitrateIndex, rateIndex, clipModeIndex,
         ifOutputExistsIndex, filesAtOnce;
-    std::optional<bool> losslessMp3;
+    std::optional<bool> losslessMp3, evenVoices;
     bool undoLossless = false;
     std::optional<QString> outputFolder; // absolute, cleaned
     bool sameFolder = false;

@@ -31,6 +31,10 @@ bool BoundInTheLoop(const OptionEntry& entry) {
     return &entry != &OptionEntries::Language;
 }
 
+constexpr const char* kEvenVoicesHint =
+    "For speech: brings quiet and far voices up to the loud ones before the volume is set. "
+    "Not meant for music, whose quiet and loud passages it would flatten.";
+
 } // namespace
 
 SettingsWindow::SettingsWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent)
@@ -203,6 +207,11 @@ void SettingsWindow::retranslate() {
     clipModeLabel->setText(text("FrmSettings.lblClipMode.Caption", "When the boost would clip:"));
     losslessMp3Box->setText(text("FrmSettings.cbxLosslessMp3Boost.Caption",
                                  "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)"));
+    evenVoicesBox->setText(text("FrmSettings.cbxEvenVoices.Caption",
+                                "Even out voices (lectures, meetings, memos)"));
+    // Said where the choice is made: a leveller meant for speech flattens
+    // music's dynamics too, and no analysis tells speech from music reliably.
+    evenVoicesBox->setToolTip(text("FrmSettings.cbxEvenVoices.Hint", kEvenVoicesHint));
     ifOutputExistsLabel->setText(
         text("FrmSettings.lblIfOutputExists.Caption", "If the output file already exists:"));
     filesAtOnceLabel->setText(text("FrmSettings.lblFilesAtOnce.Caption", "Files at once:"));

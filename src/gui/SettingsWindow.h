@@ -85,6 +85,7 @@ public:
     QLabel* clipModeLabel = nullptr;
     QComboBox* clipModeList = nullptr;
     QCheckBox* losslessMp3Box = nullptr;
+    QCheckBox* evenVoicesBox = nullptr;
     QComboBox* languageList = nullptr;
     QLabel* nextRunNote = nullptr;
     QPushButton* okButton = nullptr;

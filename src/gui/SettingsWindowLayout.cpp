@@ -210,6 +210,8 @@ void SettingsWindow::buildLayout() {
     clipModeList = MakeList(encodingPage, OptionEntries::ClipHandling);
     losslessMp3Box = MakeCheckBox(encodingPage, "cbxLosslessMp3Boost",
                                   "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)");
+    evenVoicesBox =
+        MakeCheckBox(encodingPage, "cbxEvenVoices", "Even out voices (lectures, meetings, memos)");
     {
         QVBoxLayout* layout = PageLayout(encodingPage);
         AddCaptioned(layout, formatLabel, formatList);
@@ -230,13 +232,15 @@ void SettingsWindow::buildLayout() {
         layout->addLayout(boost);
         layout->addSpacing(kGroupGap - 4);
         layout->addWidget(losslessMp3Box);
+        layout->addWidget(evenVoicesBox);
         layout->addStretch(1);
     }
     // The design states of the boxes above.
     bitrateList->setEnabled(false);
     rateList->setEnabled(false);
     QWidget* focusOrder[] = {bitrateList, rateList,  volumeList,   formatList,    bitrateBox,
-                             rateBox,     volumeBox, clipModeList, losslessMp3Box};
+                             rateBox,     volumeBox, clipModeList, losslessMp3Box,
+                             evenVoicesBox};
     for (size_t i = 1; i < std::size(focusOrder); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
 

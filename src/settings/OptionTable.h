@@ -128,6 +128,8 @@ inline constexpr OptionEntry FilesAtOnce{"cbFilesAtOnce", OptionKind::Index, 0, 
 // keeps them and numbers the new one.
 inline constexpr OptionEntry IfOutputExists{"cbIfOutputExists", OptionKind::Index, 0, "",
                                                [] { return Labels(IfOutputExistsList()); }};
+// Off in a store from before it existed: its files come out as they did.
+inline constexpr OptionEntry EvenVoices{"cbxEvenVoices", OptionKind::Flag, 0, ""};
 } // namespace OptionEntries
 
 // The language-file key of a list label: "FrmSettings.ComboBox2.Items[5]".

@@ -31,6 +31,7 @@ const std::vector<Field>& Fields() {
         {&LosslessMp3Boost, &Options::losslessMp3Boost},
         {&FilesAtOnce, nullptr, &Options::filesAtOnceIndex},
         {&IfOutputExists, nullptr, &Options::ifOutputExistsIndex},
+        {&EvenVoices, &Options::evenVoices},
     };
     return fields;
 }

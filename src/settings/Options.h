@@ -32,6 +32,8 @@ struct Options {
     // A run's action rather than a setting, never stored: each listed MP3
     // gets the lossless change it records taken back instead of a boost.
     bool undoLosslessMp3 = false;
+    // A speech leveller before the volume choice (see LevelPlan).
+    bool evenVoices = OptionEntries::EvenVoices.defaultNumber != 0;
 
     // The same fields reached through their table entry, for the code that
     // handles every option alike (loading, storing, binding controls). An

@@ -59,6 +59,10 @@ inline constexpr Message CompletedMissedTarget{"sCompletedMissedTarget",
                                                "Completed! (%1 dB to %2 LUFS instead of %3)"};
 inline constexpr Message CompletedLosslessUndone{"sLosslessUndone",
                                                  "Completed! (lossless boost undone)"};
+// The voice leveller ran before the volume choice; %1: the target in LUFS.
+inline constexpr Message CompletedVoicesEvened{"sVoicesEvened", "Completed! (voices evened)"};
+inline constexpr Message CompletedVoicesToLoudness{"sVoicesEvenedToLoudness",
+                                                   "Completed! (voices evened, %1 LUFS)"};
 inline constexpr Message NeedsTooMuchGain{
     "sError10", "Not converted: it would need more than +30 dB to reach the loudness target"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};

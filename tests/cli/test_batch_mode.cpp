@@ -230,6 +230,7 @@ TEST_F(BatchModeTest, FlagsReachTheRun) {
         QStringList flags;
         const char* output; // under the case's folder
         double gainDb;      // NaN: not measured
+        const char* says = nullptr; // in the row's status, when given
     } cases[] = {
         {{"--volume", "100"}, "x.mp3", 0.0},
         {{"--volume", "300", "--clip", "clip"}, "x.mp3", 20 * std::log10(3.0)},
@@ -238,6 +239,9 @@ TEST_F(BatchModeTest, FlagsReachTheRun) {
         {{"--name", "%FILENAME% louder", "--no-lossless-mp3"}, "x louder.mp3", NAN},
         {{"--if-exists", "number", "--bitrate", "64"}, nullptr, NAN},
         {{"--if-exists", "skip", "--lossless-mp3"}, "x.mp3", NAN},
+        {{"--loudness", "-16", "--even-voices"}, "x.mp3", NAN, "voices evened, \u221216 LUFS"},
+        {{"--volume", "200", "--even-voices"}, "x.mp3", NAN, "voices evened"},
+        {{"--loudness", "-16", "--no-even-voices"}, "x.mp3", NAN, "dB to \u221216 LUFS"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -253,6 +257,8 @@ TEST_F(BatchModeTest, FlagsReachTheRun) {
         }
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         EXPECT_EQ(FilesUnder(folder), QStringList{c.output});
+        if (c.says)
+            EXPECT_TRUE(QString::fromUtf8(r.out).contains(QString::fromUtf8(c.says))) << r.out.toStdString();
         if (!std::isnan(c.gainDb)) {
             EXPECT_NEAR(MeanVolumeDb(folder + "/" + c.output) - MeanVolumeDb(source), c.gainDb,
                         0.5);
@@ -309,6 +315,8 @@ TEST_F(BatchModeTest, UsageErrorsNameTheBadArgument) {
         {{"--batch", "--lossless-mp3", "--no-lossless-mp3", file}, "lossless"},
         {{"--batch", "--undo-lossless", "--volume", "200", file}, "--undo-lossless"},
         {{"--batch", "--undo-lossless", "--format", "ogg", file}, "--undo-lossless"},
+        {{"--batch", "--even-voices", "--no-even-voices", file}, "even-voices"},
+        {{"--even-voices", file}, "--even-voices: only with --batch"},
         {{"--batch", "--keep-tree", "--same-folder", file}, "--keep-tree"},
         {{"--batch", "--lang", "Klingon", file}, "Klingon"},
         {{"--batch", "--lang", "../English", file}, "--lang"},

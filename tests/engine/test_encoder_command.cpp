@@ -471,6 +471,67 @@ TEST(EncoderArguments, AnalysisPassFromTheOptions) {
     EXPECT_FALSE(read.peakDb.has_value());
 }
 
+// With voices evened the leveller heads every mode's chain, before any gain
+// and limiter (a target's with the pause gate under the levelled loudness),
+// and the level pass measures after it: whatever else a mode's words hold
+// stays as it is without the leveller.
+TEST(EncoderArguments, VoiceLevellerGoesFirst) {
+    FileAnalysis measured;
+    measured.loudnessLufs = -30.5;
+    measured.truePeakDb = -12.25;
+    measured.peakDb = -6.0;
+    const QString leveller = VoiceLevellerFilter();
+    const struct {
+        const char* name;
+        int volume;
+        ClipMode clip;
+        bool lossy;
+    } cases[] = {
+        {"let it clip", 3, ClipMode::LetClip, true},
+        {"lower", 3, ClipMode::LowerBoost, true},
+        {"limit, the source's level read", 3, ClipMode::LimitPeaks, true},
+        {"limit, lossless", 3, ClipMode::LimitPeaks, false},
+        {"target -16", 12, ClipMode::LimitPeaks, true},
+        {"no volume", -1, ClipMode::LimitPeaks, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options o = AllOff(c.lossy ? 0 : 1);
+        o.changeVolume = c.volume >= 0;
+        o.volumeIndex = std::max(0, c.volume);
+        o.clipModeIndex = int(c.clip);
+        const QStringList plain = BuildEncoderArguments(o, kIn, kOut, LevelPlan(o, measured));
+        o.evenVoices = true;
+        const LevelPlan plan(o, measured);
+        const QStringList even = BuildEncoderArguments(o, kIn, kOut, plan);
+        // Only a target knows the levelled loudness the pause gate sits under.
+        const bool target = o.loudnessTargetLufs().has_value();
+        EXPECT_EQ(plan.pauseGateDb(), target ? std::optional<double>(-33.5) : std::nullopt);
+        const QString chain =
+            target ? leveller + "," + PauseGateFilter(-33.5) : leveller;
+        const qsizetype filter = even.indexOf("-af");
+        ASSERT_GE(filter, 0) << even.join(' ').toStdString();
+        const qsizetype before = plain.indexOf("-af");
+        QStringList expected = plain;
+        const qsizetype vol = plain.indexOf("-vol");
+        if (vol >= 0) // the boost after the leveller, not where "-vol" puts it
+            expected.replace(vol, "-af"), expected.replace(vol + 1, chain + ",volume=2.5");
+        else if (before >= 0)
+            expected[before + 1] = chain + "," + plain[before + 1];
+        else // a chain of its own right after the input
+            expected.insert(plain.indexOf(kIn) + 1, "-af"),
+                expected.insert(plain.indexOf(kIn) + 2, chain);
+        EXPECT_EQ(even, expected);
+        if (o.changeVolume && AnalysisNeeded(o) != AnalysisKind::Probe) {
+            const QStringList pass = AnalysisArguments(o, kIn);
+            const qsizetype f = pass.indexOf("-af");
+            ASSERT_GE(f, 0);
+            EXPECT_TRUE(pass[f + 1] == leveller || pass[f + 1].startsWith(leveller + ","))
+                << pass[f + 1].toStdString();
+        }
+    }
+}
+
 // Paths are data, whatever they hold: each is one argument, unchanged, and
 // the shown string names them unchanged too. A source named after the
 // destination's placeholder must not be rewritten into the destination.

@@ -49,7 +49,8 @@ const char* const kOptionNames[] = {"edOutputDir",
                                     "cbClipMode",
                                     "cbxLosslessMp3Boost",
                                     "cbFilesAtOnce",
-                                    "cbIfOutputExists"};
+                                    "cbIfOutputExists",
+                                    "cbxEvenVoices"};
 
 bool Stored(const QString& name) {
     return StoredOptionValue(name).has_value();
@@ -467,6 +468,7 @@ private slots:
                                 << QStringList{"ComboBox1", "lblClipMode", "cbClipMode",
                                                "cbxLosslessMp3Boost"};
         QTest::newRow("lossless") << "cbxLosslessMp3Boost" << QStringList();
+        QTest::newRow("even voices") << "cbxEvenVoices" << QStringList();
     }
 
     void checkBoxesStoreAndApplyTheirRule() {

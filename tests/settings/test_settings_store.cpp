@@ -138,6 +138,32 @@ TEST_F(SettingsStore, EachChangeIsStoredAndAnnounced) {
     }
 }
 
+// Evening voices came later under a name of its own: a store from before
+// it, which holds every other option, loads it off and its own values as
+// they were; turning it on writes that one name and changes no other value.
+TEST_F(SettingsStore, EvenVoicesIsOffInAnOlderStoreAndStoredUnderItsOwnName) {
+    RegWriteInteger(OptionsKey, "ComboBox4", 4);
+    RegWriteInteger(OptionsKey, "ComboBox1", 12);
+    RegWriteBool(OptionsKey, "cbxLosslessMp3Boost", true);
+    RegWriteInteger(OptionsKey, "cbClipMode", 2);
+    const Options older = LoadStoredOptions();
+    EXPECT_FALSE(older.evenVoices);
+    EXPECT_EQ(StoredOptionNumber("cbxEvenVoices"), std::nullopt);
+
+    Settings settings;
+    EXPECT_EQ(settings.setFlag(OptionEntries::EvenVoices, true), std::nullopt);
+    EXPECT_EQ(StoredOptionNumber("cbxEvenVoices"), 1);
+    const Options reloaded = LoadStoredOptions();
+    EXPECT_TRUE(reloaded.evenVoices);
+    for (const OptionEntry* entry : AllOptionEntries()) {
+        if (entry == &OptionEntries::EvenVoices)
+            continue;
+        EXPECT_EQ(reloaded.flag(*entry), older.flag(*entry)) << entry->valueName;
+        EXPECT_EQ(reloaded.index(*entry), older.index(*entry)) << entry->valueName;
+        EXPECT_EQ(reloaded.text(*entry), older.text(*entry)) << entry->valueName;
+    }
+}
+
 // The main window's place goes through Settings like every stored value:
 // under its own names, the size as DWORDs and the widths as one text, read
 // back by the next session; a damaged or implausible value is none kept.

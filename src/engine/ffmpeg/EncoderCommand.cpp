@@ -20,7 +20,7 @@ struct CommandPieces {
     QStringList rate;
 };
 
-QStringList VolumePiece(const LevelPlan& plan) {
+QStringList LevelPiece(const LevelPlan& plan) {
     switch (plan.volume()) {
     case LevelPlan::Volume::Unchanged:
         break;
@@ -40,6 +40,30 @@ QStringList VolumePiece(const LevelPlan& plan) {
     }
     }
     return {};
+}
+
+// The level words with the voice leveller first, when the plan evens
+// voices: put at the head of the filter chain (any volumedetect branch then
+// reads the levelled source), or as the chain of its own.
+QStringList VolumePiece(const LevelPlan& plan) {
+    QStringList words = LevelPiece(plan);
+    if (!plan.evensVoices())
+        return words;
+    QString leveller = VoiceLevellerFilter();
+    if (const std::optional<double> gate = plan.pauseGateDb())
+        leveller += QLatin1Char(',') + PauseGateFilter(*gate);
+    // The encoder applies "-vol" where it reads the input, before any
+    // filter: the leveller would take the boost back. The same gain goes
+    // after it as a volume filter instead, still without a limiter.
+    if (plan.volume() == LevelPlan::Volume::EncoderVolume)
+        return {QStringLiteral("-af"), leveller + QStringLiteral(",volume=") +
+                                           FormatFactor(*plan.chosenPercent() / 100.0)};
+    const int filter = words.indexOf(QStringLiteral("-af"));
+    if (filter >= 0 && filter + 1 < words.size())
+        words[filter + 1] = leveller + QLatin1Char(',') + words[filter + 1];
+    else
+        words = QStringList{QStringLiteral("-af"), leveller} + words;
+    return words;
 }
 
 // The first audio stream and every cover picture, copied as it is; no other
@@ -157,11 +181,13 @@ AnalysisKind AnalysisNeeded(const Options& options) {
 }
 
 QStringList AnalysisArguments(const Options& options, const QString& inputPath) {
+    // A peak or a loudness is measured on the audio the gain will be given.
+    const QString before = options.evenVoices ? VoiceLevellerFilter() : QString();
     switch (AnalysisNeeded(options)) {
     case AnalysisKind::Peak:
-        return PeakAnalysisArguments(inputPath);
+        return PeakAnalysisArguments(inputPath, before);
     case AnalysisKind::Loudness:
-        return EbuAnalysisArguments(inputPath);
+        return EbuAnalysisArguments(inputPath, before);
     case AnalysisKind::Probe:
         return ProbeArguments(inputPath);
     case AnalysisKind::None:

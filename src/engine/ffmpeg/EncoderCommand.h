@@ -7,7 +7,9 @@
 //   - Limit the peaks: "-af volume=<factor>" and a limiter at the ceiling;
 //   - Lower the boost: "-af volume=<gain>";
 //   - a loudness target: "-af volume=<gain>dB", with the limiter when the
-//     plan limits; none for a file left at its level.
+//     plan limits; none for a file left at its level;
+//   - with voices evened, the voice leveller (VoiceLevellerFilter) before
+//     all of these, for a target followed by the pause gate (PauseGateFilter).
 
 #include "engine/levels/FileAnalysis.h"
 #include "engine/levels/LevelMeter.h"

@@ -66,7 +66,7 @@ std::optional<int> EncoderBitrateKbps(const Options& options, const SourceFacts&
 LevelPlan::LevelPlan(const Options& options, FileAnalysis measurement)
     : m_measured(std::move(measurement)), m_format(options.format()),
       m_percent(options.volumePercent()), m_targetLufs(options.loudnessTargetLufs()),
-      m_clipMode(options.clipMode()) {
+      m_clipMode(options.clipMode()), m_evenVoices(options.evenVoices) {
     m_bitrateKbps = EncoderBitrateKbps(options, m_measured.source);
     // WAV and FLAC limit with oversampled detection at the output's rate.
     if (m_format && IsLosslessFormat(*m_format))
@@ -184,6 +184,12 @@ void LevelPlan::decideLoudness(int targetLufs) {
     } else {
         m_gainDb = gain + m_correction.gainCorrectionDb;
     }
+}
+
+std::optional<double> LevelPlan::pauseGateDb() const {
+    if (!m_evenVoices || m_verdict != LoudnessVerdict::Normalize)
+        return std::nullopt;
+    return *m_measured.loudnessLufs - kPauseGateUnderLu;
 }
 
 std::optional<int> LevelPlan::appliedBoostPercent() const {

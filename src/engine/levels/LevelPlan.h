@@ -127,6 +127,13 @@ public:
 
     const FileAnalysis& measurement() const { return m_measured; }
 
+    // The voice leveller goes first in the encode's chain (and was in the
+    // analysis pass's, so the gain above is the levelled audio's).
+    bool evensVoices() const { return m_evenVoices; }
+    // With a target, the gate's threshold for the levelled pauses (dBFS),
+    // from the levelled loudness; nothing otherwise (PauseGateFilter).
+    std::optional<double> pauseGateDb() const;
+
 private:
     void decide();
     void decideLoudness(int targetLufs);
@@ -138,6 +145,7 @@ private:
     std::optional<int> m_percent;
     std::optional<int> m_targetLufs;
     ClipMode m_clipMode = ClipMode::LimitPeaks;
+    bool m_evenVoices = false;
 
     // Decided.
     Volume m_volume = Volume::Unchanged;

@@ -104,6 +104,22 @@ QStringList LimitArguments(double factor, double ceilingDb, int oversampleRateHz
     return {QStringLiteral("-af"), chain};
 }
 
+QString VoiceLevellerFilter() {
+    // Frames of 350 ms, the gain smoothed over 13 of them (4.5 s): a voice
+    // that changes for longer is followed, syllables and words are not.
+    // r: each frame's mean level, not its peak, is brought to -20 dBFS, so
+    // the gain follows loudness; m: at most +23.5 dB; t: frames of near
+    // silence get no gain of their own.
+    return QStringLiteral("highpass=f=75,dynaudnorm=f=350:g=13:p=0.95:m=15:r=0.1:t=0.003");
+}
+
+QString PauseGateFilter(double thresholdDb) {
+    // At most 24 dB down at 1:4 under the threshold, quick to open (10 ms)
+    // so no syllable's start is lost, slow to close (300 ms).
+    return QStringLiteral("agate=threshold=%1:ratio=4:range=0.0625:attack=10:release=300")
+        .arg(QString::number(std::pow(10.0, thresholdDb / 20.0), 'f', 4));
+}
+
 std::optional<double> ParseMeanLevelDb(const QString& log) {
     static const QRegularExpression line(QStringLiteral("mean_volume:\\s*(\\S+) dB"));
     return LastFiniteNumber(log, line);
@@ -130,11 +146,12 @@ static QStringList PipedAnalysis(const QString& inputPath, const QString& filter
     return arguments;
 }
 
-QStringList EbuAnalysisArguments(const QString& inputPath) {
+QStringList EbuAnalysisArguments(const QString& inputPath, const QString& before) {
     // framelog=info: a line every 100 ms with the momentary loudness, from
     // which a limited file's gain is predicted together with the meter's
     // peak of the same 100 ms (the job takes those lines out of the log).
-    return PipedAnalysis(inputPath, QStringLiteral("ebur128=framelog=info"));
+    const QString ebur128 = QStringLiteral("ebur128=framelog=info");
+    return PipedAnalysis(inputPath, before.isEmpty() ? ebur128 : before + QLatin1Char(',') + ebur128);
 }
 
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
@@ -180,8 +197,8 @@ std::optional<double> ParseIntegratedLoudness(const QString& log) {
     return SummaryValue(log, QStringLiteral("\\bI:\\s*(\\S+)\\s*LUFS"));
 }
 
-QStringList PeakAnalysisArguments(const QString& inputPath) {
-    return PipedAnalysis(inputPath);
+QStringList PeakAnalysisArguments(const QString& inputPath, const QString& before) {
+    return PipedAnalysis(inputPath, before);
 }
 
 QStringList QuickPeakArguments(const QString& inputPath) {

@@ -56,13 +56,32 @@ std::optional<double> ParseMaxLevelDb(const QString& log);
 // with the oversampling as above).
 QString LimiterFilter(double ceilingDb, int oversampleRateHz);
 
+// ---- Even out voices ----------------------------------------------------
+
+// The speech chain that goes before every level change when voices are
+// evened: a high-pass under the voice (rumble, handling, wind) and a slow
+// leveller that raises a quiet or far voice towards the loud one, its gain
+// capped and held below a threshold, so that pauses and room noise are not
+// pumped up. Chosen by measurement: docs/even-voices.md.
+QString VoiceLevellerFilter();
+
+// The levelled voice's pauses taken back down: the leveller raises a far
+// voice's room noise with it. A gate whose threshold lies kPauseGateUnderLu
+// under the levelled file's loudness, known once the analysis has measured
+// it; an absolute one would close on a whole quiet recording the leveller
+// could not raise (one shorter than its window).
+constexpr double kPauseGateUnderLu = 3.0;
+QString PauseGateFilter(double thresholdDb);
+
 // ---- Lower the boost ----------------------------------------------------
 
 // A first pass that reads the whole file and writes it decoded, as 32-bit
 // float WAV, to standard output, where the level meter reads its sample peak
 // (Metering::SamplePeak): a float source whose peaks pass 0 dBFS is measured
 // as it is (volumedetect would report 0 dB), at less cost than astats.
-QStringList PeakAnalysisArguments(const QString& inputPath);
+// `before`: filters the file goes through before it is measured (the
+// voice leveller), so the pass reads what the encode will boost.
+QStringList PeakAnalysisArguments(const QString& inputPath, const QString& before = {});
 
 // The lossless MP3 edit's peak pass, the quickest read of a decoded peak:
 // volumedetect on the float decoder's output (a quarter faster than astats).
@@ -104,7 +123,9 @@ constexpr double kLoudnessTruePeakDb = -1.5;
 // The first pass at the source's own rate: ebur128's integrated loudness and
 // its per-frame lines for predicting a limited file's gain, with the decoded
 // audio on standard output as 32-bit float WAV for the true-peak meter.
-QStringList EbuAnalysisArguments(const QString& inputPath);
+// `before` as for PeakAnalysisArguments: a target is reached on the audio
+// as the encode will have it.
+QStringList EbuAnalysisArguments(const QString& inputPath, const QString& before = {});
 
 // What ebur128 printed in its summary: "I: -19.2 LUFS".
 std::optional<double> ParseIntegratedLoudness(const QString& log);

@@ -54,7 +54,9 @@ bool IsRegularFile(const QString& path) {
 // MP3 to MP3 at a percentage, no new bitrate or rate.
 bool LosslessPathAsked(const Options& options) {
     const FormatItem* format = options.format();
-    return options.losslessMp3Boost && options.volumePercent() && format &&
+    // Evening the voices changes the samples themselves: the frames' gain
+    // field cannot do it, so such a file is encoded.
+    return options.losslessMp3Boost && !options.evenVoices && options.volumePercent() && format &&
            QLatin1String(format->extension) == QLatin1String("mp3") && !options.bitrateKbps() &&
            !options.sampleRateHz();
 }
@@ -329,19 +331,25 @@ RowStatus FileConversion::completedStatus() const {
     if (const std::optional<int> target = plan.targetLufs()) {
         if (plan.verdict() == LoudnessVerdict::Normalize) {
             // The row says what the decoded output measured, not the gain
-            // the encoder was given: a limiter and a lossy encoder change it.
+            // the encoder was given: a limiter, a lossy encoder and the
+            // voice leveller all change it.
             const std::optional<double> source = plan.measurement().loudnessLufs;
+            const bool voices = plan.evensVoices();
             if (!m_checkedLufs || !source)
-                return RowStatus::completedToLoudness(plan.gainDb(), *target);
+                return voices ? RowStatus::completedVoicesToLoudness(plan.gainDb(), *target)
+                              : RowStatus::completedToLoudness(plan.gainDb(), *target);
             const double change = *m_checkedLufs - *source;
             if (std::abs(*m_checkedLufs - *target) > kTargetClaimToleranceLu)
                 return RowStatus::completedMissedTarget(change, *m_checkedLufs, *target);
-            return RowStatus::completedToLoudness(change, *target);
+            return voices ? RowStatus::completedVoicesToLoudness(change, *target)
+                          : RowStatus::completedToLoudness(change, *target);
         }
         if (plan.verdict() == LoudnessVerdict::LeaveAsIs)
             return RowStatus::completedSilent();
         return RowStatus::completed();
     }
+    if (plan.evensVoices())
+        return RowStatus::completedVoicesEvened();
     const int chosen = plan.chosenPercent().value_or(100);
     if (const std::optional<int> percent = plan.appliedBoostPercent()) {
         if (*percent <= 100 && chosen > 100)

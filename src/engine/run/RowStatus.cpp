@@ -92,6 +92,12 @@ RowStatus RowStatus::completedMissedTarget(double gainDb, double reachedLufs, in
     return status;
 }
 
+RowStatus RowStatus::completedVoicesToLoudness(double gainDb, int targetLufs) {
+    RowStatus status = completedToLoudness(gainDb, targetLufs);
+    status.m_completion = Completion::VoicesToLoudness;
+    return status;
+}
+
 RowStatus RowStatus::failed(Failure why) {
     RowStatus status(State::Failed);
     status.m_failure = why;
@@ -147,6 +153,10 @@ QString RowStatus::text() const {
                 .arg(Signed(m_gainDb, 1), Lufs(m_reachedLufs, 1), Lufs(m_targetLufs, 0));
         case Completion::LosslessUndone:
             return Text(Msg::CompletedLosslessUndone);
+        case Completion::VoicesEvened:
+            return Text(Msg::CompletedVoicesEvened);
+        case Completion::VoicesToLoudness:
+            return Text(Msg::CompletedVoicesToLoudness).arg(Lufs(m_targetLufs, 0));
         }
         break;
     case State::Failed:

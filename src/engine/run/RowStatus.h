@@ -34,6 +34,8 @@ public:
         PeaksLowered,   // only the peaks were lowered; the level changed by gainDb()
         MissedTarget,   // gainDb() brought it to reachedLufs(), not to targetLufs()
         LosslessUndone, // an earlier lossless MP3 change was taken back
+        VoicesEvened,   // the voice leveller ran, then the chosen boost
+        VoicesToLoudness, // the voice leveller ran, then gainDb() to targetLufs()
     };
     // Why a file failed.
     enum class Failure {
@@ -66,6 +68,8 @@ public:
     static RowStatus completedPeaksLowered(double levelChangeDb);
     static RowStatus completedMissedTarget(double gainDb, double reachedLufs, int targetLufs);
     static RowStatus completedLosslessUndone() { return completed(Completion::LosslessUndone); }
+    static RowStatus completedVoicesEvened() { return completed(Completion::VoicesEvened); }
+    static RowStatus completedVoicesToLoudness(double gainDb, int targetLufs);
     // Failure::Error takes its phrase through error().
     static RowStatus failed(Failure why);
     // A failure in the words of the encoder's log or of the system.
