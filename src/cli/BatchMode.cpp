@@ -10,6 +10,7 @@
 #include "engine/run/RunEnd.h"
 #include "settings/Settings.h"
 #include "texts/InterfaceLanguage.h"
+#include "texts/LanguageLocale.h"
 #include "platform/FolderScan.h"
 #include "platform/Folders.h"
 
@@ -165,7 +166,7 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
     // Statuses in English for scripts, whatever the window shows.
     InterfaceLanguage language;
     if (!arguments.language.isEmpty()) {
-        language.setFile(LanguageFilePath(arguments.language));
+        language.setFile(LanguageFilePath(LanguageFileNameFor(arguments.language)));
         if (!QFileInfo(language.file()).isFile()) {
             const QStringList names = QDir(GetAppFolder() + "Langs")
                                           .entryList({"*.ini"}, QDir::Files, QDir::Name)
@@ -209,7 +210,7 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
     }
 
     BatchReport report(arguments.nullSeparated, !arguments.quiet);
-    BatchCounts counts;
+    RunCounts counts;
     // Nothing the user pointed at is left out without a word, and a run that
     // left something out did not do all it was asked.
     for (const QString& line : SkippedPathLines(skipped))
@@ -257,7 +258,7 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
         counts.add(status);
         if (arguments.quiet && !IsFailure(status))
             return;
-        if (!report.printRow(status.text(), rows.source(row), rows.output(row)))
+        if (!report.printRow(status.detailedText(), rows.source(row), rows.output(row)))
             stopSignals.take(SIGPIPE);
     };
     QObject::connect(&run, &BatchRun::rowFinished, &run, [&](int row, bool) {
@@ -282,12 +283,8 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
         app.exec();
     ticker.stop();
     // Rows a stop left unstarted are said to be so.
-    for (int row = 0; row < rows.rowCount(); ++row) {
-        if (rows.status(row).isReady()) {
-            rows.setStatus(row, RowStatus::notStarted());
-            print(row);
-        }
-    }
+    for (int row : MarkNotStartedRows(rows))
+        print(row);
     report.printSummary(counts);
     if (stopSignals.received() != 0)
         return stopSignals.exitStatus();

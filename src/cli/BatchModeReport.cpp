@@ -32,42 +32,20 @@ QString Clock(qint64 seconds) {
 
 } // namespace
 
-void BatchCounts::add(const RowStatus& status) {
-    switch (status.state()) {
-    case RowStatus::State::Completed:
-        ++completed;
-        break;
-    case RowStatus::State::Failed:
-        ++failed;
-        break;
-    case RowStatus::State::Stopped:
-        ++stopped;
-        break;
-    case RowStatus::State::NotStarted:
-    case RowStatus::State::Ready:
-    case RowStatus::State::Analysing:
-    case RowStatus::State::Converting:
-        ++notStarted;
-        break;
-    default:
-        // A file the run chose not to convert (its output exists).
-        ++skipped;
-        break;
-    }
-}
-
-QString BatchCounts::summary() const {
-    QString text =
-        QStringLiteral("%1 completed, %2 failed, %3 skipped").arg(completed).arg(failed).arg(skipped);
-    if (stopped > 0)
-        text += QStringLiteral(", %1 stopped").arg(stopped);
-    if (notStarted > 0)
-        text += QStringLiteral(", %1 not started").arg(notStarted);
+QString BatchSummary(const RunCounts& counts) {
+    QString text = QStringLiteral("%1 completed, %2 failed, %3 skipped")
+                       .arg(counts.completed)
+                       .arg(counts.failed)
+                       .arg(counts.skipped);
+    if (counts.stopped > 0)
+        text += QStringLiteral(", %1 stopped").arg(counts.stopped);
+    if (counts.notStarted > 0)
+        text += QStringLiteral(", %1 not started").arg(counts.notStarted);
     return text;
 }
 
 bool IsFailure(const RowStatus& status) {
-    BatchCounts counts;
+    RunCounts counts;
     counts.add(status);
     return !counts.allDone();
 }
@@ -150,7 +128,7 @@ void BatchReport::clearProgress() {
     m_progressShown = false;
 }
 
-void BatchReport::printSummary(const BatchCounts& counts) {
+void BatchReport::printSummary(const RunCounts& counts) {
     clearProgress();
-    WriteAll(STDERR_FILENO, counts.summary().toLocal8Bit() + '\n');
+    WriteAll(STDERR_FILENO, BatchSummary(counts).toLocal8Bit() + '\n');
 }

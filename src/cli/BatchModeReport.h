@@ -5,25 +5,14 @@
 // for scripts: a field never holds the separator that ends it.
 
 #include "engine/run/RowStatus.h"
+#include "engine/run/RunCounts.h"
 
 #include <QElapsedTimer>
 #include <QString>
 
-// How the files of a batch came out.
-struct BatchCounts {
-    int completed = 0;
-    int failed = 0;
-    int skipped = 0;
-    int stopped = 0;
-    int notStarted = 0;
-
-    void add(const RowStatus& status);
-    // Whether the files that were asked for all came out (skips allowed).
-    bool allDone() const { return failed == 0 && stopped == 0 && notStarted == 0; }
-    // "12 completed, 1 failed, 0 skipped", with the stopped and not started
-    // ones after it when there are any.
-    QString summary() const;
-};
+// "12 completed, 1 failed, 0 skipped", with the stopped and not started
+// ones after it when there are any: in English, for scripts.
+QString BatchSummary(const RunCounts& counts);
 
 // Whether a failed, stopped or not started file: what --quiet still prints.
 bool IsFailure(const RowStatus& status);
@@ -48,7 +37,7 @@ public:
     void printError(const QString& text);
     // The progress line, redrawn in place: a terminal only.
     void showProgress(int done, int total, double fraction);
-    void printSummary(const BatchCounts& counts);
+    void printSummary(const RunCounts& counts);
 
     bool outputClosed() const { return m_outputClosed; }
     bool showsProgress() const { return m_progress; }

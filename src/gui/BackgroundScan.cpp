@@ -1,5 +1,6 @@
 #include "gui/BackgroundScan.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <atomic>
@@ -52,6 +53,10 @@ bool BackgroundScan::start(const QStringList& sources, const FolderScanRequest& 
                     break;
             } else if (acceptFile && info.isFile() && acceptFile(source)) {
                 state->files.append(source);
+            } else if (acceptFile) {
+                // Named on its own and left out (gone, or no audio file):
+                // the user is told, never left to wonder.
+                state->skipped.add(QFile::encodeName(source), SkipReason::Unreadable);
             }
         }
     });

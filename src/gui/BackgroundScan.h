@@ -25,8 +25,8 @@ public:
 
     // Goes through the sources in order: a folder is scanned as `folders`
     // asks (its root replaced by the source), any other existing regular file
-    // is taken when `acceptFile` says so. One scan at a time: false when
-    // one is still going on.
+    // is taken when `acceptFile` says so, else (also when it is missing)
+    // noted as skipped. One scan at a time: false when one is still going on.
     bool start(const QStringList& sources, const FolderScanRequest& folders,
                FileFilter acceptFile = {});
     // Ends the scan as soon as possible; finished() still follows, reporting

@@ -72,6 +72,13 @@ void FileDetailsWindow::retranslate() {
     statusLabel->setText(Caption("FrmFileDetails.lblStatus.Caption", "Status:"));
     logLabel->setText(Caption("FrmFileDetails.lblLog.Caption", "Encoder log:"));
     closeButton->setText(Caption("FrmFileDetails.btnClose.Caption", "Close"));
+    // Screen readers name each field by its caption.
+    const std::pair<QLabel*, QWidget*> captioned[] = {
+        {fileLabel, fileEdit}, {statusLabel, statusEdit}, {logLabel, logView}};
+    for (const auto& [label, field] : captioned) {
+        label->setBuddy(field);
+        field->setAccessibleName(WithoutMnemonic(label->text()));
+    }
     // Shown while the log is empty.
     logView->setPlaceholderText(
         Caption("FrmFileDetails.sNoLog", "This file has not been converted in this session."));
@@ -83,7 +90,8 @@ void FileDetailsWindow::showRow(const FileListModel& model, int row) {
     retranslate();
     fileEdit->setText(model.folder(row) + model.caption(row));
     fileEdit->setCursorPosition(0);
-    statusEdit->setText(model.status(row).text());
+    // The encoder's phrase too, which the list leaves out.
+    statusEdit->setText(model.status(row).detailedText());
     statusEdit->setCursorPosition(0);
     const QString reason = model.status(row).reason();
     reasonLabel->setText(reason);

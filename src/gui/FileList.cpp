@@ -131,7 +131,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case ColSize:
             return FormatFileSize(row.bytes);
         case ColStatus:
-            return row.status.text();
+            // The tooltip adds the encoder's own phrase to a known failure.
+            return role == Qt::ToolTipRole ? row.status.detailedText() : row.status.text();
         }
     } else if (role == ProgressRole && index.column() == ColStatus) {
         return row.progress;

@@ -61,6 +61,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::connectControls() {
     connect(addFilesButton, &QPushButton::clicked, this, &MainWindow::chooseFilesToAdd);
+    connect(addFolderButton, &QPushButton::clicked, this, &MainWindow::chooseFolderToAdd);
     connect(removeButton, &QPushButton::clicked, this, &MainWindow::removeSelection);
     connect(clearButton, &QPushButton::clicked, this, &MainWindow::clearList);
     connect(startButton, &QPushButton::clicked, this, &MainWindow::startConverting);
@@ -72,10 +73,16 @@ void MainWindow::connectControls() {
          {SIGNAL(rowsInserted(QModelIndex, int, int)), SIGNAL(rowsRemoved(QModelIndex, int, int)),
           SIGNAL(modelReset())})
         connect(m_model, change, this, SLOT(forgetLastRun()));
+    // The buttons that need files follow the list however it changes.
+    for (const char* change :
+         {SIGNAL(rowsInserted(QModelIndex, int, int)), SIGNAL(rowsRemoved(QModelIndex, int, int)),
+          SIGNAL(modelReset())})
+        connect(m_model, change, this, SLOT(setListButtonsByRowCount()));
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &MainWindow::fitNameColumns);
 
     m_chooseFiles = &MainWindow::ChooseAudioFiles;
     m_notify = &ShowDesktopNotification;
+    setQuestionAsker(nullptr);
 }
 
 SettingsWindow* MainWindow::settingsWindow() {
@@ -91,14 +98,6 @@ void MainWindow::showSettings() {
     window->adjustSize();
     window->move(geometry().center() - window->rect().center());
     window->exec();
-}
-
-void MainWindow::openSocialPage() {
-    OpenUrl(ProductInfo::SocialPageUrl);
-}
-
-void MainWindow::openWebsite() {
-    OpenUrl(ProductInfo::WebsiteUrl);
 }
 
 void MainWindow::setFileChooser(FileChooser chooser) {

@@ -2,13 +2,15 @@
 
 #include "gui/QuitQuestion.h"
 
-// The main window: the banner with its two links, the file list, the
+// The main window: the banner, the file list, the
 // progress bar and the buttons. Handlers are thin: the list lives in
 // FileListModel and the conversion in BatchRun.
 
+#include "gui/ChosenRows.h"
 #include "gui/FileList.h"
 #include "gui/PowerOffCountdown.h"
 #include "engine/run/BatchRun.h"
+#include "engine/run/RunCounts.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -18,6 +20,7 @@
 #include <memory>
 
 class BackgroundScan;
+struct SkippedPaths;
 class QFrame;
 class QMenu;
 class QProgressBar;
@@ -67,6 +70,11 @@ public:
     using WarningSink = std::function<void(const QString& text)>;
     void setWarningSink(WarningSink sink);
 
+    // The yes/no questions at Start (converting finished files again,
+    // replacing originals); tests answer them. True means go on.
+    using Question = std::function<bool(QWidget* owner, const QString& text)>;
+    void setQuestionAsker(Question asker);
+
     // The question a close asks while files convert; tests answer it.
     void setQuitAsker(QuitAsker asker) { m_askQuit = std::move(asker); }
 
@@ -90,14 +98,13 @@ public:
     // ("Lv", "btnConvert"), which the language file's keys follow.
     ClickableLabel* bannerImage = nullptr;
     QFrame* bannerLine = nullptr;
-    ClickableLabel* socialPageLink = nullptr;
-    ClickableLabel* websiteLink = nullptr;
     QTableView* fileTable = nullptr;
     QProgressBar* progressBar = nullptr;
     QPushButton* startButton = nullptr;
     QPushButton* stopButton = nullptr;
     QPushButton* settingsButton = nullptr;
     QPushButton* addFilesButton = nullptr;
+    QPushButton* addFolderButton = nullptr; // the folder scan, as "Add folder..." in the menu
     QPushButton* removeButton = nullptr;
     QPushButton* clearButton = nullptr;
     // The last run's outcome under the bar, with a link to its output folder.
@@ -110,8 +117,6 @@ public slots:
     void startConverting();
     void stopConverting();
     void showSettings();
-    void openSocialPage();
-    void openWebsite();
     // "Add folder...": the folder scan window.
     void chooseFolderToAdd();
     // The details window for the row.
@@ -158,18 +163,25 @@ private:
     void placeWindow();
 
     void makeRun();
-    void setListButtonsByRowCount();
     void addScannedFiles(const QStringList& files);
     void addDroppedUrls(const QList<QUrl>& urls);
     void removeSelectedRows();
+    // "Convert again": the selected finished rows take part in the next run.
+    void convertSelectedAgain();
+    // The list rows the next run converts: those not completed, or all of
+    // them when every one is and the user says so; empty for none.
+    QList<int> rowsToConvert();
     void showListMenu(const QPoint& pos);
     void rememberPlace();
     void fitButtonsToText();
     void fitColumnsToTitles();
     void showRunSummary();
     void addWaitingPaths();
+    // Tells what a scan of dropped or handed paths had to leave out.
+    void reportSkippedPaths(const SkippedPaths& skipped);
 
 private slots:
+    void setListButtonsByRowCount();
     void fitNameColumns();
     void forgetLastRun();
 
@@ -181,18 +193,18 @@ private:
     bool m_runGoing = false; // from Start until the run is idle again
     CountdownRunEnd m_countdownRunEnd{this};
     RunEnd* m_runEnd = &m_countdownRunEnd;
+    std::unique_ptr<ChosenRows> m_runRows; // the rows the run converts
     std::unique_ptr<BatchRun> m_run;
     FileChooser m_chooseFiles;
     WarningSink m_warn;
     QuitAsker m_askQuit = AskStopAndQuit;
     bool m_closing = false;
-    int m_runCompleted = 0; // rows of the run going on, for its notification
-    int m_runFailed = 0;
+    Question m_ask;
+    RunCounts m_runCounts; // rows of the run going on, for its notification
     Notifier m_notify;
     ScanFolderWindow* m_scanFolder = nullptr;
     FileDetailsWindow* m_details = nullptr;
     BackgroundScan* m_dropScan = nullptr;
     QStringList m_waitingPaths;
-    int m_lastRunCompleted = 0;
-    int m_lastRunFailed = 0;
+    RunCounts m_lastRunCounts;
 };

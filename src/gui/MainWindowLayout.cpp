@@ -8,6 +8,7 @@
 #include "gui/StatusProgressDelegate.h"
 #include "settings/Settings.h"
 #include "texts/LanguageText.h"
+#include "texts/Messages.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -75,29 +76,8 @@ void MainWindow::buildBanner() {
     bannerLine->setFrameShadow(QFrame::Sunken);
     bannerLine->setFixedHeight(2);
 
-    socialPageLink = new ClickableLabel(bannerImage);
-    socialPageLink->setObjectName("Image2");
-    socialPageLink->setGeometry(333, 25, 61, 24);
-    socialPageLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    socialPageLink->setPixmap(QPixmap(":/images/thumbs-up.png"));
-    socialPageLink->setCursor(Qt::PointingHandCursor);
-    socialPageLink->setToolTip("Follow us on Facebook");
-    connect(socialPageLink, &ClickableLabel::clicked, this, &MainWindow::openSocialPage);
-
-    websiteLink = new ClickableLabel(ProductInfo::WebsiteHost, bannerImage);
-    websiteLink->setObjectName("lblVisitOurWebsite");
-    QFont linkFont = font();
-    linkFont.setBold(true);
-    linkFont.setUnderline(true);
-    websiteLink->setFont(linkFont);
-    // Sized to its text, so that the host name is never cut off, and centred
-    // on the line the banner draws it on whatever the font's height.
-    websiteLink->adjustSize();
-    websiteLink->move(432, 36 - websiteLink->height() / 2);
-    websiteLink->setStyleSheet("color: rgb(70, 109, 213);");
-    websiteLink->setCursor(Qt::PointingHandCursor);
-    websiteLink->setToolTip("Visit our website");
-    connect(websiteLink, &ClickableLabel::clicked, this, &MainWindow::openWebsite);
+    // The banner holds no links: the product has no page of its own to
+    // lead to yet, and a link to a placeholder address would mislead.
 }
 
 void MainWindow::buildList() {
@@ -155,11 +135,14 @@ void MainWindow::buildRunControls() {
     QFont bold = font();
     bold.setBold(true);
     startButton->setFont(bold);
+    startButton->setEnabled(false); // until files are listed
     stopButton = MakeButton(this, "btnStop", "Stop");
     stopButton->setEnabled(false);
     settingsButton = MakeButton(this, "btnSettings", "Settings");
     addFilesButton = MakeButton(this, "btnAddFiles", "Add");
     addFilesButton->setToolTip("Add new file");
+    // The folder scan, which otherwise only the list's menu and Ctrl+Shift+O reach.
+    addFolderButton = MakeButton(this, "btnAddFolder", "Add folder...");
     removeButton = MakeButton(this, "btnRemove", "Remove");
     removeButton->setToolTip("Remove selected items");
     removeButton->setEnabled(false);
@@ -175,6 +158,7 @@ void MainWindow::layOut() {
     auto* listButtons = new QHBoxLayout;
     listButtons->setSpacing(6);
     listButtons->addWidget(addFilesButton);
+    listButtons->addWidget(addFolderButton);
     listButtons->addWidget(removeButton);
     listButtons->addWidget(clearButton);
     listButtons->addStretch(1);
@@ -203,8 +187,9 @@ void MainWindow::layOut() {
     window->addLayout(body, 1);
 
     // Tab order: the list, then the buttons below it, then those above.
-    QWidget* order[] = {fileTable,      runSummaryLabel, startButton,  stopButton,
-                        settingsButton, addFilesButton,  removeButton, clearButton};
+    QWidget* order[] = {fileTable,      runSummaryLabel, startButton,     stopButton,
+                        settingsButton, addFilesButton,  addFolderButton, removeButton,
+                        clearButton};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -228,6 +213,7 @@ void MainWindow::retranslate() {
     addFilesButton->setText(text("Form1.btnAddFiles.Caption", "Add"));
     removeButton->setText(text("Form1.btnRemove.Caption", "Remove"));
     clearButton->setText(text("Form1.btnClearAll.Caption", "Clear"));
+    addFolderButton->setText(text("Form1.mnuAddFolder.Caption", "Add folder..."));
     addFilesButton->setToolTip(text("Form1.btnAddFiles.Hint", "Add new files"));
     removeButton->setToolTip(text("Form1.btnRemove.Hint", "Remove selected items"));
     clearButton->setToolTip(text("Form1.btnClearAll.Hint", "Clear all items"));
@@ -239,8 +225,8 @@ void MainWindow::retranslate() {
     m_model->setHeaderData(2, Qt::Horizontal, text("Form1.Lv.Columns[2].Caption", "Size"));
     m_model->setHeaderData(3, Qt::Horizontal, text("Form1.Lv.Columns[3].Caption", "Status"));
     m_model->recaptionStatuses();
-    socialPageLink->setToolTip(text("Form1.Image2.Hint", "Follow us on Facebook"));
-    websiteLink->setToolTip(text("Form1.lblVisitOurWebsite.Hint", "Visit our website"));
+    fileTable->setAccessibleName(Text(Msg::FileListName));
+    progressBar->setAccessibleName(Text(Msg::ProgressName));
     if (runSummaryLabel->isVisible())
         showRunSummary();
     fitButtonsToText();
@@ -262,8 +248,8 @@ void MainWindow::fitColumnsToTitles() {
 }
 
 void MainWindow::fitButtonsToText() {
-    for (QPushButton* button :
-         {addFilesButton, removeButton, clearButton, startButton, stopButton, settingsButton})
+    for (QPushButton* button : {addFilesButton, addFolderButton, removeButton, clearButton,
+                                startButton, stopButton, settingsButton})
         FitButtonToText(button, kButtonSize);
 }
 

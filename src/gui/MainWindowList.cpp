@@ -11,8 +11,10 @@
 #include "engine/run/RowStatus.h"
 #include "engine/tags/LosslessUndo.h"
 #include "texts/LanguageText.h"
+#include "texts/SkippedPathLines.h"
 #include "platform/FolderScan.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -63,19 +65,25 @@ void MainWindow::addDroppedUrls(const QList<QUrl>& urls) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
-        event->acceptProposedAction();
+    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning())
-        event->acceptProposedAction();
+    if (addFilesButton->isEnabled() && event->mimeData()->hasUrls() && !m_dropScan->isRunning()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
     if (!addFilesButton->isEnabled() || !event->mimeData()->hasUrls() || m_dropScan->isRunning())
         return;
-    event->acceptProposedAction();
+    // Only ever a copy: a source that offers Move would delete the originals.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     addDroppedUrls(event->mimeData()->urls());
 }
 
@@ -86,6 +94,30 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                            key->key() == Qt::Key_Space;
         if (opens && key->modifiers() == Qt::NoModifier && fileTable->currentIndex().isValid()) {
             showDetails(fileTable->currentIndex().row());
+            return true;
+        }
+        // The row menu from the keyboard, under the current row.
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey) {
+            const QModelIndex current = fileTable->currentIndex();
+            const QRect cell = fileTable->visualRect(current);
+            showListMenu(current.isValid() ? cell.bottomLeft() : QPoint(0, 0));
+            return true;
+        }
+        // Home and End go to the first and last file: in a list of rows,
+        // not to the first and last column of the row.
+        const bool ends = key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+        if (ends && !(key->modifiers() & Qt::ControlModifier) && m_model->rowCount() > 0) {
+            if (key->modifiers() & Qt::ShiftModifier) {
+                // The view extends the selection as for Ctrl+Shift+Home.
+                QKeyEvent whole(key->type(), key->key(), key->modifiers() | Qt::ControlModifier);
+                QCoreApplication::sendEvent(fileTable, &whole);
+            } else {
+                const int row = key->key() == Qt::Key_Home ? 0 : m_model->rowCount() - 1;
+                fileTable->setCurrentIndex(
+                    m_model->index(row, qMax(0, fileTable->currentIndex().column())));
+            }
             return true;
         }
     }
@@ -134,6 +166,13 @@ QMenu* MainWindow::makeListMenu(int row) {
     remove->setShortcut(QKeySequence(Qt::Key_Delete));
     remove->setEnabled(removeButton->isEnabled() && fileTable->selectionModel()->hasSelection());
     menu->addSeparator();
+    QAction* again = menu->addAction(text("Form1.mnuConvertAgain.Caption", "Convert again"), this,
+                                     &MainWindow::convertSelectedAgain);
+    again->setObjectName("mnuConvertAgain");
+    bool anyFinished = false;
+    for (const QModelIndex& index : fileTable->selectionModel()->selectedRows())
+        anyFinished = anyFinished || m_model->status(index.row()).isCompleted();
+    again->setEnabled(addFilesButton->isEnabled() && anyFinished);
     QAction* openFolder =
         menu->addAction(text("Form1.mnuOpenFolder.Caption", "Open containing folder"), this,
                         [this, row] { openContainingFolder(row); });
@@ -162,6 +201,15 @@ void MainWindow::showListMenu(const QPoint& pos) {
     QMenu* menu = makeListMenu(index.isValid() ? index.row() : -1);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(fileTable->viewport()->mapToGlobal(pos));
+}
+
+void MainWindow::convertSelectedAgain() {
+    if (!addFilesButton->isEnabled())
+        return; // a run owns the rows
+    for (const QModelIndex& index : fileTable->selectionModel()->selectedRows()) {
+        if (m_model->status(index.row()).isCompleted())
+            m_model->setStatus(index.row(), RowStatus::ready());
+    }
 }
 
 void MainWindow::openContainingFolder(int row) {
@@ -237,6 +285,7 @@ void MainWindow::addKeysAndDrops() {
             [this](const QStringList& files, bool cancelled, bool) {
                 if (!cancelled)
                     addScannedFiles(files);
+                reportSkippedPaths(m_dropScan->skipped());
                 addWaitingPaths();
             });
 }
@@ -261,6 +310,8 @@ void MainWindow::setListButtonsByRowCount() {
     const bool any = m_model->rowCount() > 0;
     removeButton->setEnabled(any);
     clearButton->setEnabled(any);
+    // Nothing to convert: Start waits for files rather than refusing.
+    startButton->setEnabled(any);
 }
 
 void MainWindow::chooseFilesToAdd() {
@@ -294,6 +345,20 @@ void MainWindow::addPaths(const QStringList& paths) {
     folders.patterns = PatternsForExtensions(InputExtensions());
     folders.recursive = true;
     m_dropScan->start(paths, folders, [](const QString& path) { return IsAudioFileName(path); });
+}
+
+void MainWindow::reportSkippedPaths(const SkippedPaths& skipped) {
+    if (skipped.isEmpty())
+        return;
+    const QString count =
+        TranslatedText(QStringLiteral("FrmScanFolder.sUnreadable"),
+                       QStringLiteral("%1 files or folders could not be read"))
+            .arg(skipped.count());
+    // On the line under the bar, as a run's outcome is: no box to dismiss
+    // for a stray file in a drop; the paths and reasons in its tooltip.
+    runSummaryLabel->setText(count.toHtmlEscaped());
+    runSummaryLabel->setToolTip(SkippedPathLines(skipped).join('\n'));
+    runSummaryLabel->show();
 }
 
 void MainWindow::addWaitingPaths() {

@@ -10,8 +10,11 @@
 #include "settings/Settings.h"
 #include "texts/LanguageLocale.h"
 #include "texts/Messages.h"
+#include "engine/run/FileConversion.h"
+#include "platform/Folders.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -25,22 +28,48 @@ void SetBarRange(QProgressBar* bar, int maximum) {
     bar->setRange(0, maximum > 0 ? maximum : 1);
 }
 
+// How many of the rows' sources the run would write over: with "Replace
+// it", an output named and placed as its own source.
+int SourcesReplaced(const Options& options, const FileRows& rows, const QList<int>& which) {
+    if (options.existingOutput() != ExistingOutput::Replace)
+        return 0;
+    int count = 0;
+    for (int row : which) {
+        const QFileInfo source(rows.folder(row) + rows.caption(row));
+        const QString folder =
+            WithDelimiter(options.sameFolderAsSource ? rows.folder(row) : options.outputFolder);
+        const QFileInfo output(folder + OutputNameFor(options, rows.caption(row)));
+        if (source.exists() && output.exists() &&
+            output.canonicalFilePath() == source.canonicalFilePath())
+            ++count;
+    }
+    return count;
+}
+
+// A question before a run that cannot be taken back; No is the safe answer.
+bool AskYesNo(QWidget* owner, const QString& text) {
+    QMessageBox box(QMessageBox::Question, ProductInfo::ApplicationTitle, text,
+                    QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 } // namespace
 
 void MainWindow::makeRun() {
-    m_run = std::make_unique<BatchRun>(*m_model, *this, *m_runEnd);
+    if (!m_runRows)
+        m_runRows = std::make_unique<ChosenRows>(*m_model);
+    m_run = std::make_unique<BatchRun>(*m_runRows, *this, *m_runEnd);
     connect(m_run.get(), &BatchRun::rowFinished, this,
-            [this](int, bool completed) { ++(completed ? m_runCompleted : m_runFailed); });
+            [this](int row, bool) { m_runCounts.add(m_runRows->status(row)); });
     connect(m_run.get(), &BatchRun::finished, this, [this] {
         // Closed during the run: the program ends now that the run has ended.
         if (m_closing) {
             QCoreApplication::quit();
             return;
         }
-        notifyRunEnded(m_runCompleted, m_runFailed);
-        m_lastRunCompleted = m_runCompleted;
-        m_lastRunFailed = m_runFailed;
-        m_runCompleted = m_runFailed = 0;
+        notifyRunEnded(m_runCounts.completed, m_runCounts.failed);
+        m_lastRunCounts = std::exchange(m_runCounts, RunCounts());
         showRunSummary();
     });
 }
@@ -50,14 +79,46 @@ void MainWindow::setRunEnd(RunEnd* runEnd) {
     makeRun();
 }
 
-void MainWindow::startConverting() {
-    if (!m_run->isRunning()) {
-        m_runCompleted = m_runFailed = 0;
-        runSummaryLabel->hide();
+void MainWindow::setQuestionAsker(Question asker) {
+    m_ask = asker ? std::move(asker) : Question(&AskYesNo);
+}
+
+QList<int> MainWindow::rowsToConvert() {
+    QList<int> rows;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (!m_model->status(row).isCompleted())
+            rows << row;
     }
+    if (!rows.isEmpty() || m_model->rowCount() == 0)
+        return rows;
+    // Every file is converted already: again only when the user says so.
+    if (!m_ask(this, Text(Msg::ConvertAllAgain)))
+        return {};
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        rows << row;
+    return rows;
+}
+
+void MainWindow::startConverting() {
+    if (m_run->isRunning())
+        return; // Start is enabled again while a stop winds up
+    // Finished files are not converted twice unless the user asks for it.
+    const QList<int> rows = rowsToConvert();
+    if (rows.isEmpty() && m_model->rowCount() > 0)
+        return;
     // The run keeps this copy: changes made in Settings meanwhile apply to
     // the next run.
-    m_run->start(m_settings.current());
+    const Options options = m_settings.current();
+    // Writing over the originals is the one step that cannot be undone: the
+    // user says so for this run, knowing how many.
+    if (const int replaced = SourcesReplaced(options, *m_model, rows); replaced > 0) {
+        if (!m_ask(this, Text(Msg::ReplaceOriginals).arg(InterfaceLocale().toString(replaced))))
+            return;
+    }
+    m_runRows->choose(rows);
+    m_runCounts = RunCounts();
+    runSummaryLabel->hide();
+    m_run->start(options);
 }
 
 void MainWindow::stopConverting() {
@@ -79,13 +140,20 @@ void MainWindow::showRunState(RunState state) {
     if (m_settingsWindow)
         m_settingsWindow->setRunGoing(m_runGoing);
     const bool running = state == RunState::Running;
-    startButton->setEnabled(!running);
+    startButton->setEnabled(!running && m_model->rowCount() > 0);
     stopButton->setEnabled(running);
     addFilesButton->setEnabled(!running);
+    addFolderButton->setEnabled(!running);
     if (state == RunState::Running) {
         removeButton->setEnabled(false);
         clearButton->setEnabled(false);
+        // The run has begun: its rows show the previous outcome no more.
+        for (int row = 0; row < m_runRows->rowCount(); ++row)
+            m_runRows->setStatus(row, RowStatus::ready());
     } else if (state == RunState::Idle) {
+        // The files a stop left unreached say so, as in the batch mode.
+        for (int row : MarkNotStartedRows(*m_runRows))
+            m_runCounts.add(m_runRows->status(row));
         // The run is still winding up here: the count decides directly.
         const bool any = m_model->rowCount() > 0;
         removeButton->setEnabled(any);
@@ -132,14 +200,12 @@ void MainWindow::forgetLastRun() {
 }
 
 void MainWindow::showRunSummary() {
-    QString line =
-        Text(Msg::RunSummary)
-            .arg(QLocale().toString(m_lastRunCompleted), QLocale().toString(m_lastRunFailed))
-            .toHtmlEscaped();
+    QString line = m_lastRunCounts.summary().toHtmlEscaped();
     if (m_run && !m_run->lastOutputFolder().isEmpty())
         line += QString::fromUtf8(" \u2014 <a href=\"folder\">%1</a>")
                     .arg(Text(Msg::OpenOutputFolder).toHtmlEscaped());
     runSummaryLabel->setText(line);
+    runSummaryLabel->setToolTip(QString());
     runSummaryLabel->show();
 }
 

@@ -133,6 +133,12 @@ void ScanFolderWindow::retranslate() {
     detailsButton->setText(Caption("FrmScanFolder.btnDetails.Caption", "Details..."));
     for (QPushButton* button : {browseButton, scanButton, cancelButton, detailsButton})
         FitButtonToText(button, QSize(80, 26));
+    // Screen readers name each field by its caption, and the bar by the window.
+    folderLabel->setBuddy(folderEdit);
+    maskLabel->setBuddy(maskEdit);
+    folderEdit->setAccessibleName(WithoutMnemonic(folderLabel->text()));
+    maskEdit->setAccessibleName(WithoutMnemonic(maskLabel->text()));
+    scanProgressBar->setAccessibleName(windowTitle());
 }
 
 bool ScanFolderWindow::isScanning() const {

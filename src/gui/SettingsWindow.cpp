@@ -3,6 +3,7 @@
 #include "gui/Application.h"
 #include "gui/DesktopShell.h"
 #include "gui/LanguageChoice.h"
+#include "engine/ffmpeg/CodecFacts.h"
 #include "settings/Settings.h"
 #include "texts/InterfaceLanguage.h"
 #include "texts/LanguageList.h"
@@ -12,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -22,6 +24,8 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,7 +48,9 @@ SettingsWindow::SettingsWindow(Settings& settings, InterfaceLanguage& language, 
     showOptions();
     bindControls();
     connect(&m_settings, &Settings::changed, this, &SettingsWindow::showOptions);
-    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_opened = m_settings.current();
     connect(browseButton, &QPushButton::clicked, this, &SettingsWindow::browseForFolder);
     connect(openFolderButton, &QPushButton::clicked, this,
             [this] { OpenFolder(outputFolderEdit->text()); });
@@ -74,8 +80,10 @@ void SettingsWindow::bindControls() {
             });
         } else if (auto* list = qobject_cast<QComboBox*>(control)) {
             connect(list, &QComboBox::currentIndexChanged, this, [this, entry](int index) {
-                if (!m_showing)
-                    report(m_settings.setIndex(*entry, index));
+                if (m_showing)
+                    return;
+                setEnabledStates();
+                report(m_settings.setIndex(*entry, index));
             });
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             // A folder being typed is used as it stands but stored only
@@ -124,14 +132,27 @@ void SettingsWindow::setEnabledStates() {
     outputFolderEdit->setEnabled(ownFolder);
     browseButton->setEnabled(ownFolder);
     openFolderButton->setEnabled(ownFolder);
-    bitrateList->setEnabled(bitrateBox->isChecked());
+    // What cannot apply to the chosen format is greyed out, and its tooltip
+    // says why; the stored choice stays for a format it applies to.
+    const std::vector<FormatItem>& formats = FormatList();
+    const FormatItem& format =
+        formats[size_t(std::clamp(formatList->currentIndex(), 0, int(formats.size()) - 1))];
+    const bool hasBitrate = !IsLosslessFormat(format);
+    const QString noBitrate =
+        hasBitrate ? QString() : Text(Msg::NoBitrateForLossless).arg(formatList->currentText());
+    bitrateBox->setEnabled(hasBitrate);
+    bitrateBox->setToolTip(noBitrate);
+    bitrateList->setEnabled(hasBitrate && bitrateBox->isChecked());
+    bitrateList->setToolTip(noBitrate);
     rateList->setEnabled(rateBox->isChecked());
     // How to boost only matters when there is a boost.
     const bool boost = volumeBox->isChecked();
     volumeList->setEnabled(boost);
     clipModeLabel->setEnabled(boost);
     clipModeList->setEnabled(boost);
-    losslessMp3Box->setEnabled(boost);
+    const bool mp3 = QLatin1String(format.codec) == QLatin1String("libmp3lame");
+    losslessMp3Box->setEnabled(boost && mp3);
+    losslessMp3Box->setToolTip(mp3 ? QString() : Text(Msg::LosslessMp3OnlyToMp3));
 }
 
 void SettingsWindow::report(const std::optional<QString>& error) {
@@ -216,9 +237,51 @@ void SettingsWindow::retranslate() {
         text("FrmSettings.lblIfOutputExists.Caption", "If the output file already exists:"));
     filesAtOnceLabel->setText(text("FrmSettings.lblFilesAtOnce.Caption", "Files at once:"));
     okButton->setText(text("FrmSettings.btnOK.Caption", "OK"));
+    cancelButton->setText(text("FrmSettings.btnCancel.Caption", "Cancel"));
     nextRunNote->setText(Text(Msg::AppliesToNextRun));
     captionLists();
     fitToText();
+    setEnabledStates(); // the tooltips' language
+    nameForScreenReaders();
+}
+
+void SettingsWindow::nameForScreenReaders() {
+    // A list captioned by a label is named by it (the label's buddy); one
+    // captioned by a check box, which cannot be a buddy, takes its words.
+    const std::pair<QLabel*, QWidget*> captioned[] = {
+        {filesAtOnceLabel, filesAtOnceList},      {outputFolderLabel, outputFolderEdit},
+        {outputNameLabel, outputNameEdit},        {ifOutputExistsLabel, ifOutputExistsList},
+        {formatLabel, formatList},                {clipModeLabel, clipModeList}};
+    for (const auto& [label, control] : captioned) {
+        label->setBuddy(control);
+        control->setAccessibleName(WithoutMnemonic(label->text()));
+    }
+    // A list's name on the desktop's accessibility bus is its label's, not
+    // its own accessible name (Qt names a list by its value there): a list
+    // captioned otherwise gets a label of its own that only a screen reader
+    // reads, with the caption's words.
+    const std::pair<QString, QComboBox*> unlabelled[] = {
+        {bitrateBox->text(), bitrateList},
+        {rateBox->text(), rateList},
+        {volumeBox->text(), volumeList},
+        // The language list's caption is its page's tab.
+        {pages->tabText(pages->indexOf(languagePage)).trimmed(), languageList}};
+    for (const auto& [caption, list] : unlabelled) {
+        const QString name = list->objectName() + QStringLiteral("Caption");
+        auto* label = list->parentWidget()->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
+        if (!label) {
+            label = new QLabel(list->parentWidget());
+            label->setObjectName(name);
+            label->hide();
+            label->setBuddy(list);
+        }
+        label->setText(WithoutMnemonic(caption));
+        list->setAccessibleName(WithoutMnemonic(caption));
+    }
+    browseButton->setAccessibleName(Text(Msg::SelectFolder));
+    browseButton->setAccessibleDescription(Text(Msg::SelectFolder));
+    browseButton->setToolTip(Text(Msg::SelectFolder));
+    placeholderTable->setAccessibleName(WithoutMnemonic(outputNameLabel->text()));
 }
 
 void SettingsWindow::captionLists() {
@@ -248,6 +311,8 @@ void SettingsWindow::captionLists() {
 
 void SettingsWindow::showEvent(QShowEvent* event) {
     pages->setCurrentWidget(generalPage);
+    m_opened = m_settings.current();
+    m_folderStored = false;
     QDialog::showEvent(event);
 }
 
@@ -280,9 +345,15 @@ void SettingsWindow::done(int result) {
         outputFolderEdit->setFocus();
         return;
     }
-    if (m_folderTyped && refused.isEmpty()) {
-        m_folderTyped = false;
-        report(m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder)));
+    if (result != QDialog::Accepted) {
+        takeBackChanges();
+    } else {
+        if (m_folderTyped && refused.isEmpty()) {
+            m_folderTyped = false;
+            report(m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder)));
+        }
+        m_opened = m_settings.current();
+        m_folderStored = false;
     }
     QDialog::done(result);
 }
@@ -294,4 +365,40 @@ void SettingsWindow::browseForFolder() {
         return;
     // The edit shows it once Settings has it.
     report(m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder)));
+    m_folderTyped = false;
+    m_folderStored = true;
+}
+
+void SettingsWindow::takeBackChanges() {
+    const Options now = m_settings.current();
+    for (const OptionEntry* entry : AllOptionEntries()) {
+        if (entry == &OptionEntries::Language)
+            continue;
+        switch (entry->kind) {
+        case OptionKind::Flag:
+            if (now.flag(*entry) != m_opened.flag(*entry))
+                report(m_settings.setFlag(*entry, m_opened.flag(*entry)));
+            break;
+        case OptionKind::Index:
+            if (now.index(*entry) != m_opened.index(*entry))
+                report(m_settings.setIndex(*entry, m_opened.index(*entry)));
+            break;
+        case OptionKind::Text:
+            if (now.text(*entry) == m_opened.text(*entry))
+                break;
+            // A typed folder was never stored: the store holds the old one
+            // unless the folder picker replaced it.
+            if (entry == &OptionEntries::OutputFolder && !m_folderStored)
+                m_settings.setTextForSession(*entry, m_opened.text(*entry));
+            else
+                report(m_settings.setText(*entry, m_opened.text(*entry)));
+            break;
+        }
+    }
+    m_folderTyped = false;
+    m_folderStored = false;
+    if (now.language != m_opened.language) {
+        languageList->setCurrentIndex(StoredLanguageIndex(listedLanguages(), m_opened.language));
+        applyChosenLanguage();
+    }
 }

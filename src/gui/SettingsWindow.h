@@ -13,10 +13,13 @@
 #include <QStringList>
 #include <functional>
 
+#include "settings/Options.h"
+
 #include <optional>
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -88,12 +91,16 @@ public:
     QCheckBox* evenVoicesBox = nullptr;
     QComboBox* languageList = nullptr;
     QLabel* nextRunNote = nullptr;
+    QDialogButtonBox* buttons = nullptr;
     QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
     // OK refuses an output folder a run could not use and keeps the window
-    // open; any close stores a typed folder that a run can use.
+    // open, else stores a typed folder; Cancel, Escape and the close button
+    // take back every change made since the window opened or OK was last
+    // pressed.
     void done(int result) override;
 
 private:
@@ -107,7 +114,11 @@ private:
     void showOptions();
     void setEnabledStates();
     void captionLists();
+    // Accessible names from the captions, in the language in use.
+    void nameForScreenReaders();
     void browseForFolder();
+    // Stores again the options as they were when the window opened.
+    void takeBackChanges();
     // Shows a refused write, if any.
     void report(const std::optional<QString>& error);
 
@@ -115,5 +126,7 @@ private:
     InterfaceLanguage& m_language;
     WarningSink m_warn;
     bool m_folderTyped = false; // the folder edit changed by hand since the last store
+    bool m_folderStored = false; // the folder picker stored a folder since the window opened
+    Options m_opened;            // the options when the window opened, for Cancel
     bool m_showing = false; // showOptions() is filling the controls
 };

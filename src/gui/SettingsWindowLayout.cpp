@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -253,8 +254,8 @@ void SettingsWindow::buildLayout() {
         layout->addStretch(1);
     }
 
-    // The strip along the bottom: OK, and beside it the note shown during
-    // a run.
+    // The strip along the bottom: the note shown during a run, and OK and
+    // Cancel where the desktop puts a dialog's buttons.
     auto* separator = new QFrame(this);
     separator->setObjectName("Bevel1");
     separator->setFrameShape(QFrame::HLine);
@@ -267,8 +268,14 @@ void SettingsWindow::buildLayout() {
     stripPalette.setColor(QPalette::Window, QColor(248, 248, 248));
     strip->setPalette(stripPalette);
     strip->setAutoFillBackground(true);
+    buttons = new QDialogButtonBox(strip);
     okButton = new QPushButton("OK", strip);
     okButton->setObjectName("btnOK");
+    // Our own buttons: their captions are the language file's.
+    buttons->addButton(okButton, QDialogButtonBox::AcceptRole);
+    cancelButton = new QPushButton("Cancel", strip);
+    cancelButton->setObjectName("btnCancel");
+    buttons->addButton(cancelButton, QDialogButtonBox::RejectRole);
     nextRunNote = new QLabel(strip);
     nextRunNote->setObjectName("lblAppliesNextRun");
     nextRunNote->hide();
@@ -276,9 +283,9 @@ void SettingsWindow::buildLayout() {
         auto* layout = new QHBoxLayout(strip);
         layout->setContentsMargins(16, 14, 16, 14);
         layout->setSpacing(16);
-        layout->addWidget(okButton);
         layout->addWidget(nextRunNote);
         layout->addStretch(1);
+        layout->addWidget(buttons);
     }
 
     auto* body = new QVBoxLayout;
@@ -310,6 +317,7 @@ void SettingsWindow::fitToText() {
         list->setMinimumWidth(qMax(designed, list->sizeHint().width()));
 
     FitButtonToText(okButton, QSize(108, 28));
+    FitButtonToText(cancelButton, QSize(108, 28));
     FitButtonToText(openFolderButton, QSize(105, 25));
     // The browse button stays as narrow as drawn while "..." fits.
     const QSize browse = QSize(25, 25).expandedTo(TextButtonSize(browseButton));

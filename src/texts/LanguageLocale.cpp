@@ -36,6 +36,22 @@ QLocale LocaleOfLanguage(const QString& languageName) {
     return QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
+QString LanguageFileNameFor(const QString& asked) {
+    const QString wanted = asked.trimmed();
+    for (const LanguageLocaleName& entry : kLocales) {
+        const QLocale locale(entry.language, entry.territory);
+        const QString names[] = {QString::fromUtf8(entry.languageName),
+                                 QLocale::languageToString(entry.language),
+                                 locale.name(), locale.name().section(QLatin1Char('_'), 0, 0),
+                                 locale.nativeLanguageName()};
+        for (const QString& name : names) {
+            if (wanted.compare(name, Qt::CaseInsensitive) == 0)
+                return QString::fromUtf8(entry.languageName);
+        }
+    }
+    return asked;
+}
+
 QLocale InterfaceLocale() {
     // The names compare as the language list shows them; the path's letter
     // case of ".ini" does not matter.

@@ -12,6 +12,11 @@
 // falls back to for every key the file lacks.
 QLocale LocaleOfLanguage(const QString& languageName);
 
+// The shipped language file a user means by `asked`, in any letter case: its
+// own name ("Deutsch"), the language's English name ("German") or its code
+// ("de", "de_DE"). `asked` itself when none matches.
+QString LanguageFileNameFor(const QString& asked);
+
 // The locale of the language in use (InterfaceLanguage).
 QLocale InterfaceLocale();
 

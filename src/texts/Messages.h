@@ -127,6 +127,27 @@ inline constexpr Message StopAndQuit{"sStopAndQuit", "Stop and quit"};
 inline constexpr Message KeepConverting{"sKeepConverting", "Keep converting"};
 // The line under the bar once a run has ended: %1 files completed, %2 failed.
 inline constexpr Message RunSummary{"sRunSummary", "%1 completed, %2 failed"};
+// Added to it for the other outcomes, only when there are any: %1 files.
+inline constexpr Message RunSkipped{"sRunSkipped", ", %1 skipped"};
+inline constexpr Message RunStopped{"sRunStopped", ", %1 stopped"};
+inline constexpr Message RunNotStarted{"sRunNotStarted", ", %1 not started"};
+// The settings window's tooltips on what cannot apply to the chosen format;
+// %1 is the format's name.
+inline constexpr Message NoBitrateForLossless{
+    "sNoBitrateForLossless", "%1 is lossless: it keeps every sample and has no bitrate to choose."};
+inline constexpr Message LosslessMp3OnlyToMp3{
+    "sLosslessMp3OnlyToMp3",
+    "Only for MP3 output: MP3 files are raised without decoding them."};
+// What a screen reader calls the main window's list and its bar.
+inline constexpr Message FileListName{"sFileListName", "Files to convert"};
+inline constexpr Message ProgressName{"sProgressName", "Conversion progress"};
+// Start when the run would write over its sources ("Replace it" in their
+// own folder); %1 is how many.
+inline constexpr Message ReplaceOriginals{
+    "sReplaceOriginals", "%1 original files will be replaced by the converted ones. Replace them?"};
+// Start when every listed file has been converted already.
+inline constexpr Message ConvertAllAgain{"sConvertAllAgain",
+                                         "All files have been converted already. Convert them again?"};
 // The link after it to the folder the outputs were written to.
 inline constexpr Message OpenOutputFolder{"sOpenOutputFolder", "Open output folder"};
 // A converting row's progress on its status, %1 in whole percent.

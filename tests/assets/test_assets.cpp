@@ -127,6 +127,7 @@ const TextKey kTextKeys[] = {
     {"Form1.mnuRemove.Caption", "Remove"},
     {"Form1.mnuOpenFolder.Caption", "Open containing folder"},
     {"Form1.mnuDetails.Caption", "Show details"},
+    {"Form1.mnuConvertAgain.Caption", "Convert again"},
     {"FrmFileDetails.Caption", "File details"},
     {"FrmFileDetails.lblFile.Caption", "File:"},
     {"FrmFileDetails.lblStatus.Caption", "Status:"},
@@ -181,10 +182,20 @@ const TextKey kTextKeys[] = {
     {"sStopAndQuit", "Stop and quit"},
     {"sKeepConverting", "Keep converting"},
     {"sRunSummary", "%1 completed, %2 failed"},
+    {"sRunSkipped", ", %1 skipped"},
+    {"sRunStopped", ", %1 stopped"},
+    {"sRunNotStarted", ", %1 not started"},
     {"sOpenOutputFolder", "Open output folder"},
     {"sRowProgress", "%1%"},
     {"Form1.mnuUndoLossless.Caption", "Undo lossless boost"},
     {"sLosslessUndone", "Completed! (lossless boost undone)"},
+    {"sConvertAllAgain", "All files have been converted already. Convert them again?"},
+    {"FrmSettings.btnCancel.Caption", "Cancel"},
+    {"sNoBitrateForLossless", "%1 is lossless: it keeps every sample and has no bitrate to choose."},
+    {"sLosslessMp3OnlyToMp3", "Only for MP3 output: MP3 files are raised without decoding them."},
+    {"sReplaceOriginals", "%1 original files will be replaced by the converted ones. Replace them?"},
+    {"sFileListName", "Files to convert"},
+    {"sProgressName", "Conversion progress"},
 };
 
 // Every label of every list in the settings window, by its key, with the

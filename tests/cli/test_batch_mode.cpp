@@ -137,6 +137,13 @@ TEST_F(BatchModeTest, DefaultsIgnoreTheStoredSettings) {
     r = RunLoudmill({"--batch", "--lang", "Deutsch", "--output", MakeTestFolder("de"), source});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_TRUE(WithoutFigure(r.lines().value(0)).startsWith("Fertig!\t")) << r.lines().value(0);
+    // Its code and its English name in any letter case mean the same file.
+    for (const char* name : {"de", "German", "deutsch"}) {
+        r = RunLoudmill({"--batch", "--lang", name, "--output",
+                         MakeTestFolder(QString("de-") + name), source});
+        EXPECT_EQ(r.exitCode, 0) << name << r.errors;
+        EXPECT_TRUE(WithoutFigure(r.lines().value(0)).startsWith("Fertig!\t")) << name << r.lines().value(0);
+    }
 }
 
 // Outputs mirror the folders under each PATH: equal names in different

@@ -39,10 +39,9 @@ const Shown kShown[] = {
     {"cannot copy", RowStatus::failed(Failure::CannotCopyToTemp),
      "Error: cannot copy file to temp folder"},
     {"cannot start", RowStatus::failed(Failure::CannotStartEncoder),
-     "Error: FFmpeg cannot be started (Cannot start FFMPEG)"},
+     "Error: FFmpeg cannot be started"},
     {"encoder's phrase", RowStatus::error("Invalid data found when processing input"),
-     "Error: the file is damaged or is not an audio file (Invalid data found when processing "
-     "input)"},
+     "Error: the file is damaged or is not an audio file"},
     // A system's own words, which the run does not know, are shown as they are.
     {"system's phrase", RowStatus::error("Input/output error"),
      "Error: Input/output error"},
@@ -133,8 +132,10 @@ const Reason kReasons[] = {
     {"Error while opening encoder for output stream",
      "the output format does not accept these settings",
      "das Zielformat akzeptiert diese Einstellungen nicht"},
-    {"Invalid argument", "the output format does not accept these settings",
-     "das Zielformat akzeptiert diese Einstellungen nicht"},
+    // The input's own complaint when FFmpeg cannot open it (an empty file,
+    // a text named .mp3): never the settings' fault.
+    {"Invalid argument", "the file is damaged or is not an audio file",
+     "die Datei ist beschädigt oder keine Audiodatei"},
     {"Audio conversion failed", "the output format does not accept these settings",
      "das Zielformat akzeptiert diese Einstellungen nicht"},
     {"Error splitting the argument list", "the output format does not accept these settings",
@@ -152,8 +153,8 @@ const Reason kReasons[] = {
     {"Assertion i>=0 failed", "FFmpeg stopped on an internal fault",
      "FFmpeg wurde wegen eines internen Fehlers beendet"},
     {"No space left on device", "the disk is full", "der Datenträger ist voll"},
-    {"Format not on whitelist", "the audio format is not recognised",
-     "das Audioformat wird nicht erkannt"},
+    {"Format not on whitelist", "the file is damaged or is not an audio file",
+     "die Datei ist beschädigt oder keine Audiodatei"},
     {"Error writing trailer", "the output file cannot be written",
      "die Zieldatei kann nicht geschrieben werden"},
     {"Error closing file", "the output file cannot be written",
@@ -171,7 +172,10 @@ TEST_F(RowStatusTest, EveryRecognisedErrorReadsAsAReasonInTheInterfaceLanguage) 
             const bool german = QString::fromLatin1(language) == "Deutsch";
             const QString reason = QString::fromUtf8(german ? r.german : r.english);
             const QString prefix = german ? "Fehler: " : "Error: ";
-            EXPECT_EQ(status.text(), prefix + reason + " (" + phrase + ")") << r.phrase;
+            // The list names the reason alone, in the interface language;
+            // the details add the encoder's phrase for a web search.
+            EXPECT_EQ(status.text(), prefix + reason) << r.phrase;
+            EXPECT_EQ(status.detailedText(), prefix + reason + " (" + phrase + ")") << r.phrase;
             EXPECT_EQ(status.reason(), reason.left(1).toUpper() + reason.mid(1)) << r.phrase;
         }
     }
@@ -180,6 +184,8 @@ TEST_F(RowStatusTest, EveryRecognisedErrorReadsAsAReasonInTheInterfaceLanguage) 
 TEST_F(RowStatusTest, ChineseTextsTakeNoBlankAfterTheFullWidthColon) {
     language.setFile(LanguageFilePath(QString::fromUtf8("简体中文")));
     EXPECT_EQ(RowStatus::error("DURATION_EMPTY").text(),
+              QString::fromUtf8("错误：此文件中没有找到音频"));
+    EXPECT_EQ(RowStatus::error("DURATION_EMPTY").detailedText(),
               QString::fromUtf8("错误：此文件中没有找到音频（DURATION_EMPTY）"));
     EXPECT_EQ(RowStatus::error("Input/output error").text(),
               QString::fromUtf8("错误：Input/output error"));

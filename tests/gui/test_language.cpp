@@ -275,7 +275,6 @@ private slots:
         QCOMPARE(w->windowTitle(), QString("Einstellungen"));
         QCOMPARE(m_main->addFilesButton->text(), QString::fromUtf8("Hinzuf\xc3\xbcgen"));
         QCOMPARE(m_main->removeButton->toolTip(), QString("Auswahl entfernen"));
-        QCOMPARE(m_main->socialPageLink->toolTip(), QString("Daumen"));
         QCOMPARE(columnTitle(3), QString("Zustand"));
         QCOMPARE(w->pages->tabText(0), QString("  Allgemein  "));
         QCOMPARE(w->pages->tabText(4), QString("    ")); // an empty text is kept

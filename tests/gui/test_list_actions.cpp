@@ -182,6 +182,8 @@ private slots:
             QAction* action = menuAction(menu.get(), name);
             QVERIFY2(action && action->isEnabled(), name);
         }
+        // Nothing finished is selected: there is nothing to convert again.
+        QVERIFY(!menuAction(menu.get(), "mnuConvertAgain")->isEnabled());
         g_openedUrls.clear();
         menuAction(menu.get(), "mnuOpenFolder")->trigger();
         QCOMPARE(g_openedUrls, QStringList{m_dir + "/"});
@@ -195,7 +197,8 @@ private slots:
         m_form->showRunState(RunState::Running);
         std::unique_ptr<QMenu> running(m_form->makeListMenu(-1));
         for (const char* name :
-             {"mnuAddFiles", "mnuAddFolder", "mnuRemove", "mnuOpenFolder", "mnuDetails"})
+             {"mnuAddFiles", "mnuAddFolder", "mnuRemove", "mnuOpenFolder", "mnuDetails",
+              "mnuConvertAgain"})
             QVERIFY2(!menuAction(running.get(), name)->isEnabled(), name);
     }
 
@@ -232,6 +235,56 @@ private slots:
         QVERIFY(!StepsToUndo(boosted));
     }
 
+    // The keyboard reaches what the mouse does: Shift+F10 and the Menu key
+    // open the row menu at the current row; Home and End go to the first
+    // and last file, PageDown and PageUp move by pages.
+    void keysOpenTheMenuAndMoveThroughTheList() {
+        addThree();
+        activate();
+        selectRow(1);
+        m_form->fileTable->setCurrentIndex(m_form->model()->index(1, 0));
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)},
+              std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()}}) {
+            QTest::keyClick(m_form->fileTable, key, modifiers);
+            QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QVERIFY(menuAction(menu, "mnuDetails")->isEnabled());
+            menu->close();
+        }
+        const auto currentRow = [this] { return m_form->fileTable->currentIndex().row(); };
+        QTest::keyClick(m_form->fileTable, Qt::Key_End);
+        QCOMPARE(currentRow(), 2);
+        QVERIFY(m_form->fileTable->selectionModel()->isRowSelected(2, QModelIndex()));
+        QTest::keyClick(m_form->fileTable, Qt::Key_Home);
+        QCOMPARE(currentRow(), 0);
+        QTest::keyClick(m_form->fileTable, Qt::Key_PageDown);
+        QCOMPARE(currentRow(), 2);
+        QTest::keyClick(m_form->fileTable, Qt::Key_PageUp);
+        QCOMPARE(currentRow(), 0);
+    }
+
+    // A drop is only ever a copy, whatever the source offers: a file
+    // manager told "moved" would delete the originals.
+    void dropIsAlwaysACopy() {
+        const QString file = MakeFile(m_dir + "/song.mp3");
+        QMimeData mime;
+        mime.setUrls(LocalUrls({file}));
+        const QPoint pos = m_form->rect().center();
+        QDragEnterEvent enter(pos, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        enter.setDropAction(Qt::MoveAction); // what the source proposes
+        QApplication::sendEvent(m_form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent dropped(QPointF(pos), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(m_form.get(), &dropped);
+        QVERIFY(dropped.isAccepted());
+        QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+        QTRY_COMPARE(listedPaths(), QStringList{file});
+    }
+
     void logsStayWithTheirRowsAndShowInTheDetails() {
         addThree();
         FileListModel* model = m_form->model();
@@ -257,7 +310,9 @@ private slots:
         QTest::mouseDClick(m_form->fileTable->viewport(), Qt::LeftButton, {}, cell.center());
         FileDetailsWindow* details = m_form->detailsWindow();
         QTRY_VERIFY(details->isVisible());
-        QCOMPARE(details->statusEdit->text(), model->status(0).text());
+        // The details keep the encoder's phrase, which the list leaves out.
+        QCOMPARE(details->statusEdit->text(), model->status(0).detailedText());
+        QVERIFY(details->statusEdit->text() != model->status(0).text());
         QCOMPARE(details->logView->toPlainText(), log);
         QVERIFY(details->logView->isReadOnly());
         QVERIFY(details->statusEdit->isReadOnly());

@@ -64,7 +64,7 @@ private slots:
 
         // Only what makes sense with an empty list can be pressed.
         const std::pair<QWidget*, bool> controls[] = {
-            {form.fileTable, true},     {form.progressBar, true},    {form.startButton, true},
+            {form.fileTable, true},     {form.progressBar, true},    {form.startButton, false},
             {form.stopButton, false},   {form.settingsButton, true}, {form.addFilesButton, true},
             {form.removeButton, false}, {form.clearButton, false},
         };
@@ -82,9 +82,14 @@ private slots:
         QCOMPARE(form.fileTable->selectionBehavior(), QAbstractItemView::SelectRows);
         QCOMPARE(form.fileTable->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(!form.bannerImage->pixmap().isNull());
-        QCOMPARE(form.socialPageLink->toolTip(), QString("Follow us on Facebook"));
         QCOMPARE(form.addFilesButton->toolTip(), QString("Add new files"));
-        QCOMPARE(form.websiteLink->text(), QString(ProductInfo::WebsiteHost));
+        // The folder scan has a button of its own beside Add.
+        QCOMPARE(form.addFolderButton->text(), QString("Add folder..."));
+        // No control leads to the placeholder address.
+        for (const QWidget* child : form.findChildren<QWidget*>())
+            QVERIFY2(!child->toolTip().contains("example.org") &&
+                         !child->property("text").toString().contains("example.org"),
+                     qPrintable(child->objectName()));
     }
 
     // At the designed size the controls are where the design puts them.
@@ -267,6 +272,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(!form.removeButton->isEnabled() && !form.clearButton->isEnabled());
+        // An empty list has nothing to start.
+        QVERIFY(!form.startButton->isEnabled());
         form.chooseFilesToAdd();
         QCOMPARE(form.model()->rowCount(), 2);
         QVERIFY(form.removeButton->isEnabled() && form.clearButton->isEnabled());
@@ -295,6 +302,8 @@ private slots:
         form.clearList();
         QCOMPARE(form.model()->rowCount(), 0);
         QVERIFY(!form.removeButton->isEnabled() && !form.clearButton->isEnabled());
+        // An empty list has nothing to start.
+        QVERIFY(!form.startButton->isEnabled());
         // The settings window's title is the caption without its marker.
         QCOMPARE(settings->windowTitle(), QString("Settings"));
         QCOMPARE(WithoutMnemonic(QString::fromUtf8("设置(&E)")), QString::fromUtf8("设置"));
@@ -310,8 +319,15 @@ private slots:
         for (const char* name : {"a.mp3", "b.ogg", "deep/c.flac", "deep/er/d.opus", "notes.txt"})
             QFile(folder + "/" + name).open(QIODevice::WriteOnly);
         TestMainWindow form;
-        form.addPaths(PathArguments({"loudmill", folder + "/a.mp3", "--", folder + "/deep"}));
+        form.addPaths(PathArguments({"loudmill", folder + "/a.mp3", "--", folder + "/deep",
+                                     folder + "/notes.txt", folder + "/gone.mp3"}));
         QTRY_COMPARE(form.model()->rowCount(), 3);
+        // What was named but cannot be listed is said under the bar, by name.
+        QTRY_VERIFY(!form.runSummaryLabel->isHidden());
+        QCOMPARE(form.runSummaryLabel->text(), QString("2 files or folders could not be read"));
+        QCOMPARE(form.runSummaryLabel->toolTip(),
+                 "Skipped: cannot be read\t" + folder + "/notes.txt\nSkipped: cannot be read\t" +
+                     folder + "/gone.mp3");
         QStringList listed;
         for (int row = 0; row < 3; ++row)
             listed << form.model()->caption(row);
@@ -320,14 +336,18 @@ private slots:
         QVERIFY(form.clearButton->isEnabled());
     }
 
-    void linksOpenTheirAddresses() {
+    // The button opens the folder scan, as the menu's "Add folder..." does,
+    // and only while Add could be pressed.
+    void addFolderButtonOpensTheScan() {
         TestMainWindow form;
-        g_openedUrls.clear();
         form.show();
-        QTest::mouseClick(form.socialPageLink, Qt::LeftButton);
-        QTest::mouseClick(form.websiteLink, Qt::LeftButton);
-        QCOMPARE(g_openedUrls, QStringList()
-                                   << ProductInfo::SocialPageUrl << ProductInfo::WebsiteUrl);
+        form.addFolderButton->click();
+        QTRY_VERIFY(form.scanFolderWindow()->isVisible());
+        form.scanFolderWindow()->reject();
+        form.showRunState(RunState::Running);
+        QVERIFY(!form.addFolderButton->isEnabled());
+        form.showRunState(RunState::Idle);
+        QVERIFY(form.addFolderButton->isEnabled());
     }
 
     void minimizeIsNotAClose() {

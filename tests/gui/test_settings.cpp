@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -322,7 +323,6 @@ private slots:
         w->soundBox->click();
         w->bitrateBox->click();
         w->rateBox->click();
-        SelectByKeyboard(w->formatList, 4);
         SelectByKeyboard(w->bitrateList, 9);
         SelectByKeyboard(w->rateList, 0);
         SelectByKeyboard(w->volumeList, 13);
@@ -330,6 +330,8 @@ private slots:
         QCOMPARE(w->settings().current().volumePercent(), std::nullopt);
         SelectByKeyboard(w->clipModeList, 1);
         w->losslessMp3Box->click();
+        // OGG after the MP3-only box: it greys that box out, keeping its value.
+        SelectByKeyboard(w->formatList, 3);
         SelectByKeyboard(w->filesAtOnceList, 3);
         SelectByKeyboard(w->ifOutputExistsList, 2);
         w->volumeBox->click();
@@ -339,7 +341,7 @@ private slots:
         w->browseButton->click();
         w->sameFolderBox->click();
 
-        QCOMPARE(StoredInt("ComboBox4"), 4);
+        QCOMPARE(StoredInt("ComboBox4"), 3);
         QCOMPARE(StoredInt("ComboBox1"), 13);
         QCOMPARE(StoredInt("cbClipMode"), 1);
         QCOMPARE(StoredBool("cbxLosslessMp3Boost"), true);
@@ -353,7 +355,7 @@ private slots:
         QCOMPARE(w->settings().current().outputFolder, chosen + "/");
         QVERIFY(w->settings().current().sameFolderAsSource);
         QCOMPARE(w->settings().current().nameTemplate, QString("%DATE%-loud"));
-        QCOMPARE(w->settings().current().formatIndex, 4);
+        QCOMPARE(w->settings().current().formatIndex, 3);
         QCOMPARE(w->settings().current().bitrateIndex, 9);
         QCOMPARE(w->settings().current().sampleRateIndex, 0);
         QCOMPARE(w->settings().current().volumeIndex, 13);
@@ -488,31 +490,133 @@ private slots:
         }
     }
 
-    // A typed folder is used at once and stored when the window closes, by
-    // OK or by its close box; a half-typed one is never stored.
-    void typedOutputFolderIsStoredWhenTheWindowCloses_data() {
-        QTest::addColumn<bool>("byOk");
-        QTest::newRow("OK") << true;
-        QTest::newRow("close box") << false;
+    // A typed folder is used at once and stored at OK; Cancel, Escape and
+    // the close box take it back, and a half-typed one is never stored.
+    void typedOutputFolderIsStoredAtOk_data() {
+        QTest::addColumn<QString>("closeBy");
+        QTest::newRow("OK") << "ok";
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close box") << "close box";
     }
-    void typedOutputFolderIsStoredWhenTheWindowCloses() {
-        QFETCH(bool, byOk);
+    void typedOutputFolderIsStoredAtOk() {
+        QFETCH(QString, closeBy);
         const QString typed = MakeTestFolder("typed-output") + "/";
         SettingsWindow* w = start();
         w->show();
+        const QString opened = w->settings().current().outputFolder;
         w->outputFolderEdit->selectAll();
         QTest::keyClicks(w->outputFolderEdit, typed);
         QCOMPARE(w->settings().current().outputFolder, typed);
         QVERIFY(!Stored("edOutputDir"));
-        if (byOk)
+        if (closeBy == "ok")
             w->okButton->click();
+        else if (closeBy == "cancel")
+            w->cancelButton->click();
+        else if (closeBy == "escape")
+            QTest::keyClick(w, Qt::Key_Escape);
         else
             w->reject();
         QVERIFY(!w->isVisible());
-        QCOMPARE(StoredText("edOutputDir"), typed);
+        const bool kept = closeBy == "ok";
+        QCOMPARE(w->settings().current().outputFolder, kept ? typed : opened);
+        QCOMPARE(w->outputFolderEdit->text(), kept ? typed : opened);
+        QCOMPARE(Stored("edOutputDir"), kept);
 
         w = start();
-        QCOMPARE(w->settings().current().outputFolder, typed);
+        QCOMPARE(w->settings().current().outputFolder, kept ? typed : opened);
+    }
+
+    // Cancel takes back every change made since the window opened, stored
+    // ones included, and the language with them; OK keeps them. The buttons
+    // sit in a button box, which places them as the desktop does.
+    void cancelTakesBackEveryChange() {
+        SettingsWindow* w = start();
+        QCOMPARE(w->okButton->parent(), w->buttons);
+        QCOMPARE(w->buttons->buttonRole(w->okButton), QDialogButtonBox::AcceptRole);
+        QCOMPARE(w->buttons->buttonRole(w->cancelButton), QDialogButtonBox::RejectRole);
+        const QString picked = MakeTestFolder("picked-then-cancelled");
+        const auto change = [&] {
+            w->show();
+            w->soundBox->click();
+            w->formatList->setCurrentIndex(3);
+            w->outputNameEdit->setText("x %FILENAME%");
+            g_pickedFolder = picked;
+            w->browseButton->click();
+            SelectByKeyboard(w->languageList, w->languageList->findText("Deutsch"));
+            QCOMPARE(m_main->language().file(), GetAppFolder() + "Langs/Deutsch.ini");
+        };
+        // The options the changes touch, as a text to compare.
+        const auto touched = [w] {
+            const Options& o = w->settings().current();
+            return QStringList{QString::number(o.playSoundWhenDone),
+                               QString::number(o.formatIndex), o.nameTemplate, o.outputFolder,
+                               o.language}
+                .join('|');
+        };
+        const Options opened = w->settings().current();
+        const QString before = touched();
+        change();
+        QCOMPARE(StoredInt("ComboBox4"), 3);
+        w->cancelButton->click();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(touched(), before);
+        QCOMPARE(StoredInt("ComboBox4"), opened.formatIndex);
+        QCOMPARE(StoredBool("cbxPlaySoundWhenDone"), opened.playSoundWhenDone);
+        QCOMPARE(StoredText("edOutputName"), opened.nameTemplate);
+        QCOMPARE(StoredText("edOutputDir"), opened.outputFolder);
+        QCOMPARE(StoredText("cbLang"), opened.language);
+        QCOMPARE(m_main->language().file(), GetAppFolder() + "Langs/English.ini");
+        QCOMPARE(w->formatList->currentIndex(), opened.formatIndex);
+        QCOMPARE(w->languageList->currentText(), QString("English"));
+
+        change();
+        w->okButton->click();
+        const QString accepted = touched();
+        QCOMPARE(w->settings().current().formatIndex, 3);
+        QCOMPARE(w->settings().current().outputFolder, picked + "/");
+        // Cancel after OK takes back nothing OK kept.
+        w->show();
+        w->cancelButton->click();
+        QCOMPARE(touched(), accepted);
+        QCOMPARE(m_main->language().file(), GetAppFolder() + "Langs/Deutsch.ini");
+        // The next test's table is made in the built-in language.
+        m_main.reset();
+    }
+
+    // What cannot apply to the chosen format is greyed out with a tooltip
+    // saying why, and comes back with a format it applies to; the stored
+    // choice is kept meanwhile.
+    void controlsThatCannotApplyAreDisabledWithAReason() {
+        SettingsWindow* w = start();
+        w->show();
+        w->volumeBox->setChecked(true);
+        w->bitrateBox->setChecked(true);
+        w->losslessMp3Box->setChecked(true);
+        const struct {
+            const char* format;
+            bool bitrate, lossless;
+        } cases[] = {{"MP3", true, true},   {"WAV", false, false}, {"FLAC", false, false},
+                     {"OGG", true, false},  {"Opus", true, false}, {"AAC", true, false},
+                     {"M4A (AAC)", true, false}};
+        for (const auto& c : cases) {
+            const int index = w->formatList->findText(c.format);
+            QVERIFY2(index >= 0, c.format);
+            SelectByKeyboard(w->formatList, index);
+            QCOMPARE(w->bitrateBox->isEnabled(), c.bitrate);
+            QCOMPARE(w->bitrateList->isEnabled(), c.bitrate);
+            QCOMPARE(w->bitrateBox->toolTip().contains(c.format), !c.bitrate);
+            QCOMPARE(w->losslessMp3Box->isEnabled(), c.lossless);
+            QCOMPARE(w->losslessMp3Box->toolTip().isEmpty(), c.lossless);
+            QVERIFY(w->bitrateBox->isChecked());
+            QVERIFY(w->losslessMp3Box->isChecked());
+        }
+        QVERIFY(StoredBool("cbxChangeAudioBitrate"));
+        SelectByKeyboard(w->languageList, w->languageList->findText("Deutsch"));
+        QCOMPARE(w->losslessMp3Box->toolTip(),
+                 QString::fromUtf8("Nur bei MP3-Ausgabe: MP3-Dateien werden ohne Dekodieren angehoben."));
+        w->cancelButton->click();
+        m_main.reset();
     }
 
     // A relative or missing folder is refused at OK, the window stays open on

@@ -14,12 +14,15 @@
 #include "gui/StatusProgressDelegate.h"
 #include "settings/Settings.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -69,6 +72,8 @@ class WindowRunTest : public QObject {
     std::unique_ptr<MainWindow> m_main;
     SettingsWindow* m_settings = nullptr;
     RecordingEnds m_ends;
+    QStringList m_asked;       // the questions at Start, in order
+    bool m_answerYes = true;   // how the user answers them
 
     void openWindows(const QStringList& chosen) {
         m_main.reset();
@@ -76,6 +81,10 @@ class WindowRunTest : public QObject {
         m_settings = m_main->settingsWindow();
         m_main->setRunEnd(&m_ends);
         m_main->setFileChooser([chosen](QWidget*) { return chosen; });
+        m_main->setQuestionAsker([this](QWidget*, const QString& text) {
+            m_asked << text;
+            return m_answerYes;
+        });
         m_settings->outputFolderEdit->setText(m_out + "/");
         m_settings->soundBox->setChecked(false);
         // One at a time: the bar follows each file, as it always did.
@@ -121,6 +130,8 @@ private slots:
 
     void init() {
         m_ends.calls.clear();
+        m_asked.clear();
+        m_answerYes = true;
         QDir(m_out).removeRecursively();
         QDir().mkpath(m_out);
     }
@@ -174,6 +185,133 @@ private slots:
         QCOMPARE(m_ends.calls, QStringList());
         // The later tests convert to MP3, as the stored options had it.
         QCOMPARE(settings.setIndex(OptionEntries::Format, 0), std::nullopt);
+    }
+
+    // The counts under the bar tell each outcome apart, as the batch mode
+    // does; Stop leaves the rows it never reached "Not started"; the next
+    // Start converts what is not finished, its rows reading Ready again, and
+    // a finished file is converted again only when the user asks for it.
+    void countsStopAndStartAgain() {
+        const QString gone = m_in + "/gone.wav", skip = m_in + "/skip.wav",
+                      after = m_in + "/after.wav";
+        for (const QString& copy : {gone, skip, after}) {
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(m_tone, copy));
+        }
+        QVERIFY(WriteTestFile(m_out + "/skip.mp3", "kept"));
+        openWindows({m_tone, gone, skip, m_long, after});
+        m_settings->ifOutputExistsList->setCurrentIndex(2); // skip the file
+        QVERIFY(QFile::remove(gone));
+
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(status(3), RowStatus::converting(), 30000);
+        QTest::mouseClick(m_main->stopButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 30000);
+        // The first row's status carries its measured boost.
+        QVERIFY(status(0).isCompleted());
+        const RowStatus afterStop[] = {RowStatus::failed(RowStatus::Failure::FileNotFound),
+                                       RowStatus::skipped(), RowStatus::stopped(),
+                                       RowStatus::notStarted()};
+        for (int row = 1; row < 5; ++row)
+            QCOMPARE(status(row), afterStop[row - 1]);
+        QCOMPARE(shownStatus(4), QString("Not started"));
+        QVERIFY(m_main->runSummaryLabel->isVisible());
+        QVERIFY2(m_main->runSummaryLabel->text().startsWith(
+                     "1 completed, 1 failed, 1 skipped, 1 stopped, 1 not started"),
+                 qPrintable(m_main->runSummaryLabel->text()));
+        chooseLanguage("Deutsch");
+        QVERIFY2(m_main->runSummaryLabel->text().startsWith(QString::fromUtf8(
+                     "1 fertig, 1 fehlgeschlagen, 1 übersprungen, 1 abgebrochen, "
+                     "1 nicht gestartet")),
+                 qPrintable(m_main->runSummaryLabel->text()));
+        chooseLanguage("English");
+
+        // Start again: the finished file keeps its outcome and its output;
+        // the others read Ready as the run begins.
+        m_settings->ifOutputExistsList->setCurrentIndex(0); // add a number
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QVERIFY(status(0).isCompleted());
+        QCOMPARE(status(1).state(), RowStatus::State::Failed); // the first reached
+        QVERIFY(status(2).state() == RowStatus::State::Converting ||
+                status(2).state() == RowStatus::State::Analysing);
+        QCOMPARE(status(3), RowStatus::ready());
+        QCOMPARE(status(4), RowStatus::ready());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 60000);
+        for (int row : {0, 2, 3, 4})
+            QVERIFY2(status(row).isCompleted(), qPrintable(shownStatus(row)));
+        QVERIFY2(m_main->runSummaryLabel->text().startsWith("3 completed, 1 failed \u2014"),
+                 qPrintable(m_main->runSummaryLabel->text()));
+        QCOMPARE(Files(m_out), (QStringList{"after.mp3", "long.mp3", "skip (2).mp3", "skip.mp3",
+                                            "tone.mp3"}));
+        QCOMPARE(m_asked, QStringList());
+
+        // Every file finished: Start asks, and No converts nothing.
+        m_main->model()->removeRows({1});
+        m_answerYes = false;
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY(!m_main->run()->isRunning());
+        QCOMPARE(Files(m_out).size(), 5);
+
+        // "Convert again" on the selected finished file: that one alone.
+        m_main->fileTable->selectionModel()->select(
+            m_main->model()->index(0, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        std::unique_ptr<QMenu> menu(m_main->makeListMenu(0));
+        QAction* again = menu->findChild<QAction*>("mnuConvertAgain");
+        QVERIFY(again && again->isEnabled());
+        again->trigger();
+        QCOMPARE(status(0), RowStatus::ready());
+        QVERIFY(status(1).isCompleted());
+        runToEnd();
+        QCOMPARE(m_asked.size(), 1);
+        QVERIFY(status(0).isCompleted());
+        QVERIFY(Files(m_out).contains("tone (2).mp3"));
+        QCOMPARE(Files(m_out).size(), 6);
+        QVERIFY(m_main->runSummaryLabel->text().startsWith("1 completed, 0 failed \u2014"));
+    }
+
+    // Writing over the originals (their own folder, "Replace it", the same
+    // name and format) is asked once at Start, with how many; No converts
+    // nothing and leaves every source as it was. Other files never ask.
+    void replacingOriginalsIsAskedFirst() {
+        const QString folder = MakeTestFolder("originals");
+        const QString a = folder + "/a.wav", b = folder + "/b.wav";
+        for (const QString& copy : {a, b}) {
+            QFile::remove(copy);
+            QVERIFY(QFile::copy(m_tone, copy));
+        }
+        const QByteArray before = Sha1Of(a);
+        openWindows({a, b});
+        m_settings->formatList->setCurrentIndex(m_settings->formatList->findText("WAV"));
+        m_settings->sameFolderBox->setChecked(true);
+        m_settings->ifOutputExistsList->setCurrentIndex(1); // replace it
+
+        m_answerYes = false;
+        QTest::mouseClick(m_main->startButton, Qt::LeftButton);
+        QCOMPARE(m_asked, QStringList{
+                              "2 original files will be replaced by the converted ones. Replace them?"});
+        QVERIFY(!m_main->run()->isRunning());
+        QCOMPARE(status(0), RowStatus::ready());
+        QCOMPARE(Sha1Of(a), before);
+
+        m_answerYes = true;
+        runToEnd();
+        QCOMPARE(m_asked.size(), 2);
+        QVERIFY(status(0).isCompleted());
+        QVERIFY(status(1).isCompleted());
+        QVERIFY(Sha1Of(a) != before);
+        QCOMPARE(Files(folder), (QStringList{"a.wav", "b.wav"}));
+
+        // To MP3 beside them nothing is replaced: no question.
+        m_settings->formatList->setCurrentIndex(m_settings->formatList->findText("MP3"));
+        m_main->model()->setStatus(0, RowStatus::ready());
+        runToEnd();
+        QCOMPARE(m_asked.size(), 2);
+        QCOMPARE(Files(folder), (QStringList{"a.mp3", "a.wav", "b.wav"}));
+        // The later tests convert to MP3 in their own folder.
+        m_settings->sameFolderBox->setChecked(false);
+        m_settings->ifOutputExistsList->setCurrentIndex(0);
     }
 
     // A converting row carries its own progress, from the encoder's time on
@@ -315,7 +453,7 @@ private slots:
         QVERIFY(m_main->isClosing());
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
         QCOMPARE(status(0), RowStatus::stopped());
-        QCOMPARE(status(1), RowStatus::ready());
+        QCOMPARE(status(1), RowStatus::notStarted()); // as after Stop
         QCOMPARE(m_ends.calls, QStringList{"shutdown"});
         QCOMPARE(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
@@ -418,7 +556,9 @@ private slots:
         QCOMPARE(Files(other), QStringList());
         QCOMPARE(LoadStoredOptions().formatIndex, ogg);
 
+        // Every file is converted: the next Start asks before doing it again.
         runToEnd();
+        QCOMPARE(m_asked, QStringList{"All files have been converted already. Convert them again?"});
         QCOMPARE(Files(other),
                  (QStringList{"take1.ogg", "take2.ogg", "take3.ogg", "take4.ogg"}));
         QCOMPARE(Files(m_out).size(), 4);

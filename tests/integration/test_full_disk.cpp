@@ -111,7 +111,7 @@ TEST_F(FullDiskTest, AFullDiskFailsTheRowAndLeavesTheSourceAsItWas) {
         EXPECT_EQ(Entries(disk), c.replace ? QStringList{"song." + QString(c.extension)}
                                            : QStringList{});
     }
-    EXPECT_EQ(kDiskFull.text(), "Error: the disk is full (No space left on device)");
+    EXPECT_EQ(kDiskFull.detailedText(), "Error: the disk is full (No space left on device)");
 }
 
 } // namespace

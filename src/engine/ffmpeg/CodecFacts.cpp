@@ -56,26 +56,49 @@ const Codec* CodecOf(const FormatItem& format) {
     return nullptr;
 }
 
+// libvorbis's bitrate window for one of its rate bands, measured at encoder
+// setup with FFmpeg 5.1 over the bitrate list, for mono, stereo and 5.1: the
+// band is chosen by the output's rate, and the window depends on the
+// channel layout, not on rate x channels (mono at 16 kHz takes 96 kbit/s,
+// stereo at 8 kHz 80). Above two channels the channels are coded apart and
+// the window is taken per channel, from 5.1's.
+struct VorbisBand {
+    int belowHz;     // the band's rates end below this
+    int monoMaxKbps; // mono takes 32 kbit/s up to this
+    int stereoMinKbps;
+    int stereoMaxKbps; // 0: the whole list
+    int perChannelMinKbps;
+    int perChannelMaxKbps; // 0: the whole list
+};
+
+constexpr VorbisBand kVorbisBands[] = {
+    {9000, 32, 32, 80, 8, 40},     {15000, 48, 32, 96, 14, 42}, {19000, 96, 32, 192, 16, 0},
+    {26000, 80, 32, 160, 16, 0},   {40000, 160, 48, 0, 32, 0},  {50001, 240, 48, 0, 16, 0},
+};
+
+bool VorbisAccepts(int kbps, int rateHz, int channels) {
+    for (const VorbisBand& band : kVorbisBands) {
+        if (rateHz >= band.belowHz)
+            continue;
+        if (channels == 1)
+            return kbps <= band.monoMaxKbps;
+        if (channels == 2)
+            return kbps >= band.stereoMinKbps &&
+                   (band.stereoMaxKbps == 0 || kbps <= band.stereoMaxKbps);
+        return kbps >= band.perChannelMinKbps * channels &&
+               (band.perChannelMaxKbps == 0 || kbps <= band.perChannelMaxKbps * channels);
+    }
+    // Above 48 kHz it takes no bitrate at all, only its own quality scale.
+    return false;
+}
+
 bool Accepts(const FormatItem& format, int kbps, int rateHz, int channels) {
     const QLatin1String codec(format.codec);
     if (codec == QLatin1String("libopus"))
         return channels != 1 || kbps <= 256;
     if (codec != QLatin1String("libvorbis") || rateHz <= 0 || channels <= 0)
         return true;
-    // libvorbis's window, measured at encoder setup (docs/limiter-ceilings.md).
-    // Above 48 kHz it takes no bitrate at all, only its own quality scale.
-    if (rateHz > 48000)
-        return false;
-    const int load = rateHz * channels;
-    if (load <= 8000)
-        return kbps <= 32;
-    if (load <= 16000)
-        return kbps <= 96;
-    if (load <= 22050)
-        return kbps <= 80;
-    if (load <= 44100)
-        return kbps <= (channels == 1 ? 240 : 160);
-    return kbps >= 48;
+    return VorbisAccepts(kbps, rateHz, channels);
 }
 
 } // namespace

@@ -36,9 +36,9 @@ bool IsLosslessFormat(const FormatItem& format);
 double LimiterCeilingDb(const FormatItem& format, int kbps);
 
 // The bitrate an encoder accepts for this source (sample rate and channels
-// as the encoder gets them; 0 = unknown): libvorbis takes only a window that
-// depends on rate x channels, libopus no more than 256 kbit/s per mono
-// stream. A refused value moves to the nearest value of BitrateList() that
+// as the encoder gets them, the output's rate when one is chosen; 0 =
+// unknown): libvorbis takes only a window that depends on the rate's band
+// and the channel layout, libopus no more than 256 kbit/s per mono stream. A refused value moves to the nearest value of BitrateList() that
 // is accepted; the others come back as they are. 0 when the encoder takes no
 // bitrate at all for such a source (libvorbis above 48 kHz).
 int AcceptedBitrate(const FormatItem& format, int kbps, int rateHz, int channels);

@@ -18,7 +18,10 @@ const PhraseReason kReasons[] = {
     {"Invalid data found when processing input", Msg::ReasonDamaged},
     {"Invalid frame size", Msg::ReasonDamaged},
     {"Error while opening encoder for output stream", Msg::ReasonSettingsRefused},
-    {"Invalid argument", Msg::ReasonSettingsRefused},
+    // The encoder's and the muxer's refusals have phrases of their own, found
+    // first; the bare one is the input's, which FFmpeg could not open
+    // ("<input>: Invalid argument" for an empty file or a text named .mp3).
+    {"Invalid argument", Msg::ReasonDamaged},
     {"Audio conversion failed", Msg::ReasonSettingsRefused},
     {"Error splitting the argument list", Msg::ReasonSettingsRefused},
     {"Could not find input stream matching output stream", Msg::ReasonNoAudio},
@@ -28,7 +31,8 @@ const PhraseReason kReasons[] = {
     {"Unknown encoder", Msg::ReasonEncoderMissing},
     {"Assertion i>=0 failed", Msg::ReasonEncoderFault},
     {"No space left on device", Msg::ReasonDiskFull},
-    {"Format not on whitelist", Msg::ReasonUnknownFormat},
+    // Not one of the audio containers: whatever it is, it is no audio file.
+    {"Format not on whitelist", Msg::ReasonDamaged},
     {"Error writing trailer", Msg::ReasonCannotWrite},
     {"Error closing file", Msg::ReasonCannotWrite},
     {"Error submitting a packet to the muxer", Msg::ReasonCannotWrite},

@@ -8,7 +8,11 @@
 
 namespace {
 
-QString ReasonText(const Message& reason, const QString& phrase) {
+// The reason after "Error:"; with the encoder's own phrase after it in
+// brackets for the details, where whoever searches the web for it finds it.
+QString ReasonText(const Message& reason, const QString& phrase, bool withPhrase) {
+    if (!withPhrase)
+        return AfterLabel(Text(Msg::ErrorPrefix), Text(reason));
     // One pass: a "%1" inside the phrase stays as it is.
     return Text(Msg::ErrorWithReason).arg(Text(reason), phrase);
 }
@@ -29,12 +33,11 @@ QString Lufs(double value, int decimals) {
     return value < 0 ? QString(QChar(0x2212)) + digits : digits;
 }
 
-// A known phrase: its reason in the selected language, the phrase after it
-// for whoever searches the web for it. An unknown one (a system error's own
-// words) after "Error:" as it is.
-QString ErrorText(const QString& phrase) {
+// A known phrase: its reason in the selected language. An unknown one (a
+// system error's own words) after "Error:" as it is.
+QString ErrorText(const QString& phrase, bool withPhrase) {
     if (const Message* reason = ReasonForErrorPhrase(phrase))
-        return ReasonText(*reason, phrase);
+        return ReasonText(*reason, phrase, withPhrase);
     return AfterLabel(Text(Msg::ErrorPrefix), phrase);
 }
 
@@ -111,6 +114,14 @@ RowStatus RowStatus::error(const QString& phrase) {
 }
 
 QString RowStatus::text() const {
+    return describe(false);
+}
+
+QString RowStatus::detailedText() const {
+    return describe(true);
+}
+
+QString RowStatus::describe(bool withPhrase) const {
     switch (m_state) {
     case State::Ready:
         return Text(Msg::Ready);
@@ -170,11 +181,11 @@ QString RowStatus::text() const {
         case Failure::CannotCopyToTemp:
             return Text(Msg::CannotCopyToTemp);
         case Failure::CannotStartEncoder:
-            return ReasonText(Msg::ReasonCannotStart, kCannotStartEncoder);
+            return ReasonText(Msg::ReasonCannotStart, kCannotStartEncoder, withPhrase);
         case Failure::CannotWriteOutputFolder:
             return Text(Msg::CannotWriteOutputFolder);
         case Failure::Error:
-            return ErrorText(m_phrase);
+            return ErrorText(m_phrase, withPhrase);
         case Failure::NeedsTooMuchGain:
             return Text(Msg::NeedsTooMuchGain);
         }

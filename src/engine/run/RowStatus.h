@@ -90,8 +90,13 @@ public:
     bool isCompleted() const { return m_state == State::Completed; }
     bool isFailed() const { return m_state == State::Failed; }
 
-    // The status as the user reads it, in the language selected now.
+    // The status as the user reads it in the list, in the language selected
+    // now: a failure the run understands is told by its reason alone.
     QString text() const;
+    // The same with the encoder's own phrase after the reason, "Error: the
+    // disk is full (No space left on device)": for the details and for
+    // scripts, which may search for the phrase.
+    QString detailedText() const;
     // For a failure the encoder's phrase or its start explains: the reason
     // alone as a sentence ("No audio found in this file"); empty otherwise.
     QString reason() const;
@@ -101,6 +106,7 @@ public:
 
 private:
     explicit RowStatus(State state) : m_state(state) {}
+    QString describe(bool withPhrase) const;
 
     State m_state = State::Ready;
     Completion m_completion = Completion::Plain;
