@@ -231,20 +231,20 @@ TEST(LevelPlan, DecodeCheckCorrectsTheNextEncode) {
 
 // A target the limiter could reach only by squeezing the file: every block
 // peaks 18 dB over its loudness, so -16 LUFS from -30.5 would take about
-// 14 dB off every block. The gain stops where the limiter takes 6 dB, the
+// 14 dB off every block. The gain stops where the limiter takes 9 dB, the
 // file lands under its target, and the check does not push it further.
-TEST(LevelPlan, LimiterTakesAtMostSixDbOffAnyBlock) {
+TEST(LevelPlan, LimiterTakesAtMostNineDbOffAnyBlock) {
     FileAnalysis dense = Loudness(-30.5, -12.25);
     dense.loudnessBlocks.assign(100, LoudnessBlock{-30.5f, -12.25f});
     LevelPlan plan(With(kOgg, kLufs16), dense);
     ASSERT_TRUE(plan.limited());
     EXPECT_TRUE(plan.limitingCapped());
-    EXPECT_LE(plan.mostLimitingDb(), 6.0 + 1e-6);
-    EXPECT_GT(plan.mostLimitingDb(), 5.9);
-    // Ogg's ceiling at its own bitrate -2.5 dBFS, the peak at -12.25: 6 dB of
+    EXPECT_LE(plan.mostLimitingDb(), 9.0 + 1e-6);
+    EXPECT_GT(plan.mostLimitingDb(), 8.9);
+    // Ogg's ceiling at its own bitrate -2.5 dBFS, the peak at -12.25: 9 dB of
     // limiting past the 9.75 dB that puts the peak on the ceiling, at the
     // model's 0.8 share of the excess.
-    EXPECT_NEAR(plan.gainDb(), 9.75 + 6.0 / 0.8, 0.05);
+    EXPECT_NEAR(plan.gainDb(), 9.75 + 9.0 / 0.8, 0.05);
 
     CheckReading under;
     under.truePeakDb = -2.6;

@@ -30,10 +30,13 @@ constexpr double kPeaksOnlyCeilingDb = -1.0;
 constexpr double kBoostTruePeakDb = -0.5;
 
 // The most a loudness target's limiter may take off any 400 ms block that
-// counts for the loudness. A limiter that takes more is compressing: on real
-// speech and music the prediction's 6 dB keeps every output's per-block gain
-// spread (quietest to loudest word) near 3 dB (docs/level-truth.md).
-constexpr double kMostLimitingDb = 6.0;
+// counts for the loudness, as the loudness prediction's model reckons it.
+// The model charges a block for its peaks' whole excess, which overstates
+// what speech loses to a limiter on its plosives: speech at -30 LUFS with
+// 22 dB of crest brought to -16 LUFS reckons 7 dB and measures a per-block
+// gain spread under 2 dB; a limiter squeezing whole words (a quiet mono memo
+// in AAC, 8 dB of spread) reckons well past 9 (docs/level-truth.md).
+constexpr double kMostLimitingDb = 9.0;
 
 // The peak the lossless MP3 edit leaves at most, measured on the decode.
 constexpr double kLosslessCeilingDb = -1.0;

@@ -91,7 +91,7 @@ public:
     // Lower the boost on a file whose peaks pass the ceiling: factor() 1, the
     // limiter on those peaks alone.
     bool peaksOnly() const { return m_peaksOnly; }
-    // A target's gain held back so the limiter takes at most 6 dB off any
+    // A target's gain held back so the limiter takes at most 9 dB off any
     // block: the file lands under its target. mostLimitingDb() is what the
     // limiter is predicted to take off the hardest-hit block.
     bool limitingCapped() const { return m_limitingCapped; }
