@@ -36,7 +36,10 @@ bool HasDurationLine(const QString& log) {
 QString ProgressLines(const QByteArray& chunk) {
     const QString tail = QString::fromLocal8Bit(chunk.right(2048));
     QString result;
-    for (const QString& line : LastLines(tail, 3).split(QStringLiteral("\r\n"))) {
+    // Every line of the tail, not the last few: a filter's summary (volumedetect
+    // prints a dozen lines) may come in the same piece as the final progress
+    // line when the machine is busy, and would push it out of a short window.
+    for (const QString& line : LastLines(tail, 64).split(QStringLiteral("\r\n"))) {
         if (line.startsWith(QLatin1String("size=")) || line.startsWith(QLatin1String("frame=")) ||
             line.startsWith(QLatin1String("Lsize=")))
             result += line + QStringLiteral("\r\n");
