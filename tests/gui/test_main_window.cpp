@@ -268,7 +268,7 @@ private slots:
         SettingsWindow* settings = StartWindows(main);
         SelectByKeyboard(settings->languageList, settings->languageList->findText("English"));
         MainWindow& form = *main;
-        form.setFileChooser([files](QWidget*) { return files; });
+        form.setFileChooser([files](QWidget*, const QString&) { return files; });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(!form.removeButton->isEnabled() && !form.clearButton->isEnabled());
