@@ -45,9 +45,10 @@ struct BatchFile {
 
 // The files a PATH stands for: a file itself, a folder's audio files with
 // its subfolders'. What exists but cannot be used goes to `skipped`; empty
-// with `error` set when the PATH is not there at all.
+// with `error` set when the PATH is not there at all. `isFolder` is set for
+// a folder.
 QList<BatchFile> FilesOf(const QString& path, const QByteArray& bytes, SkippedPaths& skipped,
-                         QString* error) {
+                         QString* error, bool* isFolder) {
     switch (CheckNamedPath(bytes, skipped)) {
     case NamedPathKind::Missing:
         *error = QStringLiteral("%1: no such file or folder").arg(EscapedName(path));
@@ -57,6 +58,7 @@ QList<BatchFile> FilesOf(const QString& path, const QByteArray& bytes, SkippedPa
     case NamedPathKind::File:
         return {{QFileInfo(path).absoluteFilePath(), QString()}};
     case NamedPathKind::Folder:
+        *isFolder = true;
         break;
     }
     FolderScanRequest request;
@@ -72,6 +74,29 @@ QList<BatchFile> FilesOf(const QString& path, const QByteArray& bytes, SkippedPa
         files.push_back({file, relative == QLatin1String(".") ? QString() : relative + '/'});
     }
     return files;
+}
+
+// The root under the output folder of each folder PATH ("Music/"), empty
+// for the others. Folders of equal names get numbered roots ("Music (2)/")
+// rather than sharing one.
+QStringList FolderRoots(const QStringList& paths, const QList<bool>& isFolder) {
+    QStringList roots;
+    QSet<QString> taken;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!isFolder[i]) {
+            roots << QString();
+            continue;
+        }
+        QString name = QFileInfo(QDir::cleanPath(QFileInfo(paths[i]).absoluteFilePath())).fileName();
+        if (name.isEmpty())
+            name = QStringLiteral("root"); // the file system's root folder
+        QString root = name;
+        for (int n = 2; taken.contains(root); ++n)
+            root = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        taken.insert(root);
+        roots << root + '/';
+    }
+    return roots;
 }
 
 // The options a script gets without --defaults' reproducibility: the
@@ -180,23 +205,34 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
     Options options = StartingOptions(arguments.defaults);
     arguments.applyTo(options);
 
-    QList<BatchFile> files;
-    QSet<QString> seen;
+    QList<QList<BatchFile>> foundByPath;
+    QList<bool> pathIsFolder;
     SkippedPaths skipped;
     int nextArgument = 1;
     for (const QString& path : arguments.paths) {
         QString error;
-        const QList<BatchFile> found =
-            FilesOf(path, ArgumentBytes(path, argc, argv, nextArgument), skipped, &error);
+        bool folder = false;
+        foundByPath.push_back(FilesOf(path, ArgumentBytes(path, argc, argv, nextArgument),
+                                      skipped, &error, &folder));
+        pathIsFolder.push_back(folder);
         if (!error.isEmpty()) {
             PrintTo(stderr, "loudmill: " + error + "\nTry 'loudmill --help'.\n");
             return kUsageError;
         }
-        for (const BatchFile& file : found) {
+    }
+    // Two folder PATHs or more would mix their trees in one: each then gets
+    // a root of its own, named after it.
+    const QStringList roots = arguments.keepTree && pathIsFolder.count(true) > 1
+                                  ? FolderRoots(arguments.paths, pathIsFolder)
+                                  : QStringList(arguments.paths.size(), QString());
+    QList<BatchFile> files;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < foundByPath.size(); ++i) {
+        for (const BatchFile& file : foundByPath[i]) {
             if (seen.contains(file.path))
                 continue;
             seen.insert(file.path);
-            files.push_back({file.path, arguments.keepTree ? file.subfolder : QString()});
+            files.push_back({file.path, arguments.keepTree ? roots[i] + file.subfolder : QString()});
         }
     }
     // Only the folder the outputs go to is checked, and before any file starts.

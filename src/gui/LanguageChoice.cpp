@@ -2,6 +2,7 @@
 
 #include "texts/InterfaceLanguage.h"
 #include "texts/LanguageList.h"
+#include "texts/LanguageLocale.h"
 #include "platform/Folders.h"
 
 int StoredLanguageIndex(const QStringList& listed, const QString& stored) {
@@ -16,6 +17,13 @@ StoreError UseLanguage(Settings& settings, InterfaceLanguage& language, const QS
 
 StoreError UseStoredLanguage(Settings& settings, InterfaceLanguage& language) {
     const QStringList listed = ListLanguageNames(GetAppFolder() + "Langs");
+    // QLocale() is the desktop's locale (LANG and the like) unless the
+    // program set another.
+    if (!settings.languageWasStored()) {
+        const QString desktop = LanguageFileNameForLocale(listed, QLocale());
+        return UseLanguage(settings, language,
+                           desktop.isEmpty() && listed.contains("English") ? "English" : desktop);
+    }
     const int index = StoredLanguageIndex(listed, settings.current().language);
     return UseLanguage(settings, language, index >= 0 ? listed[index] : QString());
 }

@@ -21,5 +21,7 @@ int StoredLanguageIndex(const QStringList& listed, const QString& stored);
 
 // At start, before any window: the stored language when it is listed exactly
 // among the program's language files, else none, which is stored too, so
-// that the next start falls back to English.
+// that the next start falls back to English. With nothing stored yet (the
+// first start), the language file of the desktop's language, else English;
+// that choice is stored and from then on wins.
 [[nodiscard]] StoreError UseStoredLanguage(Settings& settings, InterfaceLanguage& language);

@@ -61,10 +61,11 @@ public:
     // Replaces the end of a run (tests record its steps instead).
     void setRunEnd(RunEnd* runEnd);
 
-    // The file-open dialog; tests replace it with a function returning paths.
-    using FileChooser = std::function<QStringList(QWidget* owner)>;
+    // The file-open dialog, opened in `folder`; tests replace it with a
+    // function returning paths.
+    using FileChooser = std::function<QStringList(QWidget* owner, const QString& folder)>;
     void setFileChooser(FileChooser chooser);
-    static QStringList ChooseAudioFiles(QWidget* owner);
+    static QStringList ChooseAudioFiles(QWidget* owner, const QString& folder);
 
     // Where the two refusals at Start go; tests record them instead of a box.
     using WarningSink = std::function<void(const QString& text)>;

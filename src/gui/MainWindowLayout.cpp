@@ -61,11 +61,14 @@ void MainWindow::buildBanner() {
     bannerImage->setPixmap(QPixmap(":/images/banner.png"));
     bannerImage->setAutoFillBackground(true);
     {
-        // Beyond the picture's right edge the banner goes on in its last colour.
+        // Beyond the picture's right edge the banner goes on as its last
+        // column, repeated across: each row keeps its own shade, so a wide
+        // window shows no seam where the picture ends.
         const QImage banner = bannerImage->pixmap().toImage();
         if (!banner.isNull()) {
             QPalette palette = bannerImage->palette();
-            palette.setColor(QPalette::Window, banner.pixelColor(banner.width() - 1, 36));
+            const QImage lastColumn = banner.copy(banner.width() - 1, 0, 1, 73);
+            palette.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(lastColumn)));
             bannerImage->setPalette(palette);
         }
     }

@@ -13,9 +13,12 @@
 #include "texts/LanguageText.h"
 #include "texts/SkippedPathLines.h"
 #include "platform/FolderScan.h"
+#include "platform/Folders.h"
+#include "settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -290,13 +293,15 @@ void MainWindow::addKeysAndDrops() {
             });
 }
 
-QStringList MainWindow::ChooseAudioFiles(QWidget* owner) {
+QStringList MainWindow::ChooseAudioFiles(QWidget* owner, const QString& folder) {
     // Qt's own dialog: it matches the filter's extensions in any letter case,
     // so SONG.MP3 is offered as well as song.mp3.
     QFileDialog dialog(owner);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilter("Audio Files (" + AudioFileDialogFilter() + ")");
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -315,7 +320,16 @@ void MainWindow::setListButtonsByRowCount() {
 }
 
 void MainWindow::chooseFilesToAdd() {
-    const QStringList chosen = m_chooseFiles(this);
+    // The folder of the last choice, kept across restarts; one since removed
+    // (or none yet) gives way to the music folder.
+    const QString last = m_settings.current().lastAddFolder;
+    const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : GetMusicFolder();
+    const QStringList chosen = m_chooseFiles(this, folder);
+    // Best effort: a store that refuses the folder only costs the next
+    // dialog its starting place.
+    if (!chosen.isEmpty())
+        (void)m_settings.setText(OptionEntries::LastAddFolder,
+                                 QFileInfo(chosen.first()).absolutePath());
     m_model->addFiles(chosen);
     setListButtonsByRowCount();
 }

@@ -29,10 +29,11 @@
 
 namespace {
 
-// The options the language list does not edit through the common binding:
-// its items are the language files found, not a table list.
+// The options not edited through the common binding: the language list's
+// items are the language files found, not a table list, and the Add
+// dialog's folder belongs to the main window, with no control here.
 bool BoundInTheLoop(const OptionEntry& entry) {
-    return &entry != &OptionEntries::Language;
+    return &entry != &OptionEntries::Language && &entry != &OptionEntries::LastAddFolder;
 }
 
 constexpr const char* kEvenVoicesHint =
@@ -372,7 +373,7 @@ void SettingsWindow::browseForFolder() {
 void SettingsWindow::takeBackChanges() {
     const Options now = m_settings.current();
     for (const OptionEntry* entry : AllOptionEntries()) {
-        if (entry == &OptionEntries::Language)
+        if (!BoundInTheLoop(*entry))
             continue;
         switch (entry->kind) {
         case OptionKind::Flag:

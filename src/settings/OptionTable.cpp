@@ -92,7 +92,7 @@ const std::vector<const OptionEntry*>& AllOptionEntries() {
         &ChangeBitrate,    &Bitrate,            &ChangeSampleRate, &SampleRate,
         &ChangeVolume,     &Volume,             &ShutdownWhenDone, &PlaySoundWhenDone,
         &Language,         &ClipHandling,       &LosslessMp3Boost, &FilesAtOnce,
-        &IfOutputExists,   &EvenVoices,
+        &IfOutputExists,   &EvenVoices,         &LastAddFolder,
     };
     return entries;
 }

@@ -32,6 +32,7 @@ const std::vector<Field>& Fields() {
         {&FilesAtOnce, nullptr, &Options::filesAtOnceIndex},
         {&IfOutputExists, nullptr, &Options::ifOutputExistsIndex},
         {&EvenVoices, &Options::evenVoices},
+        {&LastAddFolder, nullptr, nullptr, &Options::lastAddFolder},
     };
     return fields;
 }

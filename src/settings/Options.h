@@ -34,6 +34,8 @@ struct Options {
     bool undoLosslessMp3 = false;
     // A speech leveller before the volume choice (see LevelPlan).
     bool evenVoices = OptionEntries::EvenVoices.defaultNumber != 0;
+    // Where the Add dialog opens (see OptionEntries::LastAddFolder).
+    QString lastAddFolder;
 
     // The same fields reached through their table entry, for the code that
     // handles every option alike (loading, storing, binding controls). An

@@ -77,6 +77,7 @@ Settings::Settings(QObject* parent) : QObject(parent) {
     std::optional<platform::RegKey> key = ReadOptionsKey();
     m_current = OptionsFromKey(key ? &*key : nullptr);
     m_windowPlace = WindowPlaceFromKey(key ? &*key : nullptr);
+    m_languageWasStored = key && key->findEntry(OptionEntries::Language.valueName);
 }
 
 StoreError Settings::setFlag(const OptionEntry& entry, bool value) {

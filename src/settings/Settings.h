@@ -32,6 +32,9 @@ public:
     explicit Settings(QObject* parent = nullptr);
 
     const Options& current() const { return m_current; }
+    // Whether the store held a language choice when loaded: without one, the
+    // first start follows the desktop's language.
+    bool languageWasStored() const { return m_languageWasStored; }
 
     // Takes the value and stores it. The value is kept also when the store
     // refuses it, so the choice holds for this session.
@@ -56,4 +59,5 @@ signals:
 private:
     Options m_current;
     WindowPlace m_windowPlace;
+    bool m_languageWasStored = false;
 };

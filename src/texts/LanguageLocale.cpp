@@ -52,6 +52,22 @@ QString LanguageFileNameFor(const QString& asked) {
     return asked;
 }
 
+QString LanguageFileNameForLocale(const QStringList& listed, const QLocale& locale) {
+    for (const LanguageLocaleName& entry : kLocales) {
+        if (entry.language != locale.language())
+            continue;
+        // The one Chinese file is written in simplified characters, which a
+        // Taiwanese or Hong Kong desktop does not read as its own.
+        if (entry.language == QLocale::Chinese &&
+            locale.script() != QLocale::SimplifiedChineseScript)
+            continue;
+        const QString name = QString::fromUtf8(entry.languageName);
+        if (listed.contains(name))
+            return name;
+    }
+    return QString();
+}
+
 QLocale InterfaceLocale() {
     // The names compare as the language list shows them; the path's letter
     // case of ".ini" does not matter.

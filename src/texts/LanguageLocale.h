@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 // Numbers (the decimal mark of "+7,5 dB", "85,94 MB") follow the interface
 // language, not the system's settings: a German interface on an English
@@ -16,6 +17,11 @@ QLocale LocaleOfLanguage(const QString& languageName);
 // own name ("Deutsch"), the language's English name ("German") or its code
 // ("de", "de_DE"). `asked` itself when none matches.
 QString LanguageFileNameFor(const QString& asked);
+
+// The shipped language file among `listed` that speaks the language of
+// `locale` (de_AT -> "Deutsch"); Chinese only in its simplified script.
+// Empty when none does, which means the built-in English.
+QString LanguageFileNameForLocale(const QStringList& listed, const QLocale& locale);
 
 // The locale of the language in use (InterfaceLanguage).
 QLocale InterfaceLocale();

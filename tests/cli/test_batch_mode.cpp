@@ -173,6 +173,32 @@ TEST_F(BatchModeTest, KeepTreeMirrorsTheFolders) {
     EXPECT_TRUE(FilesUnder(flat).contains("x (4).mp3")) << FilesUnder(flat).join('|');
 }
 
+// Several folder PATHs keep their trees apart, each under a root named after
+// it (numbered when two share a name); a file PATH still lands at the top,
+// and a single folder PATH keeps no root of its own (above).
+TEST_F(BatchModeTest, KeepTreeGivesEachFolderItsOwnRoot) {
+    const QString one = copyIn("Rock/x.wav");
+    const QString deeper = copyIn("Rock/live/x.wav");
+    const QString two = copyIn("Jazz/x.wav");
+    const QString again = copyIn("other/Rock/x.wav");
+    const QString loose = copyIn("loose.wav");
+    const BatchResult r =
+        RunLoudmill({"--batch", "--defaults", "--keep-tree", "--jobs", "2", "--output", out,
+                     in + "/Rock", in + "/Jazz/", loose, in + "/other/Rock"});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(FilesUnder(out), QStringList({"Jazz/x.mp3", "Rock/live/x.mp3", "Rock/x.mp3",
+                                            "Rock (2)/x.mp3", "loose.mp3"}));
+    QStringList lines = WithoutFigures(r.lines());
+    lines.sort();
+    QStringList expected{Record("Completed!", one, out + "/Rock/x.mp3"),
+                         Record("Completed!", deeper, out + "/Rock/live/x.mp3"),
+                         Record("Completed!", two, out + "/Jazz/x.mp3"),
+                         Record("Completed!", again, out + "/Rock (2)/x.mp3"),
+                         Record("Completed!", loose, out + "/loose.mp3")};
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+}
+
 // A name with a tab and a line break: safe with --null, refused (and named,
 // escaped, on stderr) without it; the other files go on either way.
 TEST_F(BatchModeTest, NamesThatWouldForgeRecords) {

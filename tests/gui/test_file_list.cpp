@@ -1,10 +1,13 @@
 // Adding, removing and clearing rows of the file list, on real files.
 
 #include "StartWindows.h"
+#include "StoredOptions.h"
 #include "TestEnvironment.h"
 #include "gui/MainWindow.h"
 #include "engine/ffmpeg/AudioFiles.h"
 #include "texts/InterfaceLanguage.h"
+#include "platform/Folders.h"
+#include "platform/UserStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,7 +70,7 @@ private slots:
 
     void init() {
         m_form = std::make_unique<TestMainWindow>();
-        m_form->setFileChooser([this](QWidget* owner) {
+        m_form->setFileChooser([this](QWidget* owner, const QString&) {
             Q_ASSERT(owner == m_form.get()); // owned by the main window
             return std::exchange(m_next, {});
         });
@@ -78,21 +81,53 @@ private slots:
     void addDialogFiltersEveryAudioExtension() {
         const QString picked = MakeFile(m_dir + "/VOICE NOTE.OPUS");
         QStringList filters;
+        QString opened;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             filters = dialog->nameFilters();
-            dialog->setDirectory(m_dir);
+            opened = dialog->directory().absolutePath();
             dialog->selectFile(QFileInfo(picked).fileName());
             QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
         });
-        QCOMPARE(MainWindow::ChooseAudioFiles(m_form.get()), QStringList{picked});
+        QCOMPARE(MainWindow::ChooseAudioFiles(m_form.get(), m_dir), QStringList{picked});
+        QCOMPARE(opened, QDir(m_dir).absolutePath());
 
         QCOMPARE(filters, QStringList{"Audio Files (" + AudioFileDialogFilter() + ")"});
         const QStringList patterns = filters.value(0).split(QRegularExpression("[ ()]"));
         for (const char* pattern : {"*.m4a", "*.M4A", "*.opus", "*.OPUS", "*.mp4", "*.MP4",
                                     "*.aiff", "*.AIFF", "*.wv", "*.WV", "*.mp3", "*.MP3"})
             QVERIFY2(patterns.contains(pattern), pattern);
+    }
+
+    // The Add dialog opens where the last files were chosen, also after a
+    // restart; nothing chosen keeps the folder, and a folder since removed
+    // (or none yet) gives way to the music folder.
+    void addDialogOpensInTheLastFolder() {
+        QFile::remove(platform::UserStore::defaultPath());
+        m_form = std::make_unique<TestMainWindow>();
+        QStringList openedIn;
+        const auto recordFolder = [&](QWidget*, const QString& folder) {
+            openedIn << folder;
+            return std::exchange(m_next, {});
+        };
+        const QString first = MakeTestFolder("add-first");
+        const QString second = MakeTestFolder("add-second");
+        m_form->setFileChooser(recordFolder);
+        m_next = {MakeFile(first + "/a.mp3")};
+        m_form->chooseFilesToAdd();
+        m_form->chooseFilesToAdd(); // cancelled
+        m_next = {MakeFile(second + "/b.mp3"), MakeFile(first + "/c.mp3")};
+        m_form->chooseFilesToAdd();
+        QCOMPARE(openedIn, (QStringList{GetMusicFolder(), first, first}));
+        QCOMPARE(StoredOptionText("LastAddFolder"), std::optional<QString>(second));
+
+        m_form = std::make_unique<TestMainWindow>(); // the next start
+        m_form->setFileChooser(recordFolder);
+        m_form->chooseFilesToAdd();
+        QVERIFY(QDir(second).removeRecursively());
+        m_form->chooseFilesToAdd();
+        QCOMPARE(openedIn.mid(3), (QStringList{second, GetMusicFolder()}));
     }
 
     void addListsRowsInDialogOrderWithTheirDetails() {

@@ -131,6 +131,43 @@ private slots:
         QCOMPARE(languageFile(), ShippedLanguageFolder() + "/" + other + ".ini");
     }
 
+    // The first start (nothing stored) speaks the desktop's language when a
+    // file of it ships, else English; a stored choice always wins.
+    void firstStartFollowsTheDesktopLanguage_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QVariant>("stored"); // a text, or nothing stored
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("German") << "de_DE" << QVariant() << "Deutsch";
+        QTest::newRow("Austrian German") << "de_AT" << QVariant() << "Deutsch";
+        QTest::newRow("Russian") << "ru_RU" << QVariant() << "Русский";
+        QTest::newRow("simplified Chinese") << "zh_CN" << QVariant() << "简体中文";
+        QTest::newRow("traditional Chinese") << "zh_TW" << QVariant() << "English";
+        QTest::newRow("no shipped file") << "ja_JP" << QVariant() << "English";
+        QTest::newRow("plain C") << "C" << QVariant() << "English";
+        QTest::newRow("stored wins") << "de_DE" << QVariant("Polski") << "Polski";
+        QTest::newRow("stored English wins") << "ru_RU" << QVariant("English") << "English";
+    }
+
+    void firstStartFollowsTheDesktopLanguage() {
+        QFETCH(QString, desktop);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, chosen);
+        QVERIFY(QFileInfo::exists(ShippedLanguageFolder() + "/" + chosen + ".ini"));
+        if (stored.isValid())
+            RegWriteString(OptionsKey, "cbLang", stored.toString());
+        const QLocale before;
+        QLocale::setDefault(QLocale(desktop));
+        SettingsWindow* w = start();
+        QLocale::setDefault(before);
+
+        QCOMPARE(w->languageList->currentText(), chosen);
+        QCOMPARE(languageFile(), ShippedLanguageFolder() + "/" + chosen + ".ini");
+        QCOMPARE(StoredLanguage(), chosen);
+        // Once stored, the choice holds on a desktop of another language.
+        w = start();
+        QCOMPARE(w->languageList->currentText(), chosen);
+    }
+
     // The start-up choice among the languages of a folder of our own; the
     // language change then points at the program's folder as always.
     void startUpSelection_data() {

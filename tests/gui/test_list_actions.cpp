@@ -114,7 +114,7 @@ private slots:
         m_dir = MakeTestFolder(QString("list-%1").arg(QTest::currentTestFunction()));
         m_form = std::make_unique<TestMainWindow>();
         m_chooserCalls = 0;
-        m_form->setFileChooser([this](QWidget*) {
+        m_form->setFileChooser([this](QWidget*, const QString&) {
             ++m_chooserCalls;
             return QStringList{MakeFile(m_dir + "/chosen.mp3")};
         });

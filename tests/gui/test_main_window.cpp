@@ -116,6 +116,29 @@ private slots:
         QVERIFY(!form.runSummaryLabel->isVisible());
     }
 
+    // A widened window's banner goes on in the picture's last column, row by
+    // row, to the right edge: no seam and no plain window background.
+    void bannerFillsAWidenedWindow() {
+        TestMainWindow form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QImage picture = form.bannerImage->pixmap().toImage();
+        const QColor plain = form.palette().color(QPalette::Window);
+        for (const int width : {900, 1600}) {
+            form.resize(width, 500);
+            QTRY_COMPARE(form.bannerImage->width(), width);
+            const QImage shot = form.bannerImage->grab().toImage();
+            QCOMPARE(shot.width(), width);
+            int differentFromPlain = 0;
+            for (int y = 0; y < form.bannerImage->height(); ++y) {
+                const QColor edge = shot.pixelColor(width - 1, y);
+                QCOMPARE(edge.rgb(), picture.pixelColor(picture.width() - 1, y).rgb());
+                differentFromPlain += edge.rgb() != plain.rgb();
+            }
+            QVERIFY(differentFromPlain > 0);
+        }
+    }
+
     // A larger window gives its extra room to the list, and there to the
     // status column; the buttons keep their places at the edges.
     void resizingGrowsTheList() {
@@ -268,7 +291,7 @@ private slots:
         SettingsWindow* settings = StartWindows(main);
         SelectByKeyboard(settings->languageList, settings->languageList->findText("English"));
         MainWindow& form = *main;
-        form.setFileChooser([files](QWidget*) { return files; });
+        form.setFileChooser([files](QWidget*, const QString&) { return files; });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(!form.removeButton->isEnabled() && !form.clearButton->isEnabled());

@@ -80,7 +80,7 @@ class WindowRunTest : public QObject {
         m_main = std::make_unique<TestMainWindow>(TestMainWindow::Language::Stored);
         m_settings = m_main->settingsWindow();
         m_main->setRunEnd(&m_ends);
-        m_main->setFileChooser([chosen](QWidget*) { return chosen; });
+        m_main->setFileChooser([chosen](QWidget*, const QString&) { return chosen; });
         m_main->setQuestionAsker([this](QWidget*, const QString& text) {
             m_asked << text;
             return m_answerYes;
@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(settings.setFlag(OptionEntries::PlaySoundWhenDone, false), std::nullopt);
         QCOMPARE(settings.setIndex(OptionEntries::Format, 1), std::nullopt); // WAV
         m_main->setRunEnd(&m_ends);
-        m_main->setFileChooser([this](QWidget*) { return QStringList{m_tone}; });
+        m_main->setFileChooser([this](QWidget*, const QString&) { return QStringList{m_tone}; });
         m_main->show();
         QTest::mouseClick(m_main->addFilesButton, Qt::LeftButton);
         QVERIFY(m_main->run());
