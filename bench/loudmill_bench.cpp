@@ -324,7 +324,7 @@ RunFigures RunThroughWindows(Windows& windows, const QStringList& inputs,
     MainWindow& form = windows.mainWindow;
     form.clearList();
     EmptyFolder(outputFolder);
-    form.setFileChooser([inputs](QWidget*) { return inputs; });
+    form.setFileChooser([inputs](QWidget*, const QString&) { return inputs; });
     form.chooseFilesToAdd();
     SettleEvents();
 
@@ -847,7 +847,7 @@ ListResult RunListCase(Windows& windows, const QString& root, int count, int rou
     MainWindow& form = windows.mainWindow;
     form.clearList();
     SettleEvents();
-    form.setFileChooser([paths](QWidget*) { return paths; });
+    form.setFileChooser([paths](QWidget*, const QString&) { return paths; });
     std::vector<double> adds, clears;
     for (int round = 0; round < rounds; ++round) {
         const long before = CurrentResidentKiB();
