@@ -68,7 +68,7 @@ class WindowRunTest : public QObject {
 
     static inline QList<QUrl> s_opened;
 
-    QString m_in, m_out, m_tone, m_long, m_minute;
+    QString m_in, m_out, m_tone, m_long;
     std::unique_ptr<MainWindow> m_main;
     SettingsWindow* m_settings = nullptr;
     RecordingEnds m_ends;
@@ -123,8 +123,6 @@ private slots:
         m_long = m_in + "/long.wav";
         QVERIFY(MakeTone(m_tone, 3.0));
         QVERIFY(MakeTone(m_long, 120.0));
-        m_minute = m_in + "/minute.wav";
-        QVERIFY(MakeTone(m_minute, 60.0));
         SetUrlOpener([](const QUrl& url) { s_opened << url; });
     }
 
@@ -319,7 +317,9 @@ private slots:
     // outcome. The run's outcome then shows under the bar, with a link to
     // the output folder, until the list changes.
     void eachRowFollowsItsEncoder() {
-        openWindows({m_minute, m_tone});
+        // Two minutes of audio: an idle machine encodes one minute in under
+        // half a second, before FFmpeg's first report of its time.
+        openWindows({m_long, m_tone});
         m_settings->filesAtOnceList->setCurrentIndex(2); // two at once: a batch bar
         const FileListModel* model = m_main->model();
         QList<int> seen[2];
@@ -341,8 +341,8 @@ private slots:
             if (minute[i] > 0 && minute[i] < 100 && minute[i] != minute[i - 1])
                 ++distinctMiddle;
         }
-        // FFmpeg reports its time about twice a second, so a minute of audio
-        // encoded in a second or two gives at least one value on the way.
+        // FFmpeg reports its time about twice a second, so two minutes of
+        // audio encoded in a second or more give at least one value on the way.
         QVERIFY2(distinctMiddle >= 1, qPrintable(QString::number(distinctMiddle)));
         QVERIFY2(*std::max_element(minute.begin(), minute.end() - 1) >= 90,
                  "reaches the end of the file");
