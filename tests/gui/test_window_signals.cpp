@@ -27,33 +27,6 @@ void StartWindow(QProcess& program, const QString& executable, const QStringList
     program.start(executable, arguments);
 }
 
-// The encoder processes `parent` started (their program is the encoder copy
-// in the program folder).
-QList<pid_t> EncodersOf(pid_t parent) {
-    QList<pid_t> found;
-    const QString encoder = QFileInfo(GetAppFolder() + "ffmpeg/ffmpeg").canonicalFilePath();
-    for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const pid_t pid = pid_t(name.toInt(&isPid));
-        if (!isPid)
-            continue;
-        QFile stat("/proc/" + name + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1 && after[1].toInt() == parent &&
-            QFileInfo("/proc/" + name + "/exe").canonicalFilePath() == encoder)
-            found << pid;
-    }
-    return found;
-}
-
-bool RunsTheEncoder(pid_t pid) {
-    const QString encoder = QFileInfo(GetAppFolder() + "ffmpeg/ffmpeg").canonicalFilePath();
-    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == encoder;
-}
-
 class WindowSignalsTest : public ::testing::Test {
 protected:
     void SetUp() override { QFile::remove(SingleInstance::DefaultServerName()); }
@@ -105,7 +78,7 @@ TEST_F(WindowSignalsTest, TermDuringARunLeavesNothing) {
     EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(driver.exitCode(), 0);
     for (const pid_t encoder : encoders)
-        EXPECT_FALSE(RunsTheEncoder(encoder)) << encoder;
+        EXPECT_FALSE(StillRunning(encoder)) << encoder;
     EXPECT_EQ(FilesUnder(out), QStringList());
     EXPECT_EQ(WorkFoldersLeft(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(SingleInstance::DefaultServerName()));

@@ -31,6 +31,20 @@ QString Sine(const QString& path, double levelDb, const QStringList& codec) {
     return path;
 }
 
+// One case's options: its output folder, format and level choice, at the
+// format's own bitrate and rate.
+void Choose(Options& options, const QString& folder, const char* format, int volumeIndex,
+            ClipMode clip, bool lossless) {
+    options.outputFolder = folder + "/";
+    options.formatIndex = FormatIndex(format);
+    options.changeBitrate = false;
+    options.changeSampleRate = false;
+    options.changeVolume = true;
+    options.volumeIndex = volumeIndex;
+    options.clipModeIndex = int(clip);
+    options.losslessMp3Boost = lossless;
+}
+
 using RowTexts = BatchTest<>;
 
 TEST_F(RowTexts, EachOutcomeReadsInItsOwnWords) {
@@ -76,14 +90,7 @@ TEST_F(RowTexts, EachOutcomeReadsInItsOwnWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = MakeTestFolder(QString("row-text-out-%1").arg(++n));
-        options.outputFolder = folder + "/";
-        options.formatIndex = FormatIndex(c.format);
-        options.changeBitrate = false;
-        options.changeSampleRate = false;
-        options.changeVolume = true;
-        options.volumeIndex = c.volumeIndex;
-        options.clipModeIndex = int(c.clip);
-        options.losslessMp3Boost = c.lossless;
+        Choose(options, folder, c.format, c.volumeIndex, c.clip, c.lossless);
         options.ifOutputExistsIndex = int(c.twist == Twist::OutputThere ? ExistingOutput::Skip
                                                                         : ExistingOutput::AddNumber);
         rows = VectorRows();
@@ -150,14 +157,7 @@ TEST_F(RowTexts, FiguresAreWhatTheDecodedOutputMeasures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = MakeTestFolder(QString("row-figure-out-%1").arg(++n));
-        options.outputFolder = folder + "/";
-        options.formatIndex = FormatIndex(c.format);
-        options.changeBitrate = false;
-        options.changeSampleRate = false;
-        options.changeVolume = true;
-        options.volumeIndex = c.volumeIndex;
-        options.clipModeIndex = int(c.clip);
-        options.losslessMp3Boost = false;
+        Choose(options, folder, c.format, c.volumeIndex, c.clip, false);
         rows = VectorRows();
         rows.add(c.source);
         run();

@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 
 #include <functional>
+#include <sys/types.h>
 #include <ostream>
 
 // Texts in a failure message.
@@ -78,4 +79,33 @@ inline QStringList FilesUnder(const QString& folder) {
 inline QStringList WorkFoldersLeft() {
     return QDir(TestHome() + "/.cache/Loudmill/tmp")
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The processes whose parent is `parent` and whose program is the encoder
+// copy in the program folder: the encoders that program started.
+inline QList<pid_t> EncodersOf(pid_t parent) {
+    QList<pid_t> found;
+    const QString encoder = QFileInfo(GetAppFolder() + "ffmpeg/ffmpeg").canonicalFilePath();
+    for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const pid_t pid = pid_t(name.toInt(&isPid));
+        if (!isPid)
+            continue;
+        QFile stat("/proc/" + name + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toInt() == parent &&
+            QFileInfo("/proc/" + name + "/exe").canonicalFilePath() == encoder)
+            found << pid;
+    }
+    return found;
+}
+
+// Whether the process (an encoder seen earlier) still runs that program.
+inline bool StillRunning(pid_t pid) {
+    const QString encoder = QFileInfo(GetAppFolder() + "ffmpeg/ffmpeg").canonicalFilePath();
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() == encoder;
 }

@@ -30,14 +30,23 @@ QString FreeformName(const QString& key) {
     return key.mid(key.lastIndexOf(QLatin1Char(':')) + 1);
 }
 
+// The keys of a tag's map (Vorbis fields, APE items) that hold loudness
+// values, gathered before any is removed from the map.
+template <typename Map>
+QStringList LoudnessKeys(const Map& map) {
+    QStringList keys;
+    for (const auto& entry : map) {
+        const QString key = FromTagLib(entry.first);
+        if (IsLoudnessKey(key))
+            keys << key;
+    }
+    return keys;
+}
+
 void ClearXiph(Ogg::XiphComment* tag, QStringList& removed) {
     if (!tag)
         return;
-    QStringList keys;
-    for (const auto& field : tag->fieldListMap()) {
-        if (IsLoudnessKey(FromTagLib(field.first)))
-            keys << FromTagLib(field.first);
-    }
+    const QStringList keys = LoudnessKeys(tag->fieldListMap());
     for (const QString& key : keys)
         tag->removeFields(ToTagLib(key));
     removed << keys;
@@ -87,11 +96,7 @@ void ClearId3v2(ID3v2::Tag* tag, QStringList& removed) {
 void ClearApe(APE::Tag* tag, QStringList& removed) {
     if (!tag)
         return;
-    QStringList keys;
-    for (const auto& item : tag->itemListMap()) {
-        if (IsLoudnessKey(FromTagLib(item.first)))
-            keys << FromTagLib(item.first);
-    }
+    const QStringList keys = LoudnessKeys(tag->itemListMap());
     for (const QString& key : keys)
         tag->removeItem(ToTagLib(key));
     removed << keys;
