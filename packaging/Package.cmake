@@ -24,8 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's platform plugins are loaded, not linked, so no library names them:
 # without them no window opens. The SVG plugin only draws theme icons drawn
 # as SVG; the program has its own icons to fall back on. TagLib writes the
-# outputs' loudness tags; it is named as well so that a package built where
-# shlibdeps cannot see it still asks for it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins, libtag1v5")
+# outputs' loudness tags and libebur128 measures loudness; they are named as well so that a package built where
+# shlibdeps cannot see them still asks for them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins, libtag1v5, libebur128-1")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6")
 include(CPack)

@@ -1,5 +1,7 @@
 #include "cli/BatchMode.h"
 
+#include "cli/AnalyseMode.h"
+#include "cli/BatchFiles.h"
 #include "cli/BatchModeArguments.h"
 #include "cli/BatchModeReport.h"
 #include "platform/StopSignals.h"
@@ -36,17 +38,8 @@ void PrintTo(FILE* to, const QString& text) {
     std::fflush(to);
 }
 
-// One file to convert: its path, and the folder under the output folder
-// that mirrors where it lies under its PATH argument (--keep-tree).
-struct BatchFile {
-    QString path;
-    QString subfolder; // relative, ends with "/"; empty for the output folder itself
-};
+} // namespace
 
-// The files a PATH stands for: a file itself, a folder's audio files with
-// its subfolders'. What exists but cannot be used goes to `skipped`; empty
-// with `error` set when the PATH is not there at all. `isFolder` is set for
-// a folder.
 QList<BatchFile> FilesOf(const QString& path, const QByteArray& bytes, SkippedPaths& skipped,
                          QString* error, bool* isFolder) {
     switch (CheckNamedPath(bytes, skipped)) {
@@ -76,6 +69,8 @@ QList<BatchFile> FilesOf(const QString& path, const QByteArray& bytes, SkippedPa
     return files;
 }
 
+namespace {
+
 // The root under the output folder of each folder PATH ("Music/"), empty
 // for the others. Folders of equal names get numbered roots ("Music (2)/")
 // rather than sharing one.
@@ -99,9 +94,8 @@ QStringList FolderRoots(const QStringList& paths, const QList<bool>& isFolder) {
     return roots;
 }
 
-// The options a script gets without --defaults' reproducibility: the
-// stored ones. With it, the built-in ones, writing into the music folder
-// (the home folder on an account without one).
+} // namespace
+
 Options StartingOptions(bool defaults) {
     if (!defaults)
         return LoadStoredOptions();
@@ -110,6 +104,8 @@ Options StartingOptions(bool defaults) {
     options.outputFolder = !music.isEmpty() && QFileInfo(music).isDir() ? music : QDir::homePath() + '/';
     return options;
 }
+
+namespace {
 
 // Makes the output folder when asked to and proves it takes a file. Empty
 // when it is usable, else the reason naming the folder.
@@ -348,6 +344,8 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         return kUsageError;
     case BatchArguments::Action::Batch:
         break;
+    case BatchArguments::Action::Analyse:
+        return RunAnalyse(arguments, argc, argv);
     }
     return RunBatch(arguments, argc, argv);
 }

@@ -14,6 +14,8 @@ struct UsageError {
 QList<QCommandLineOption> AllOptions() {
     return {
         {"batch", "Convert without a window."},
+        {{"analyse", "analyze"}, "Measure without converting."},
+        {"json", "JSON lines."},
         {{"h", "help"}, "Show the help."},
         {"version", "Show the version."},
         {"format", "Output format.", "FORMAT"},
@@ -167,6 +169,7 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
     a.defaults = parser.isSet("defaults");
     a.quiet = parser.isSet("quiet");
     a.nullSeparated = parser.isSet("null");
+    a.json = parser.isSet("json");
     a.paths = parser.positionalArguments();
     if (a.paths.isEmpty())
         throw UsageError{QStringLiteral("no PATH given")};
@@ -243,19 +246,24 @@ BatchArguments ReadBatchArguments(const QStringList& arguments) {
         a.action = BatchArguments::Action::Version;
         return a;
     }
-    if (!parser.isSet("batch")) {
+    if (parser.isSet("batch") && parser.isSet("analyse"))
+        return usage(QStringLiteral("--batch and --analyse: choose one"));
+    if (!parser.isSet("batch") && !parser.isSet("analyse")) {
         QStringList given;
         for (const QString& name : parser.optionNames())
             given << "--" + name;
         given.removeDuplicates();
-        return usage(QStringLiteral("%1: only with --batch").arg(given.join(", ")));
+        return usage(QStringLiteral("%1: only with --batch or --analyse").arg(given.join(", ")));
     }
     try {
         Read(parser, a);
     } catch (const UsageError& error) {
         return usage(error.text);
     }
-    a.action = BatchArguments::Action::Batch;
+    if (a.json && a.nullSeparated)
+        return usage(QStringLiteral("--json and --null: choose one"));
+    a.action = parser.isSet("analyse") ? BatchArguments::Action::Analyse
+                                       : BatchArguments::Action::Batch;
     return a;
 }
 
@@ -263,6 +271,7 @@ QString BatchHelpText() {
     return QStringLiteral(
         "Usage: loudmill [FILE...]          start the window\n"
         "       loudmill --batch [options] PATH...\n"
+        "       loudmill --analyse [options] PATH...\n"
         "\n"
         "Raises the volume of audio files. With --batch, converts the files and\n"
         "folders given (folders are searched with their subfolders for audio files)\n"
@@ -271,6 +280,14 @@ QString BatchHelpText() {
         "output was written). Statuses are in English unless --lang is given.\n"
         "Options not given are taken from the window's stored settings (none is\n"
         "changed), or from the built-in defaults with --defaults.\n"
+        "\n"
+        "With --analyse, measures the files instead and writes nothing: one line per\n"
+        "file, \"measured\" or \"unreadable\" (damaged or not audio), the path, the\n"
+        "loudness (LUFS; a mono file as heard on two speakers), the loudness range\n"
+        "(LU), the true peak (dBTP), the sample peak (dBFS), the channels, the length\n"
+        "(seconds), then the change the options given would make: in dB, and a word\n"
+        "(gain, peaks-limited, to-target, target-missed, lossless, silent, too-quiet,\n"
+        "unchanged). Fields are tab-separated; \"-inf\" is silence.\n"
         "\n"
         "What to make:\n"
         "  --format FORMAT      mp3, wav, wma, ogg, flac, ac3, aac, m4a or opus\n"
@@ -304,6 +321,11 @@ QString BatchHelpText() {
         "  --defaults           ignore the stored settings: the same result on any account\n"
         "  --lang NAME          statuses in that language (a file in Langs/, e.g. Deutsch)\n"
         "  --quiet              print only the files that failed, and the summary\n"
+        "  --json               one JSON object per line instead: with --batch \"status\"\n"
+        "                       (completed, failed, skipped, stopped, not-started),\n"
+        "                       \"text\", \"source\", \"output\", \"gain_asked_db\",\n"
+        "                       \"gain_measured_db\", \"reason\"; with --analyse the fields\n"
+        "                       above by name (null where unknown)\n"
         "  --null               end every field with a NUL instead of tab and newline, so\n"
         "                       any file name is safe (without it, a name holding a tab or\n"
         "                       a newline is not converted and is named on stderr)\n"

@@ -17,6 +17,7 @@ struct BatchArguments {
         Help,       // --help
         Version,    // --version
         Batch,      // --batch: convert
+        Analyse,    // --analyse: measure and say, write nothing
         UsageError, // the text says what is wrong
     };
     Action action = Action::Window;
@@ -26,6 +27,7 @@ struct BatchArguments {
     bool defaults = false; // the built-in options, never the stored ones
     bool quiet = false;    // only failures and the summary
     bool nullSeparated = false;
+    bool json = false; // one JSON object per file instead of a tab-separated record
     bool keepTree = false;
     QString language; // a language file's name; empty: English
     QStringList paths;

@@ -77,6 +77,10 @@ QString PrivateTempFolder() {
     return privateCacheFolder(QStringLiteral("tmp"));
 }
 
+QString PrivateMeasurementFolder() {
+    return privateCacheFolder(QStringLiteral("measurements"));
+}
+
 QString PrivateRuntimeFolder() {
     const QString runtime = QFile::decodeName(qgetenv("XDG_RUNTIME_DIR"));
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime)) {

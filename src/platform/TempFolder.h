@@ -11,6 +11,11 @@ namespace platform {
 // The result has no trailing delimiter.
 QString PrivateTempFolder();
 
+// Where measurements of listed files are kept between starts: "/Loudmill/
+// measurements" beside it, private in the same way, since what it holds
+// names the user's files. Empty when it cannot be had.
+QString PrivateMeasurementFolder();
+
 // A folder only this user can enter, for a socket other users must neither
 // reach nor take the place of: $XDG_RUNTIME_DIR when it is set, absolute and
 // a real folder (not a link) of the user's own, closed to everyone else;

@@ -438,15 +438,15 @@ TEST(EncoderArguments, AnalysisPassFromTheOptions) {
     o.clipModeIndex = int(ClipMode::LowerBoost);
     EXPECT_EQ(AnalysisArguments(o, kIn), PeakAnalysisArguments(kIn));
     o.volumeIndex = 13;
-    EXPECT_EQ(AnalysisArguments(o, kIn), EbuAnalysisArguments(kIn));
+    EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn));
     o.volumeIndex = 12;
-    EXPECT_EQ(AnalysisArguments(o, kIn), EbuAnalysisArguments(kIn));
+    EXPECT_EQ(AnalysisArguments(o, kIn), LoudnessAnalysisArguments(kIn));
     o.volumeIndex = 3;
     o.clipModeIndex = int(ClipMode::LimitPeaks);
     EXPECT_EQ(AnalysisArguments(o, kIn), ProbeArguments(kIn));
 
-    // The peak and the true peak are the meter's, the loudness ebur128's
-    // summary; the source's facts come from the input part of any pass.
+    // The peaks and the loudness are the meter's; the source's facts come
+    // from the input part of any pass, and no printed figure is read.
     const QString loudLog =
         "Input #0, wav, from 'in.wav':\n  Stream #0:0: Audio: pcm_s16le, 32000 Hz, stereo, "
         "s16, 1024 kb/s\nStream mapping:\n  Stream #0:0 -> #0:0 (pcm_s16le (native) -> "
@@ -455,6 +455,8 @@ TEST(EncoderArguments, AnalysisPassFromTheOptions) {
     LevelReading levels;
     levels.samplePeakDb = -4.5;
     levels.truePeakDb = -4.25;
+    levels.loudness.emplace();
+    levels.loudness->integratedLufs = -27.6;
     EXPECT_EQ(ReadAnalysis(AnalysisKind::Peak, loudLog, levels).peakDb, -4.5);
     EXPECT_FALSE(ReadAnalysis(AnalysisKind::Peak, loudLog).peakDb.has_value());
     EXPECT_FALSE(ReadAnalysis(AnalysisKind::Peak, loudLog).loudnessLufs.has_value());

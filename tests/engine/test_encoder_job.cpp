@@ -15,6 +15,7 @@
 #include "engine/ffmpeg/EncoderLog.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "engine/levels/Loudness.h"
+#include "engine/levels/LoudnessBlocks.h"
 #include "settings/Options.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -125,48 +127,37 @@ TEST_F(EncoderJobTest, ConvertsWithProgressAndGain) {
     EXPECT_EQ(ProcessesOf(s_encoder), 0);
 }
 
-// ebur128's frame lines become numbers and leave the log: ten a second of
-// a long file would swamp it, and the summary after them must survive. The
-// decoded audio on standard output goes to the meter, not into the log.
-TEST_F(EncoderJobTest, LoudnessFramesBecomeBlocks) {
-    EncoderRequest request = Request(s_encoder, EbuAnalysisArguments(s_longTone));
-    request.collectLoudnessBlocks = true;
-    request.metering = Metering::TruePeak;
+// The loudness pass only decodes: the meter reads the loudness, the true
+// peak and every 100 ms from the audio on standard output, which stays out
+// of the log, and its figures are FFmpeg's own ebur128's.
+TEST_F(EncoderJobTest, LoudnessIsReadFromTheDecodedAudio) {
+    EncoderRequest request = Request(s_encoder, LoudnessAnalysisArguments(s_longTone));
+    request.metering = Metering::Loudness;
     const EncoderOutcome outcome = RunEncoder(request, progress);
     ASSERT_EQ(outcome.exitCode, 0) << outcome.log.toStdString();
-    EXPECT_NEAR(double(outcome.loudnessBlocks.size()), 300.0, 5.0);
-    EXPECT_FALSE(outcome.log.contains("TARGET:"));
     const QString logFile = ReadLocalText(LogPath());
-    EXPECT_FALSE(logFile.contains("TARGET:"));
     EXPECT_FALSE(logFile.contains("RIFF")) << "the audio stays out of the log";
     EXPECT_TRUE(logFile.contains("Duration:"));
-    const std::optional<double> integrated = ParseIntegratedLoudness(outcome.log);
-    ASSERT_TRUE(integrated && outcome.levels) << outcome.log.toStdString();
+    ASSERT_TRUE(outcome.levels && outcome.levels->loudness) << outcome.log.toStdString();
+    const std::vector<LoudnessBlock> blocks = BlocksOf(*outcome.levels);
+    EXPECT_NEAR(double(blocks.size()), 300.0, 1.0);
     // A steady sine: every full block is as loud as the whole, and every
     // 100 ms peaks where ebur128 finds the whole file's true peak.
     QString reference;
     RunTool(s_encoder,
-            {"-hide_banner", "-nostdin", "-nostats", "-i", s_longTone, "-af", "ebur128=peak=true",
-             "-f", "null", "-"},
+            {"-hide_banner", "-nostdin", "-nostats", "-i", s_longTone, "-af",
+             "ebur128=peak=true:dualmono=true", "-f", "null", "-"},
             &reference);
     const std::optional<double> truePeak = EbuTruePeakInLog(reference);
     ASSERT_TRUE(truePeak.has_value()) << reference.toStdString();
-    EXPECT_NEAR(outcome.loudnessBlocks.back().momentaryLufs, *integrated, 0.3);
+    const QRegularExpressionMatch integrated =
+        QRegularExpression("I:\\s*(\\S+) LUFS").match(reference, reference.lastIndexOf("Summary:"));
+    ASSERT_TRUE(integrated.hasMatch()) << reference.toStdString();
+    ASSERT_TRUE(outcome.levels->loudness->integratedLufs.has_value());
+    EXPECT_NEAR(*outcome.levels->loudness->integratedLufs, integrated.captured(1).toDouble(), 0.1);
+    EXPECT_NEAR(blocks.back().momentaryLufs, *outcome.levels->loudness->integratedLufs, 0.3);
     EXPECT_NEAR(outcome.levels->truePeakDb, *truePeak, 0.15);
-    EXPECT_NEAR(double(outcome.levels->framePeaksDb.size()), 300.0, 1.0);
-    EXPECT_NEAR(outcome.levels->framePeaksDb.back(), *truePeak, 0.15);
-
-    // A frame line that arrives in two pieces, and a last line without its end.
-    request = Request(s_shell,
-                      {"-c", "printf '[Parsed_ebur128_0 @ 0x1] t: 0.4 TARGET:-23 LUFS    M: -20.0 "
-                             "S:-120.7     I: -20.0 LUFS       LRA:   0.0 LU  FTPK: -3.0 '; "
-                             "sleep 0.3; printf -- '-2.5 dBFS  TPK: -3.0 -2.5 dBFS\\nkept\\nend'"});
-    request.collectLoudnessBlocks = true;
-    const EncoderOutcome pieces = RunEncoder(request, progress);
-    ASSERT_EQ(pieces.loudnessBlocks.size(), 1u);
-    EXPECT_FLOAT_EQ(pieces.loudnessBlocks[0].momentaryLufs, -20.0f);
-    EXPECT_FLOAT_EQ(pieces.loudnessBlocks[0].truePeakDb, -2.5f);
-    EXPECT_EQ(pieces.log, "kept\nend");
+    EXPECT_NEAR(blocks.back().truePeakDb, *truePeak, 0.15);
 }
 
 // FFmpeg prints the input's tags before the filter runs; a comment holding
@@ -197,13 +188,13 @@ TEST_F(EncoderJobTest, TagsHoldNoLoudnessReadings) {
     ASSERT_EQ(target16.loudnessTargetLufs(), std::optional<int>(-16));
     const auto plan = [&](const QString& path, std::size_t* blocks) {
         EncoderRequest request = Request(s_encoder, AnalysisArguments(target16, path));
-        request.collectLoudnessBlocks = true;
         request.metering = AnalysisMetering(AnalysisKind::Loudness);
         const EncoderOutcome outcome = RunEncoder(request, progress);
         EXPECT_EQ(outcome.errorText, "");
-        *blocks = outcome.loudnessBlocks.size();
-        return LevelPlan(target16, ReadAnalysis(AnalysisKind::Loudness, outcome.log,
-                                                outcome.levels, outcome.loudnessBlocks));
+        const FileAnalysis analysis =
+            ReadAnalysis(AnalysisKind::Loudness, outcome.log, outcome.levels);
+        *blocks = analysis.loudnessBlocks.size();
+        return LevelPlan(target16, analysis);
     };
     std::size_t plainBlocks = 0;
     std::size_t taggedBlocks = 0;

@@ -251,7 +251,7 @@ protected:
     static LoudnessReading MeasureLoudness(const QString& path, QString* log = nullptr) {
         QString out;
         RunTool("ffmpeg",
-                {"-hide_banner", "-nostdin", "-nostats", "-i", path, "-af", "ebur128=peak=true",
+                {"-hide_banner", "-nostdin", "-nostats", "-i", path, "-af", "ebur128=peak=true:dualmono=true",
                  "-f", "null", "-"},
                 &out);
         if (log)
@@ -430,18 +430,17 @@ TEST_F(LoudnessWithEncoder, LowerPutsThePeakAtTheCeiling) {
 // The analysis pass and the encode as a run chains them from the options.
 TEST_F(LoudnessWithEncoder, OptionsDriveTheAnalysisAndTheEncode) {
     // The pass as the run starts it: the meter reads the decoded audio on
-    // the encoder's standard output, ebur128's frames leave its log.
+    // the encoder's standard output.
     const auto analyse = [](const Options& o, const QString& in) {
         const AnalysisKind kind = AnalysisNeeded(o);
         EncoderRequest request;
         request.program = s_encoder;
         request.arguments = AnalysisArguments(o, in);
         request.logPath = s_dir + "/analysis.log";
-        request.collectLoudnessBlocks = kind == AnalysisKind::Loudness;
         request.metering = AnalysisMetering(kind);
         RecordingProgress progress;
         const EncoderOutcome pass = ::RunEncoder(request, progress);
-        return ReadAnalysis(kind, pass.log, pass.levels, pass.loudnessBlocks);
+        return ReadAnalysis(kind, pass.log, pass.levels);
     };
     const auto encodeWith = [&analyse](const Options& o, const QString& in,
                                        const QString& outName) {

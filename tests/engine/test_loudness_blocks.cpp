@@ -1,6 +1,6 @@
-// Predicting a limited file's loudness from its first pass: ebur128's frame
-// lines read, and the prediction judged against the real limiter on a real
-// speech recording, measured by FFmpeg.
+// Predicting a limited file's loudness from its first pass: the meter's
+// 100 ms blocks, and the prediction judged against the real limiter on a
+// real speech recording, measured by FFmpeg.
 
 #include "QStringPrinter.h"
 #include "TestEnvironment.h"
@@ -21,49 +21,6 @@ namespace {
 
 constexpr float kNoPeak = -std::numeric_limits<float>::infinity();
 
-TEST(LoudnessBlockLine, ReadsFrameLinesOnly) {
-    struct Case {
-        const char* name;
-        const char* line;
-        bool block;
-        float momentary;
-        float peak;
-    } cases[] = {
-        {"stereo",
-         "[Parsed_ebur128_0 @ 0x55b5ae239600] t: 0.499977   TARGET:-23 LUFS    M: -33.8 S:-120.7"
-         "     I: -35.1 LUFS       LRA:   0.0 LU  FTPK: -17.2 -13.9 dBFS  TPK: -13.9 -13.9 dBFS\n",
-         true, -33.8f, -13.9f},
-        {"mono, above full scale",
-         "[Parsed_ebur128_0 @ 0x1] t: 12.3       TARGET:-23 LUFS    M:  -8.0 S: -9.0     I: -9.5 "
-         "LUFS       LRA:   2.0 LU  FTPK:   0.4 dBFS  TPK:   0.4 dBFS",
-         true, -8.0f, 0.4f},
-        {"silence before the first block",
-         "[Parsed_ebur128_0 @ 0x1] t: 0.1        TARGET:-23 LUFS    M:-120.7 S:-120.7     I: -70.0 "
-         "LUFS       LRA:   0.0 LU  FTPK:   -inf   -inf dBFS  TPK:   -inf   -inf dBFS",
-         true, -120.7f, kNoPeak},
-        {"the summary", "    I:         -19.2 LUFS", false, 0, 0},
-        {"a tag that looks like one", "    title           : t: 1 TARGET:-23 LUFS M: x", false, 0, 0},
-        {"a tag's line that copies a whole frame line",
-         "                    : [Parsed_ebur128_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -1.0 S: -1.0"
-         "     I: -1.0 LUFS       LRA:   0.0 LU  FTPK:  -0.1 dBFS  TPK:  -0.1 dBFS",
-         false, 0, 0},
-        {"another filter's context", "[Parsed_volume_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -1.0 S:",
-         false, 0, 0},
-        {"no true peak asked: the meter's comes later",
-         "[Parsed_ebur128_0 @ 0x1] t: 1 TARGET:-23 LUFS    M: -20.0 S: -20.0     I: -20.0 LUFS"
-         "       LRA:   0.0 LU",
-         true, -20.0f, kNoPeak},
-    };
-    for (const Case& c : cases) {
-        const std::optional<LoudnessBlock> block = ParseLoudnessBlockLine(QString(c.line));
-        ASSERT_EQ(block.has_value(), c.block) << c.name;
-        if (c.block) {
-            EXPECT_FLOAT_EQ(block->momentaryLufs, c.momentary) << c.name;
-            EXPECT_FLOAT_EQ(block->truePeakDb, c.peak) << c.name;
-        }
-    }
-}
-
 TEST(LoudnessPrediction, WithoutTheLimiterTheGainIsThePlainOne) {
     // Quiet frames below the relative gate do not count: two loud blocks at
     // -20 and many at -50 integrate to -20, so a gain reaches a target by
@@ -79,12 +36,15 @@ TEST(LoudnessPrediction, WithoutTheLimiterTheGainIsThePlainOne) {
 }
 
 // The meter reads a frame holding a sample that is no number as +inf; that
-// frame keeps ebur128's peak, and the prediction stays a number.
+// frame counts no peak, and the prediction stays a number.
 TEST(LoudnessPrediction, AFramePeakOverEveryNumberIsLeftOut) {
-    std::vector<LoudnessBlock> blocks(20, LoudnessBlock{-20.0f, kNoPeak});
-    std::vector<float> peaks(20, -3.0f);
-    peaks[7] = std::numeric_limits<float>::infinity();
-    TakeFramePeaks(blocks, peaks);
+    LevelReading reading;
+    reading.framePeaksDb.assign(20, -3.0f);
+    reading.framePeaksDb[7] = std::numeric_limits<float>::infinity();
+    reading.loudness.emplace();
+    reading.loudness->momentaryLufs.assign(20, -20.0f);
+    const std::vector<LoudnessBlock> blocks = BlocksOf(reading);
+    ASSERT_EQ(blocks.size(), 20u);
     EXPECT_EQ(blocks[7].truePeakDb, kNoPeak);
     EXPECT_EQ(blocks[8].truePeakDb, -3.0f);
     const double gain = GainForLimitedLoudness(blocks, -16.0, 4.0, -1.0);
@@ -104,7 +64,9 @@ protected:
             QStringLiteral(",ebur128=framelog=verbose");
         const QString log = Run({"-hide_banner", "-nostdin", "-nostats", "-i", LOUDMILL_SPEECH_FILE,
                                  "-af", chain, "-f", "null", "-"});
-        return ParseIntegratedLoudness(log).value_or(NAN);
+        const QRegularExpressionMatch m =
+            QRegularExpression("I:\\s*(\\S+) LUFS").match(log, log.lastIndexOf("Summary:"));
+        return m.hasMatch() ? m.captured(1).toDouble() : NAN;
     }
 };
 
@@ -113,25 +75,23 @@ protected:
 // decibel, the predicted one lands within half an LU.
 TEST_F(PredictionOnSpeech, PredictedGainReachesTheTargetThroughTheLimiter) {
     ASSERT_TRUE(QFileInfo::exists(LOUDMILL_SPEECH_FILE));
-    // The first pass as the program runs it: ebur128's frames from the log,
-    // their peaks from the meter.
+    // The first pass as the program runs it: the meter's blocks and loudness.
     EncoderRequest request;
     request.program = GetEncoderPath();
-    request.arguments = EbuAnalysisArguments(LOUDMILL_SPEECH_FILE);
+    request.arguments = LoudnessAnalysisArguments(LOUDMILL_SPEECH_FILE);
     request.logPath = MakeTestFolder("prediction") + "/pass.log";
-    request.collectLoudnessBlocks = true;
-    request.metering = Metering::TruePeak;
+    request.metering = Metering::Loudness;
     RecordingProgress progress;
     const EncoderOutcome pass = RunEncoder(request, progress);
     ASSERT_TRUE(pass.levels.has_value()) << pass.log.toStdString();
     EXPECT_NEAR(pass.levels->truePeakDb, -2.1, 0.15);
-    std::vector<LoudnessBlock> blocks = pass.loudnessBlocks;
-    TakeFramePeaks(blocks, pass.levels->framePeaksDb);
-    const std::optional<double> integrated = ParseIntegratedLoudness(pass.log);
+    const std::vector<LoudnessBlock> blocks = BlocksOf(*pass.levels);
+    ASSERT_TRUE(pass.levels->loudness.has_value());
+    const std::optional<double> integrated = pass.levels->loudness->integratedLufs;
     ASSERT_TRUE(integrated.has_value()) << pass.log.toStdString();
     EXPECT_NEAR(double(blocks.size()), 55.0, 2.0); // 5.5 s
     EXPECT_NEAR(double(pass.levels->framePeaksDb.size()), double(blocks.size()), 1.0);
-    // Unlimited, the frames integrate to ebur128's own figure.
+    // Unlimited, the frames integrate to the meter's own figure.
     EXPECT_NEAR(GainForLimitedLoudness(blocks, *integrated, 0.0, 0.0), 0.0, 0.2);
 
     struct {

@@ -36,7 +36,7 @@ inline Measured Measure(const QString& path) {
     QString log;
     RunTool(GetEncoderPath(),
             {"-hide_banner", "-nostdin", "-nostats", "-i", path, "-af",
-             "astats=measure_perchannel=none:measure_overall=Peak_level,ebur128=peak=true:"
+             "astats=measure_perchannel=none:measure_overall=Peak_level,ebur128=peak=true:dualmono=true:"
              "framelog=verbose",
              "-f", "null", "-"},
             &log);

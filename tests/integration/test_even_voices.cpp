@@ -24,7 +24,7 @@ struct ShortTerm {
 ShortTerm ReadShortTerm(const QString& path) {
     QString log;
     RunTool(GetEncoderPath(), {"-hide_banner", "-nostdin", "-nostats", "-i", path, "-af",
-                               "ebur128=framelog=info", "-f", "null", "-"},
+                               "ebur128=framelog=info:dualmono=true", "-f", "null", "-"},
             &log);
     ShortTerm result;
     static const QRegularExpression frame(

@@ -187,7 +187,7 @@ QStringList AnalysisArguments(const Options& options, const QString& inputPath) 
     case AnalysisKind::Peak:
         return PeakAnalysisArguments(inputPath, before);
     case AnalysisKind::Loudness:
-        return EbuAnalysisArguments(inputPath, before);
+        return LoudnessAnalysisArguments(inputPath, before);
     case AnalysisKind::Probe:
         return ProbeArguments(inputPath);
     case AnalysisKind::None:
@@ -201,7 +201,7 @@ Metering AnalysisMetering(AnalysisKind kind) {
     case AnalysisKind::Peak:
         return Metering::SamplePeak;
     case AnalysisKind::Loudness:
-        return Metering::TruePeak;
+        return Metering::Loudness;
     case AnalysisKind::Probe:
     case AnalysisKind::None:
         break;
@@ -210,22 +210,15 @@ Metering AnalysisMetering(AnalysisKind kind) {
 }
 
 FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log,
-                          const std::optional<LevelReading>& levels,
-                          std::vector<LoudnessBlock> blocks) {
+                          const std::optional<LevelReading>& levels) {
     FileAnalysis analysis;
-    if (kind == AnalysisKind::Loudness)
-        analysis.loudnessLufs = ParseIntegratedLoudness(log);
     analysis.source = ParseSourceFacts(log);
-    analysis.loudnessBlocks = std::move(blocks);
     if (!levels)
         return analysis;
     // Silence has no peak to plan with: -inf stays unknown.
     if (kind == AnalysisKind::Peak && std::isfinite(levels->samplePeakDb))
         analysis.peakDb = levels->samplePeakDb;
-    if (kind == AnalysisKind::Loudness) {
-        if (std::isfinite(levels->truePeakDb))
-            analysis.truePeakDb = levels->truePeakDb;
-        TakeFramePeaks(analysis.loudnessBlocks, levels->framePeaksDb);
-    }
+    if (kind == AnalysisKind::Loudness)
+        TakeLoudness(analysis, *levels);
     return analysis;
 }

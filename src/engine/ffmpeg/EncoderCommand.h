@@ -55,9 +55,7 @@ QStringList AnalysisArguments(const Options& options, const QString& inputPath);
 // standard output: the sample peak for Peak, the true peak for Loudness.
 Metering AnalysisMetering(AnalysisKind kind);
 
-// What the pass found: its log (the source's facts; ebur128's integrated
-// loudness for Loudness), the level meter's reading and, for Loudness,
-// ebur128's frames (each given the meter's peak of its 100 ms).
+// What the pass found: its log (the source's facts) and the level meter's
+// reading (for Loudness: the loudness, the peaks and the 100 ms blocks).
 FileAnalysis ReadAnalysis(AnalysisKind kind, const QString& log,
-                          const std::optional<LevelReading>& levels = std::nullopt,
-                          std::vector<LoudnessBlock> blocks = {});
+                          const std::optional<LevelReading>& levels = std::nullopt);

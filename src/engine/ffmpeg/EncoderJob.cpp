@@ -7,11 +7,16 @@
 #include <csignal>
 #include <exception>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kDurationAfterErrorMs = 1000;
+
+// A background measurement's niceness: a conversion's encoders, at 0, get
+// the cores first, and the measuring goes on with what is left.
+constexpr int kBackgroundNice = 10;
 // The duration and progress are read from the newest part of the output;
 // the whole output is kept only up to this size for the final judgement
 // (a log is a few kilobytes; a hostile tag cannot make it grow without end).
@@ -45,15 +50,6 @@ QString ProgressLines(const QByteArray& chunk) {
             result += line + QStringLiteral("\r\n");
     }
     return result;
-}
-
-// What a line shows last: a progress line ends with a CR and the next line
-// is written over it, so a line of the filter's may follow one. A tag's value
-// never holds a CR (FFmpeg prints it as a blank).
-QByteArray AfterLastReturn(QByteArray line) {
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return line.mid(line.lastIndexOf('\r') + 1);
 }
 
 } // namespace
@@ -112,10 +108,13 @@ void EncoderJob::start() {
     // be left to end it, and it would go on writing an output nobody judges.
     // The signal follows the starting thread, which is the GUI thread.
     const pid_t parent = ::getpid();
-    m_process.setChildProcessModifier([parent] {
+    const bool background = m_request.background;
+    m_process.setChildProcessModifier([parent, background] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent)
             ::_exit(127);
+        if (background)
+            ::setpriority(PRIO_PROCESS, 0, kBackgroundNice);
     });
     m_process.start();
 }
@@ -139,39 +138,13 @@ QString EncoderJob::cleanLog() const {
     return WithoutQuotedText(QString::fromLocal8Bit(m_output), m_request.quotedPaths);
 }
 
-QByteArray EncoderJob::withoutLoudnessBlocks(const QByteArray& chunk, bool last) {
-    m_unfinishedLine += chunk;
-    const qsizetype end = last ? m_unfinishedLine.size() : m_unfinishedLine.lastIndexOf('\n') + 1;
-    if (end <= 0)
-        return {};
-    QByteArray kept;
-    qsizetype from = 0;
-    while (from < end) {
-        qsizetype next = m_unfinishedLine.indexOf('\n', from);
-        next = next < 0 || next >= end ? end : next + 1;
-        const QByteArray line = m_unfinishedLine.mid(from, next - from);
-        std::optional<LoudnessBlock> block;
-        if (line.contains("TARGET:"))
-            block = ParseLoudnessBlockLine(QString::fromLatin1(AfterLastReturn(line)));
-        if (block)
-            m_outcome.loudnessBlocks.push_back(*block);
-        else
-            kept += line;
-        from = next;
-    }
-    m_unfinishedLine.remove(0, end);
-    return kept;
-}
-
 void EncoderJob::readAudio() {
     m_meter->feed(m_process.readAllStandardOutput());
 }
 
 void EncoderJob::readOutput() {
-    QByteArray chunk =
+    const QByteArray chunk =
         m_meter ? m_process.readAllStandardError() : m_process.readAllStandardOutput();
-    if (m_request.collectLoudnessBlocks)
-        chunk = withoutLoudnessBlocks(chunk, m_process.state() == QProcess::NotRunning);
     if (chunk.isEmpty())
         return;
     if (m_log.isOpen()) {

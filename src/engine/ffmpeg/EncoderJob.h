@@ -6,7 +6,6 @@
 // from that output, the encoder's known error phrases recognised, and the
 // process ended on an error or on stop(). Only our own process is ever ended.
 
-#include "engine/levels/LoudnessBlocks.h"
 #include "engine/levels/LevelMeter.h"
 
 #include <QElapsedTimer>
@@ -39,13 +38,13 @@ struct EncoderRequest {
     QStringList quotedPaths;
     // The command line as the user may read it, written at the top of the log.
     QString commandLine;
-    // ebur128's per-frame lines are taken out of the output as they come and
-    // kept as numbers: ten a second would swamp the log of a long file.
-    bool collectLoudnessBlocks = false;
     // The encoder writes decoded audio as float WAV to its standard output
     // (PipedAnalysis), and the job meters its levels; the log then holds
     // standard error alone.
     Metering metering = Metering::None;
+    // Work in the background (measuring listed files): the encoder runs at
+    // a lower priority, so that a conversion's encoders come first.
+    bool background = false;
 };
 
 struct EncoderOutcome {
@@ -56,7 +55,6 @@ struct EncoderOutcome {
     QString errorText;    // the error found for the file (fixed English texts)
     QString durationText; // the input's duration as read, without its fraction
     QString log;          // the console output as read, for the final judgement
-    std::vector<LoudnessBlock> loudnessBlocks; // with collectLoudnessBlocks
     std::optional<LevelReading> levels;        // with metering, when audio came
 };
 
@@ -88,7 +86,6 @@ signals:
 private:
     void readOutput();
     void readAudio();
-    QByteArray withoutLoudnessBlocks(const QByteArray& chunk, bool last);
     void decideDuration(bool exited);
     void failWith(const QString& text);
     void endEncoder();
@@ -99,7 +96,6 @@ private:
     QProcess m_process;
     QFile m_log;
     QByteArray m_output;
-    QByteArray m_unfinishedLine; // with collectLoudnessBlocks: waits for its end
     EncoderOutcome m_outcome;
     std::unique_ptr<LevelMeter> m_meter; // with metering
     bool m_durationDecided = false;

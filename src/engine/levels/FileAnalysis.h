@@ -3,6 +3,7 @@
 // What an analysis pass found out about one file before it is encoded: the
 // limiter-free modes need to know the file's own level first.
 
+#include "engine/levels/LevelMeter.h"
 #include "engine/levels/Loudness.h"
 #include "engine/levels/LoudnessBlocks.h"
 
@@ -12,7 +13,7 @@ enum class AnalysisKind {
     None,     // the encode needs nothing measured
     Probe,    // only the source's stream facts (rate, channels, bitrate, depth)
     Peak,     // "Lower the boost": the file's sample peak
-    Loudness, // "Same loudness": ebur128's integrated loudness and true peak
+    Loudness, // "Same loudness": the integrated loudness, true peak and 100 ms blocks
 };
 
 // What the input's own header says about its audio stream; 0 = not known.
@@ -27,10 +28,23 @@ struct SourceFacts {
 struct FileAnalysis {
     // Sample peak in dBFS; nothing for a silent file or an unreadable log.
     std::optional<double> peakDb;
-    // ebur128's integrated loudness (LUFS) and true peak (dBTP).
+    // The integrated loudness (LUFS, a mono file as heard on two speakers)
+    // and the true peak (dBTP).
     std::optional<double> loudnessLufs;
     std::optional<double> truePeakDb;
-    // ebur128's 100 ms frames, for predicting the loudness after a limiter.
+    // The file is too short for a gated 400 ms block but not silent:
+    // loudnessLufs is its loudness over its whole length.
+    bool shortSound = false;
+    double loudnessRangeLu = 0;
+    // The meter's 100 ms frames, for predicting the loudness after a limiter.
     std::vector<LoudnessBlock> loudnessBlocks;
     SourceFacts source;
 };
+
+// The loudness, the true peak and the 100 ms blocks of a Metering::Loudness
+// reading; silence leaves them unknown.
+void TakeLoudness(FileAnalysis& analysis, const LevelReading& reading);
+
+// The loudness a listener hears: the integrated loudness, or over its whole
+// length a sound too short to be gated; nothing for silence.
+std::optional<double> HeardLoudness(const LevelReading& reading);

@@ -111,7 +111,11 @@ double SquaresOfNumbers(const float* values, qsizetype count) {
 
 } // namespace
 
-LevelMeter::LevelMeter(Metering metering) : m_betweenSamples(metering == Metering::TruePeak) {}
+LevelMeter::LevelMeter(Metering metering)
+    : m_betweenSamples(metering == Metering::TruePeak || metering == Metering::Loudness),
+      m_measuresLoudness(metering == Metering::Loudness) {}
+
+LevelMeter::~LevelMeter() = default;
 
 void LevelMeter::feed(QByteArrayView bytes) {
     if (m_state == State::Refused || bytes.isEmpty())
@@ -204,6 +208,8 @@ void LevelMeter::takeSamples(const char* data, qsizetype bytes) {
         m_frameLength = std::max(1, m_rateHz / 10);
         m_windows.assign(m_channels, std::vector<float>(kHistory + kBlock, 0.0f));
         m_sums.assign(kBlock, 0.0f);
+        if (m_measuresLoudness)
+            m_loudness = std::make_unique<LoudnessMeter>(m_channels, m_rateHz);
     }
     const qsizetype frameBytes = qsizetype(m_channels) * sizeof(float);
     if (!m_partialSample.isEmpty()) {
@@ -243,6 +249,8 @@ void LevelMeter::processFrames(const float* interleaved, qsizetype frames) {
         const double sum = (squares[0] + squares[1]) + (squares[2] + squares[3]);
         m_sumOfSquares += std::isfinite(sum) ? sum : SquaresOfNumbers(interleaved, values);
         m_framePeak = std::max(m_framePeak, blockPeak(interleaved, count));
+        if (m_loudness)
+            m_loudness->add(interleaved, count);
         m_inFrame += count;
         m_samples += count;
         interleaved += std::size_t(count) * m_channels;
@@ -284,6 +292,8 @@ float LevelMeter::blockPeak(const float* interleaved, int count) {
 void LevelMeter::closeFrame() {
     m_peak = std::max(m_peak, m_framePeak);
     m_framePeaks.push_back(m_framePeak);
+    if (m_loudness)
+        m_loudness->closeBlock();
     m_framePeak = 0;
     m_inFrame = 0;
 }
@@ -321,5 +331,7 @@ std::optional<LevelReading> LevelMeter::finish() {
     reading.sampleRateHz = m_rateHz;
     reading.channels = m_channels;
     reading.frames = m_samples;
+    if (m_loudness)
+        reading.loudness = m_loudness->finish();
     return reading;
 }

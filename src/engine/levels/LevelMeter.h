@@ -10,14 +10,18 @@
 // compares with ebur128: docs/true-peak-meter.md. The sample peak and mean
 // level cost less than astats and volumedetect in the encoder.
 
+#include "engine/levels/LoudnessMeter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 // What to read from the decoded audio on the encoder's standard output.
-enum class Metering { None, SamplePeak, TruePeak };
+// Loudness: the true peak and, with libebur128, the loudness (LoudnessMeter).
+enum class Metering { None, SamplePeak, TruePeak, Loudness };
 
 struct LevelReading {
     double samplePeakDb = 0; // the largest sample of any channel, as it is
@@ -31,11 +35,14 @@ struct LevelReading {
     int sampleRateHz = 0;
     int channels = 0;
     qint64 frames = 0; // samples per channel: the decoded length
+    // With Metering::Loudness; its 100 ms values line up with framePeaksDb.
+    std::optional<LoudnessReading> loudness;
 };
 
 class LevelMeter {
 public:
     explicit LevelMeter(Metering metering = Metering::TruePeak);
+    ~LevelMeter();
 
     // The stream's bytes as they come, in pieces of any size.
     void feed(QByteArrayView bytes);
@@ -60,6 +67,8 @@ private:
 
     enum class State { Header, Samples, Refused };
     bool m_betweenSamples = true;
+    bool m_measuresLoudness = false;
+    std::unique_ptr<LoudnessMeter> m_loudness;
     State m_state = State::Header;
     QByteArray m_header;
     QByteArray m_partialSample;

@@ -150,7 +150,7 @@ void LevelPlan::decideLoudness(int targetLufs) {
     const std::optional<double> measured = m_measured.loudnessLufs;
     if (!measured)
         return;
-    // ebur128 reports digital silence as -70 LUFS, its gate.
+    // Digital silence passes no gate: it reads -70 LUFS or nothing.
     if (!(*measured > kSilenceBelowLufs)) {
         m_verdict = LoudnessVerdict::LeaveAsIs;
         return;

@@ -146,12 +146,11 @@ static QStringList PipedAnalysis(const QString& inputPath, const QString& filter
     return arguments;
 }
 
-QStringList EbuAnalysisArguments(const QString& inputPath, const QString& before) {
-    // framelog=info: a line every 100 ms with the momentary loudness, from
-    // which a limited file's gain is predicted together with the meter's
-    // peak of the same 100 ms (the job takes those lines out of the log).
-    const QString ebur128 = QStringLiteral("ebur128=framelog=info");
-    return PipedAnalysis(inputPath, before.isEmpty() ? ebur128 : before + QLatin1Char(',') + ebur128);
+QStringList LoudnessAnalysisArguments(const QString& inputPath, const QString& before) {
+    // The meter reads the loudness (libebur128) and, every 100 ms, the
+    // momentary loudness and the true peak, from which a limited file's gain
+    // is predicted: the encoder only decodes.
+    return PipedAnalysis(inputPath, before);
 }
 
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
@@ -161,9 +160,8 @@ QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind) {
         // (overs kept) and the mean level.
         return PipedAnalysis(outputPath);
     case CheckKind::Loudness:
-        // framelog=verbose keeps the per-frame lines out of the log (this
-        // FFmpeg refuses framelog=quiet); the summary is printed all the same.
-        return PipedAnalysis(outputPath, QStringLiteral("ebur128=framelog=verbose"));
+        // The meter reads the loudness as the analysis did, dual mono included.
+        return PipedAnalysis(outputPath);
     }
     return {};
 }
@@ -173,28 +171,6 @@ QStringList ProbeArguments(const QString& inputPath) {
     return PassInput(inputPath) + QStringList{QStringLiteral("-t"), QStringLiteral("0"),
                                               QStringLiteral("-f"), QStringLiteral("null"),
                                               QStringLiteral("-")};
-}
-
-namespace {
-
-std::optional<double> SummaryValue(const QString& log, const QString& pattern) {
-    const int summary = log.lastIndexOf(QLatin1String("Summary:"));
-    if (summary < 0)
-        return std::nullopt;
-    const QRegularExpression re(pattern);
-    const QRegularExpressionMatch m = re.match(log, summary);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const std::optional<double> value = ReadNumber(m.captured(1));
-    if (!value || std::isinf(*value))
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
-std::optional<double> ParseIntegratedLoudness(const QString& log) {
-    return SummaryValue(log, QStringLiteral("\\bI:\\s*(\\S+)\\s*LUFS"));
 }
 
 QStringList PeakAnalysisArguments(const QString& inputPath, const QString& before) {

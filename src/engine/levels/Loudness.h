@@ -120,15 +120,12 @@ constexpr double kMostLoudnessGainDb = 30.0;
 // The true peak a loudness target allows before the format's own ceiling.
 constexpr double kLoudnessTruePeakDb = -1.5;
 
-// The first pass at the source's own rate: ebur128's integrated loudness and
-// its per-frame lines for predicting a limited file's gain, with the decoded
-// audio on standard output as 32-bit float WAV for the true-peak meter.
-// `before` as for PeakAnalysisArguments: a target is reached on the audio
-// as the encode will have it.
-QStringList EbuAnalysisArguments(const QString& inputPath, const QString& before = {});
-
-// What ebur128 printed in its summary: "I: -19.2 LUFS".
-std::optional<double> ParseIntegratedLoudness(const QString& log);
+// The first pass at the source's own rate: the decoded audio on standard
+// output as 32-bit float WAV, where the meter (Metering::Loudness) reads the
+// integrated loudness, the true peak and the 100 ms blocks for predicting a
+// limited file's gain. `before` as for PeakAnalysisArguments: a target is
+// reached on the audio as the encode will have it.
+QStringList LoudnessAnalysisArguments(const QString& inputPath, const QString& before = {});
 
 // Reads the whole file without writing anything, to see its stream facts.
 QStringList ProbeArguments(const QString& inputPath);
@@ -136,8 +133,8 @@ QStringList ProbeArguments(const QString& inputPath);
 // The check of an encoded output, one decode written to standard output as
 // float WAV for the level meter: a boost is checked for samples at full scale
 // and its mean level (Metering::SamplePeak), a loudness target for its
-// loudness (ebur128, in the encoder) and true peak (Metering::TruePeak; the
-// true peak bounds the sample peak too).
+// loudness and true peak (Metering::Loudness; the true peak bounds the
+// sample peak too).
 enum class CheckKind { SamplePeak, Loudness };
 QStringList DecodeCheckArguments(const QString& outputPath, CheckKind kind);
 

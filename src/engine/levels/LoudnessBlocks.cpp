@@ -1,7 +1,5 @@
 #include "engine/levels/LoudnessBlocks.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -26,48 +24,26 @@ constexpr double kMostGainAbovePlainDb = 12.0;
 // frames less.
 constexpr double kClickCrestDb = 24.0;
 
-float ReadLevel(QStringView text) {
-    if (text.endsWith(QLatin1String("inf")))
-        return text.startsWith(QLatin1Char('-')) ? -std::numeric_limits<float>::infinity()
-                                                 : std::numeric_limits<float>::infinity();
-    bool ok = false;
-    const float value = text.toFloat(&ok);
-    return ok ? value : std::numeric_limits<float>::quiet_NaN();
-}
-
 } // namespace
 
-std::optional<LoudnessBlock> ParseLoudnessBlockLine(QStringView line) {
-    // Only the filter's own lines, which FFmpeg starts with its context
-    // "[Parsed_ebur128_<n> @ 0x<address>] ": the print-out of the input's tags
-    // may hold text that reads like a frame, but never at a line's start
-    // (FFmpeg indents every line of a tag's value and turns a CR into a blank).
-    static const QRegularExpression frame(QStringLiteral(
-        "^\\[Parsed_ebur128_\\d+ @ 0x[0-9a-fA-F]+\\] t:\\s*\\S+\\s+TARGET:\\S+ LUFS\\s+M:\\s*(\\S+)\\s+S:"
-        "(?:.*?FTPK:((?:\\s+-?(?:inf|[\\d.]+))+)\\s+dBFS)?"));
-    const QRegularExpressionMatch m = frame.match(line);
-    if (!m.hasMatch())
-        return std::nullopt;
-    LoudnessBlock block;
-    block.momentaryLufs = ReadLevel(m.capturedView(1));
-    block.truePeakDb = -std::numeric_limits<float>::infinity();
-    for (QStringView peak : m.capturedView(2).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        block.truePeakDb = std::max(block.truePeakDb, ReadLevel(peak));
-    if (std::isnan(block.momentaryLufs) || std::isnan(block.truePeakDb))
-        return std::nullopt;
-    return block;
-}
-
-void TakeFramePeaks(std::vector<LoudnessBlock>& blocks, const std::vector<float>& framePeaksDb) {
-    const std::size_t count = std::min(blocks.size(), framePeaksDb.size());
+std::vector<LoudnessBlock> BlocksOf(const LevelReading& reading) {
+    std::vector<LoudnessBlock> blocks;
+    if (!reading.loudness)
+        return blocks;
+    const std::vector<float>& momentary = reading.loudness->momentaryLufs;
+    const std::size_t count = std::min(momentary.size(), reading.framePeaksDb.size());
+    blocks.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         // +inf: a sample in the frame is no number (a damaged float file).
         // FFmpeg's chain passes it by as a click, the limiter takes nothing
         // off around it, and an infinite excess would make every prediction
-        // after it NaN: the frame keeps what ebur128 said of it.
-        if (std::isfinite(framePeaksDb[i]))
-            blocks[i].truePeakDb = std::max(blocks[i].truePeakDb, framePeaksDb[i]);
+        // after it NaN: such a frame counts no peak.
+        const float peak = std::isfinite(reading.framePeaksDb[i])
+                               ? reading.framePeaksDb[i]
+                               : -std::numeric_limits<float>::infinity();
+        blocks.push_back(LoudnessBlock{momentary[i], peak});
     }
+    return blocks;
 }
 
 namespace {
@@ -163,6 +139,14 @@ double GainForLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double t
             high = middle;
     }
     return (low + high) / 2;
+}
+
+std::optional<double> PredictedLoudness(const std::vector<LoudnessBlock>& blocks, double gainDb,
+                                        double ceilingDb) {
+    if (blocks.empty())
+        return std::nullopt;
+    const double lufs = Predict(blocks, BlockPowers(blocks), gainDb, ceilingDb);
+    return lufs > kAbsoluteGateLufs ? std::optional<double>(lufs) : std::nullopt;
 }
 
 double MostLimitingDb(const std::vector<LoudnessBlock>& blocks, double gainDb, double ceilingDb) {

@@ -8,6 +8,7 @@
 // each file's end starts the next. It reaches the window only through the
 // narrow interfaces below, so a test or another front end can drive it.
 
+#include "engine/analysis/SourceMeasurement.h"
 #include "engine/ffmpeg/EncoderJob.h"
 #include "engine/outputs/OutputPlaces.h"
 #include "engine/run/RowStatus.h"
@@ -61,6 +62,12 @@ public:
     virtual void setProgress(int row, int percent) {
         Q_UNUSED(row);
         Q_UNUSED(percent);
+    }
+    // What was measured of the row's file when it was listed, if anything:
+    // a file unchanged since needs no first pass of its own.
+    virtual std::optional<SourceMeasurement> measurement(int row) const {
+        Q_UNUSED(row);
+        return std::nullopt;
     }
 };
 

@@ -206,7 +206,13 @@ std::optional<RowStatus> FileConversion::prepare() {
 }
 
 void FileConversion::begin() {
-    if (m_analysisKind != AnalysisKind::None) {
+    if (takeMeasurement()) {
+        if (!planLevels())
+            return;
+        if (m_run.rows.status(m_row) != RowStatus::converting())
+            m_run.rows.setStatus(m_row, RowStatus::converting());
+        startEncode();
+    } else if (m_analysisKind != AnalysisKind::None) {
         startAnalysis();
     } else if (m_lossless) {
         boostLosslessly();

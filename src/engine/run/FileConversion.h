@@ -85,8 +85,13 @@ private:
     void startJob(const EncoderRequest& request);
     void onJobFinished();
     void showRowProgress();
+    // A measurement made when the file was listed, taken in place of the
+    // first pass while the file is unchanged; false when there is none.
+    bool takeMeasurement();
     void startAnalysis();
     void afterAnalysis();
+    // The level plan from the analysis; false when that ended the file.
+    bool planLevels();
     void startEncode();
     void boostLosslessly();
     void afterEncode();
@@ -121,7 +126,7 @@ private:
     std::optional<EntryIdentity> m_replaces;
     QString m_partialPath; // ours once set: claimed, so ours to delete
     QString m_logPath;
-    AnalysisKind m_analysisKind = AnalysisKind::None;
+    AnalysisKind m_analysisKind = AnalysisKind::None; // the first pass's; None when none runs
     FileAnalysis m_analysis;         // until the plan takes it
     std::optional<LevelPlan> m_plan; // made once the file's level is known
     QString m_log;                   // the row's log as it grows

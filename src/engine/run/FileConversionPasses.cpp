@@ -5,6 +5,7 @@
 
 #include "engine/run/BatchRun.h"
 #include "engine/run/CheckedLength.h"
+#include "engine/analysis/SourceMeasurement.h"
 #include "engine/ffmpeg/EncoderCommand.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "engine/levels/Loudness.h"
@@ -64,10 +65,8 @@ void FileConversion::startAnalysis() {
     EncoderRequest request = PassRequest(m_lossless ? QuickPeakArguments(m_inputPath)
                                                     : AnalysisArguments(m_run.options, m_inputPath),
                                          m_logPath, {m_inputPath});
-    if (!m_lossless) {
-        request.collectLoudnessBlocks = m_analysisKind == AnalysisKind::Loudness;
+    if (!m_lossless)
         request.metering = AnalysisMetering(m_analysisKind);
-    }
     startJob(request);
 }
 
@@ -78,7 +77,7 @@ void FileConversion::afterAnalysis() {
     // A metered pass decoded the whole source: its length is exact.
     m_sourceDecode = outcome.levels;
     const AnalysisKind kind = m_lossless ? AnalysisKind::Probe : m_analysisKind;
-    m_analysis = ReadAnalysis(kind, outcome.log, outcome.levels, outcome.loudnessBlocks);
+    m_analysis = ReadAnalysis(kind, outcome.log, outcome.levels);
     // The meter's findings are in no log: the row's details say them.
     if (kind == AnalysisKind::Peak && m_analysis.peakDb)
         m_log += QStringLiteral("\nPeak: %1 dBFS\n").arg(Db(*m_analysis.peakDb));
@@ -93,23 +92,8 @@ void FileConversion::afterAnalysis() {
         m_job.reset();
     } else {
         m_job.reset();
-        m_plan.emplace(m_run.options, std::move(m_analysis));
-        if (m_plan->targetLufs() && m_plan->verdict() == LoudnessVerdict::TooQuiet) {
-            m_log += QStringLiteral("\nNot converted: the loudness target is more than "
-                                    "%1 dB above the file's %2 LUFS\n")
-                         .arg(kMostLoudnessGainDb)
-                         .arg(Db(*m_plan->measurement().loudnessLufs));
-            finish(RowStatus::failed(RowStatus::Failure::NeedsTooMuchGain));
+        if (!planLevels())
             return;
-        }
-        if (m_plan->volume() == LevelPlan::Volume::ToLoudness && m_plan->limited() &&
-            !m_plan->measurement().loudnessBlocks.empty())
-            m_log += QStringLiteral("\nLimiter: %1 dB off the hardest-hit 400 ms block (predicted)%2\n")
-                         .arg(Db(m_plan->mostLimitingDb()),
-                              m_plan->limitingCapped()
-                                  ? QStringLiteral("; the gain is held back there, more would "
-                                                   "squeeze the file")
-                                  : QString());
     }
     // Said once per file: after a probe the row says so already.
     if (m_run.rows.status(m_row) != RowStatus::converting())
@@ -118,6 +102,47 @@ void FileConversion::afterAnalysis() {
         boostLosslessly();
     else
         startEncode();
+}
+
+bool FileConversion::planLevels() {
+    m_plan.emplace(m_run.options, std::move(m_analysis));
+    if (m_plan->targetLufs() && m_plan->verdict() == LoudnessVerdict::TooQuiet) {
+        m_log += QStringLiteral("\nNot converted: the loudness target is more than "
+                                "%1 dB above the file's %2 LUFS\n")
+                     .arg(kMostLoudnessGainDb)
+                     .arg(Db(*m_plan->measurement().loudnessLufs));
+        finish(RowStatus::failed(RowStatus::Failure::NeedsTooMuchGain));
+        return false;
+    }
+    if (m_plan->volume() == LevelPlan::Volume::ToLoudness && m_plan->limited() &&
+        !m_plan->measurement().loudnessBlocks.empty())
+        m_log += QStringLiteral("\nLimiter: %1 dB off the hardest-hit 400 ms block (predicted)%2\n")
+                     .arg(Db(m_plan->mostLimitingDb()),
+                          m_plan->limitingCapped()
+                              ? QStringLiteral("; the gain is held back there, more would "
+                                               "squeeze the file")
+                              : QString());
+    return true;
+}
+
+bool FileConversion::takeMeasurement() {
+    if (m_lossless || m_run.options.evenVoices || m_analysisKind == AnalysisKind::None)
+        return false;
+    const std::optional<SourceMeasurement> measured = m_run.rows.measurement(m_row);
+    if (!measured || StampOf(m_sourcePath) != measured->stamp)
+        return false;
+    m_analysis = AnalysisFor(m_analysisKind, *measured);
+    // The whole file was decoded then: its length is exact.
+    m_sourceDecode = DecodedLengthOf(*measured);
+    m_log += QStringLiteral("Measured when listed: %1 LUFS, true peak %2 dBTP, peak %3 dBFS\n")
+                 .arg(measured->analysis.loudnessLufs ? Db(*measured->analysis.loudnessLufs)
+                                                      : QStringLiteral("-inf"),
+                      measured->analysis.truePeakDb ? Db(*measured->analysis.truePeakDb)
+                                                    : QStringLiteral("-inf"),
+                      Db(measured->samplePeakDb));
+    // No pass runs: the file's bar is its encode's alone.
+    m_analysisKind = AnalysisKind::None;
+    return true;
 }
 
 void FileConversion::startEncode() {
@@ -187,8 +212,9 @@ void FileConversion::startCheck() {
     EncoderRequest request =
         PassRequest(DecodeCheckArguments(m_partialPath, kind), m_logPath, {m_partialPath});
     // Every check reads the true peak: a lossy output's peaks between samples
-    // reach a player's resampler even when no sample reaches full scale.
-    request.metering = Metering::TruePeak;
+    // reach a player's resampler even when no sample reaches full scale. A
+    // target's check reads the loudness as the analysis did.
+    request.metering = kind == CheckKind::Loudness ? Metering::Loudness : Metering::TruePeak;
     startJob(request);
 }
 
@@ -217,7 +243,7 @@ void FileConversion::afterCheck() {
         return;
     }
     // The meter's levels: a boost's check judges the sample peak and the mean
-    // level, a loudness target's the true peak (and ebur128's loudness). A
+    // level, a loudness target's the true peak and the loudness. A
     // decode that gave no audio, or silence, leaves them unknown.
     const auto level = [&check](double LevelReading::*which) {
         const double value = check.levels ? (*check.levels).*which : NAN;
@@ -230,7 +256,8 @@ void FileConversion::afterCheck() {
         outputLevel = level(&LevelReading::meanLevelDb);
     }
     decoded.truePeakDb = level(&LevelReading::truePeakDb);
-    decoded.loudnessLufs = ParseIntegratedLoudness(check.log);
+    if (check.levels)
+        decoded.loudnessLufs = HeardLoudness(*check.levels);
     const std::optional<double>& peak = decoded.samplePeakDb;
     const std::optional<double>& truePeak = decoded.truePeakDb;
     const std::optional<double>& lufs = decoded.loudnessLufs;

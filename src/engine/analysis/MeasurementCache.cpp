@@ -1,0 +1,135 @@
+#include "engine/analysis/MeasurementCache.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QFile>
+#include <QIODevice>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr quint32 kMagic = 0x4c4d4d31; // "LMM1"; a new layout gets a new one
+// The largest entry read back: an hour of audio is 36,000 blocks of 4 bytes.
+constexpr qint64 kMostEntryBytes = 64 * 1024 * 1024;
+// Blocks are kept in hundredths of a dB; this value stands for -inf.
+constexpr qint16 kNoLevel = std::numeric_limits<qint16>::min();
+
+qint16 Centi(float db) {
+    if (!(db > -327.0f))
+        return kNoLevel;
+    return qint16(std::lround(std::min(db, 327.0f) * 100.0f));
+}
+
+float FromCenti(qint16 value) {
+    return value == kNoLevel ? -std::numeric_limits<float>::infinity() : float(value) / 100.0f;
+}
+
+void Put(QDataStream& out, const std::optional<double>& value) {
+    out << bool(value) << value.value_or(0.0);
+}
+
+void Take(QDataStream& in, std::optional<double>& value) {
+    bool present = false;
+    double number = 0;
+    in >> present >> number;
+    value = present && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
+} // namespace
+
+MeasurementCache::MeasurementCache(QString folder) : m_folder(std::move(folder)) {}
+
+QString MeasurementCache::entryPath(const QString& path, const FileStamp& stamp) const {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(QFile::encodeName(path));
+    hash.addData(QByteArray::number(stamp.size) + '/' + QByteArray::number(stamp.modifiedNs));
+    return m_folder + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex()) +
+           QStringLiteral(".measure");
+}
+
+std::optional<SourceMeasurement> MeasurementCache::find(const QString& path,
+                                                        const FileStamp& stamp) const {
+    if (m_folder.isEmpty())
+        return std::nullopt;
+    QFile file(entryPath(path, stamp));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMostEntryBytes)
+        return std::nullopt;
+    return decode(file.readAll(), path, stamp);
+}
+
+bool MeasurementCache::store(const QString& path, const SourceMeasurement& measurement) const {
+    if (m_folder.isEmpty())
+        return false;
+    QSaveFile file(entryPath(path, measurement.stamp));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(encode(path, measurement));
+    return file.commit();
+}
+
+QByteArray MeasurementCache::encode(const QString& path, const SourceMeasurement& m) {
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << kMagic << QFile::encodeName(path) << m.stamp.size << m.stamp.modifiedNs;
+    const FileAnalysis& a = m.analysis;
+    Put(out, a.loudnessLufs);
+    Put(out, a.truePeakDb);
+    out << a.shortSound << a.loudnessRangeLu;
+    out << qint32(a.source.rateHz) << qint32(a.source.channels) << qint32(a.source.bitrateKbps)
+        << qint32(a.source.bitsPerSample) << a.source.lossless;
+    out << m.samplePeakDb << m.meanLevelDb << qint32(m.rateHz) << qint32(m.channels) << m.frames;
+    out << quint32(a.loudnessBlocks.size());
+    for (const LoudnessBlock& block : a.loudnessBlocks)
+        out << Centi(block.momentaryLufs) << Centi(block.truePeakDb);
+    return bytes;
+}
+
+std::optional<SourceMeasurement> MeasurementCache::decode(const QByteArray& bytes,
+                                                          const QString& path,
+                                                          const FileStamp& stamp) {
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    QByteArray storedPath;
+    SourceMeasurement m;
+    in >> magic;
+    if (magic != kMagic)
+        return std::nullopt;
+    in >> storedPath >> m.stamp.size >> m.stamp.modifiedNs;
+    // A hash names the entry: the path and stamp inside must be the ones asked.
+    if (in.status() != QDataStream::Ok || storedPath != QFile::encodeName(path) ||
+        m.stamp != stamp)
+        return std::nullopt;
+    FileAnalysis& a = m.analysis;
+    Take(in, a.loudnessLufs);
+    Take(in, a.truePeakDb);
+    qint32 rate = 0, channels = 0, bitrate = 0, bits = 0, measuredRate = 0, measuredChannels = 0;
+    in >> a.shortSound >> a.loudnessRangeLu;
+    in >> rate >> channels >> bitrate >> bits >> a.source.lossless;
+    in >> m.samplePeakDb >> m.meanLevelDb >> measuredRate >> measuredChannels >> m.frames;
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok || measuredRate <= 0 || measuredChannels <= 0 ||
+        m.frames <= 0 || std::isnan(m.samplePeakDb) || std::isnan(m.meanLevelDb) ||
+        !std::isfinite(a.loudnessRangeLu) || qint64(count) * 4 > bytes.size())
+        return std::nullopt;
+    a.source.rateHz = rate;
+    a.source.channels = channels;
+    a.source.bitrateKbps = bitrate;
+    a.source.bitsPerSample = bits;
+    m.rateHz = measuredRate;
+    m.channels = measuredChannels;
+    a.loudnessBlocks.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        qint16 momentary = 0, peak = 0;
+        in >> momentary >> peak;
+        a.loudnessBlocks.push_back(LoudnessBlock{FromCenti(momentary), FromCenti(peak)});
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return m;
+}
