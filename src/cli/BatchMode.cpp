@@ -1,6 +1,7 @@
 #include "cli/BatchMode.h"
 
 #include "cli/AnalyseMode.h"
+#include "cli/AnalysisRecords.h"
 #include "cli/BatchFiles.h"
 #include "cli/BatchModeArguments.h"
 #include "cli/BatchModeReport.h"
@@ -250,7 +251,7 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
     // Without --null a name holding the separators would forge records.
     QList<BatchFile> printable;
     for (const BatchFile& file : files) {
-        if (arguments.nullSeparated || FitsOneLine(file.path)) {
+        if (arguments.nullSeparated || arguments.json || FitsOneLine(file.path)) {
             printable.push_back(file);
             continue;
         }
@@ -290,7 +291,11 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
         counts.add(status);
         if (arguments.quiet && !IsFailure(status))
             return;
-        if (!report.printRow(status.detailedText(), rows.source(row), rows.output(row)))
+        const bool written =
+            arguments.json
+                ? report.printRecord(BatchJsonRecord(status, rows.source(row), rows.output(row)))
+                : report.printRow(status.detailedText(), rows.source(row), rows.output(row));
+        if (!written)
             stopSignals.take(SIGPIPE);
     };
     QObject::connect(&run, &BatchRun::rowFinished, &run, [&](int row, bool) {

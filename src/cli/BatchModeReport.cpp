@@ -100,6 +100,14 @@ bool BatchReport::printRow(const QString& status, const QString& source, const Q
     return !m_outputClosed;
 }
 
+bool BatchReport::printRecord(const QByteArray& record) {
+    if (m_outputClosed)
+        return false;
+    clearProgress();
+    m_outputClosed = !WriteAll(STDOUT_FILENO, record);
+    return !m_outputClosed;
+}
+
 void BatchReport::printError(const QString& text) {
     clearProgress();
     WriteAll(STDERR_FILENO, "loudmill: " + text.toLocal8Bit() + '\n');

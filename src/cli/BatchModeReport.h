@@ -33,6 +33,8 @@ public:
     // One file's record; false once standard output is closed (the reader
     // went away), and nothing is written after that.
     bool printRow(const QString& status, const QString& source, const QString& output);
+    // A record made elsewhere (a JSON line), written whole; false as printRow.
+    bool printRecord(const QByteArray& record);
     // "loudmill: <text>" on standard error, clearing the progress line first.
     void printError(const QString& text);
     // The progress line, redrawn in place: a terminal only.

@@ -33,6 +33,9 @@ public:
     void setProgress(int row, int percent) override {
         m_list.setProgress(listRow(row), percent);
     }
+    std::optional<SourceMeasurement> measurement(int row) const override {
+        return m_list.measurement(listRow(row));
+    }
 
 private:
     FileRows& m_list;

@@ -1,14 +1,71 @@
 #include "FileList.h"
 
+#include "engine/analysis/BackgroundMeasuring.h"
 #include "gui/FileIcons.h"
 #include "gui/FileSize.h"
 #include "platform/FileOperations.h"
+#include "texts/LevelNumbers.h"
+#include "texts/Messages.h"
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 FileListModel::FileListModel(QObject* parent)
-    : QAbstractTableModel(parent), m_headers{"File", "Path", "Size", "Status"} {}
+    : QAbstractTableModel(parent),
+      m_headers{"File", "Path", "Size", "Loudness", "Peak", "Change", "Status"} {}
+
+void FileListModel::setMeasuring(BackgroundMeasuring* measuring) {
+    m_measuring = measuring;
+    connect(measuring, &BackgroundMeasuring::measured, this, &FileListModel::onMeasured);
+}
+
+// Whether two sets of options plan a file's level alike: the store changes
+// for many reasons (a language, a folder), and only these move the Change column.
+static bool PlanAlike(const Options& a, const Options& b) {
+    return a.formatIndex == b.formatIndex && a.changeVolume == b.changeVolume &&
+           a.volumeIndex == b.volumeIndex && a.clipModeIndex == b.clipModeIndex &&
+           a.losslessMp3Boost == b.losslessMp3Boost && a.evenVoices == b.evenVoices &&
+           a.changeBitrate == b.changeBitrate && a.bitrateIndex == b.bitrateIndex &&
+           a.changeSampleRate == b.changeSampleRate && a.sampleRateIndex == b.sampleRateIndex;
+}
+
+void FileListModel::setPlanningOptions(const Options& options) {
+    const bool alike = PlanAlike(m_planning, options);
+    m_planning = options;
+    if (alike)
+        return;
+    for (const FileRow& row : m_rows)
+        row.predicted.reset();
+    if (!m_rows.empty())
+        emit dataChanged(createIndex(0, ColChange), createIndex(rowCount() - 1, ColChange),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+QString FileListModel::fullPath(int index) const {
+    return m_rows[size_t(index)].path + m_rows[size_t(index)].caption;
+}
+
+void FileListModel::onMeasured(const QString& path) {
+    const auto it = m_rowOf.constFind(path);
+    if (it == m_rowOf.constEnd())
+        return;
+    m_rows[size_t(*it)].predicted.reset();
+    emit dataChanged(createIndex(*it, ColLoudness), createIndex(*it, ColStatus),
+                     {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+void FileListModel::rebuildRowIndex() {
+    m_rowOf.clear();
+    for (int i = 0; i < rowCount(); ++i)
+        m_rowOf.insert(fullPath(i), i);
+}
+
+std::optional<SourceMeasurement> FileListModel::measurement(int index) const {
+    if (!m_measuring || index < 0 || index >= rowCount())
+        return std::nullopt;
+    return m_measuring->whole(fullPath(index));
+}
 
 int FileListModel::addFiles(const QStringList& paths) {
     // Paths are compared as the file system compares them: on Linux two names
@@ -34,13 +91,19 @@ int FileListModel::addFiles(const QStringList& paths) {
         return 0;
 
     const int first = rowCount();
+    QStringList toMeasure;
     beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
     for (FileRow& row : added) {
         m_imageList.append(SmallFileTypeIcon(row.caption));
-        m_paths.insert(row.path + row.caption);
+        const QString full = row.path + row.caption;
+        m_paths.insert(full);
+        m_rowOf.insert(full, rowCount());
+        toMeasure << full;
         m_rows.push_back(std::move(row));
     }
     endInsertRows();
+    if (m_measuring)
+        m_measuring->measure(toMeasure);
     return int(added.size());
 }
 
@@ -63,6 +126,7 @@ void FileListModel::removeRows(QList<int> rows) {
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
         endRemoveRows();
     }
+    rebuildRowIndex();
 }
 
 void FileListModel::clear() {
@@ -71,6 +135,7 @@ void FileListModel::clear() {
     beginResetModel();
     m_rows.clear();
     m_paths.clear();
+    m_rowOf.clear();
     endResetModel();
 }
 
@@ -86,8 +151,9 @@ void FileListModel::setStatus(int index, const RowStatus& status) {
     if (index < 0 || index >= rowCount())
         return;
     m_rows[size_t(index)].status = status;
-    const QModelIndex cell = createIndex(index, ColStatus);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    // A finished row's Change column shows what its output measured.
+    emit dataChanged(createIndex(index, ColChange), createIndex(index, ColStatus),
+                     {Qt::DisplayRole});
 }
 
 void FileListModel::setLog(int index, const QString& log) {
@@ -130,7 +196,16 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
             return row.path;
         case ColSize:
             return FormatFileSize(row.bytes);
+        case ColLoudness:
+        case ColPeak:
+        case ColChange:
+            return levelData(row, index.column());
         case ColStatus:
+            // A file the encoder could not decode when it was listed says so
+            // before any run; the run still tries it and tells its own reason.
+            if (row.status.isReady() && m_measuring &&
+                m_measuring->unreadable(row.path + row.caption))
+                return Text(Msg::NotAnAudioFile);
             // The tooltip adds the encoder's own phrase to a known failure.
             return role == Qt::ToolTipRole ? row.status.detailedText() : row.status.text();
         }
@@ -158,4 +233,95 @@ bool FileListModel::setHeaderData(int section, Qt::Orientation orientation, cons
     m_headers[section] = value.toString();
     emit headerDataChanged(orientation, section, section);
     return true;
+}
+
+// What a finished row's output measured, when its status carries it: the
+// change a listener hears, from the decode check (or the lossless steps).
+static std::optional<double> MeasuredChangeDb(const RowStatus& status) {
+    if (!status.isCompleted())
+        return std::nullopt;
+    switch (status.completion()) {
+    case RowStatus::Completion::ToLoudness:
+    case RowStatus::Completion::Raised:
+    case RowStatus::Completion::PeaksLowered:
+    case RowStatus::Completion::MissedTarget:
+    case RowStatus::Completion::VoicesToLoudness:
+        return status.gainDb();
+    case RowStatus::Completion::Lossless:
+    case RowStatus::Completion::LosslessPart:
+        return status.losslessDb();
+    default:
+        return std::nullopt;
+    }
+}
+
+QVariant FileListModel::levelData(const FileRow& row, int column) const {
+    if (!m_measuring)
+        return {};
+    const QString path = row.path + row.caption;
+    if (column == ColChange) {
+        if (const std::optional<double> measured = MeasuredChangeDb(row.status))
+            return Text(Msg::ChangeMeasured).arg(SignedLevel(*measured, 1));
+    }
+    const SourceMeasurement* known = m_measuring->lastKnown(path);
+    if (!known)
+        return m_measuring->unreadable(path) || column != ColLoudness ? QVariant()
+                                                                      : Text(Msg::Measuring);
+    switch (column) {
+    case ColLoudness:
+        if (!known->analysis.loudnessLufs)
+            return Text(Msg::SilentLevel);
+        return Text(Msg::LoudnessValue).arg(Level(*known->analysis.loudnessLufs, 1));
+    case ColPeak:
+        if (!known->analysis.truePeakDb)
+            return QVariant();
+        return Text(Msg::TruePeakValue).arg(Level(*known->analysis.truePeakDb, 1));
+    case ColChange:
+        return changeText(row);
+    }
+    return {};
+}
+
+QString FileListModel::changeText(const FileRow& row) const {
+    const QString path = row.path + row.caption;
+    if (!row.predicted) {
+        const std::optional<SourceMeasurement> whole = m_measuring->whole(path);
+        const SourceMeasurement* known = m_measuring->lastKnown(path);
+        if (!whole && !known)
+            return QString();
+        const bool mp3 = QFileInfo(row.caption).suffix().compare(QLatin1String("mp3"),
+                                                                  Qt::CaseInsensitive) == 0;
+        row.predicted = PredictChange(m_planning, whole ? *whole : *known, mp3);
+    }
+    const PredictedChange& c = *row.predicted;
+    QString text;
+    switch (c.kind) {
+    case PredictedChange::Kind::Unchanged:
+        return Text(Msg::ChangeNone);
+    case PredictedChange::Kind::Gain:
+        text = Text(Msg::ChangeGain).arg(SignedLevel(c.changeDb, 1));
+        break;
+    case PredictedChange::Kind::PeaksLimited:
+        text = Text(Msg::ChangePeaksLimited).arg(SignedLevel(c.changeDb, 1));
+        break;
+    case PredictedChange::Kind::ToTarget:
+        text = Text(Msg::ChangeToTarget).arg(SignedLevel(c.changeDb, 1), Level(*c.targetLufs, 0));
+        break;
+    case PredictedChange::Kind::TargetMissed:
+        text = Text(Msg::ChangeTargetMissed)
+                   .arg(SignedLevel(c.changeDb, 1), Level(c.reachedLufs, 1), Level(*c.targetLufs, 0));
+        break;
+    case PredictedChange::Kind::Lossless:
+        text = Text(Msg::ChangeLossless).arg(SignedLevel(c.changeDb, 1));
+        break;
+    case PredictedChange::Kind::Silent:
+        return Text(Msg::ChangeSilent);
+    case PredictedChange::Kind::TooQuiet:
+        return Text(Msg::ChangeTooQuiet);
+    }
+    if (c.shortSound)
+        text = Text(Msg::ShortSoundNote).arg(text);
+    if (c.mono && c.targetLufs)
+        text = Text(Msg::MonoNote).arg(text);
+    return text;
 }

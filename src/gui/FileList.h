@@ -6,10 +6,13 @@
 // of its icon in the image list. The full path is the
 // folder followed by the name.
 
+#include "engine/analysis/ChangePrediction.h"
 #include "engine/run/BatchRun.h"
+#include "settings/Options.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
@@ -26,16 +29,35 @@ struct FileRow {
     QString log;
     // How far its conversion has come, 0..100; -1 while no file of it runs.
     int progress = -1;
+    // What the options will do to its level, worked out when first shown.
+    mutable std::optional<PredictedChange> predicted;
 };
+
+class BackgroundMeasuring;
 
 class FileListModel : public QAbstractTableModel, public FileRows {
     Q_OBJECT
 public:
-    enum Column { ColFile, ColPath, ColSize, ColStatus, ColumnCount };
+    enum Column {
+        ColFile,
+        ColPath,
+        ColSize,
+        ColLoudness, // integrated loudness, as measured when listed
+        ColPeak,     // true peak
+        ColChange,   // what the options will do; after a run, what the output measured
+        ColStatus,
+        ColumnCount
+    };
     // The status cell's progress (an int 0..100, or -1), for the list's delegate.
     static constexpr int ProgressRole = Qt::UserRole + 1;
 
     explicit FileListModel(QObject* parent = nullptr);
+
+    // Every file added is measured in the background by `measuring`, and its
+    // level columns follow what it finds.
+    void setMeasuring(BackgroundMeasuring* measuring);
+    // The options the Change column plans with: the ones Start would take.
+    void setPlanningOptions(const Options& options);
 
     // Appends a row for each path not listed yet, in the given order; a path
     // already listed is skipped silently. Returns how many rows were added.
@@ -61,6 +83,7 @@ public:
     void setLog(int index, const QString& log) override;
     void setProgress(int index, int percent) override;
     QString log(int index) const;
+    std::optional<SourceMeasurement> measurement(int index) const override;
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent) const override;
@@ -71,7 +94,16 @@ public:
                        int role = Qt::EditRole) override;
 
 private:
+    QString fullPath(int index) const;
+    void onMeasured(const QString& path);
+    void rebuildRowIndex();
+    QVariant levelData(const FileRow& row, int column) const;
+    QString changeText(const FileRow& row) const;
+
     std::vector<FileRow> m_rows;
+    BackgroundMeasuring* m_measuring = nullptr;
+    Options m_planning;
+    QHash<QString, int> m_rowOf; // full path -> row
     QSet<QString> m_paths; // full paths of the rows, for the duplicate test
     QList<QIcon> m_imageList;
     QStringList m_headers;

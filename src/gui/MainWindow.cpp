@@ -1,5 +1,6 @@
 #include "gui/MainWindow.h"
 
+#include "engine/analysis/BackgroundMeasuring.h"
 #include "gui/DesktopNotification.h"
 #include "gui/DesktopShell.h"
 #include "texts/ProductInfo.h"

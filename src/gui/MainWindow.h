@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class BackgroundMeasuring;
 class BackgroundScan;
 struct SkippedPaths;
 class QFrame;
@@ -153,6 +154,10 @@ public:
     void showWarning(const QString& text) override;
 
 private:
+    // Listed files decoded at once for their measurement while no run goes
+    // on; one while a run does.
+    static constexpr int kMeasuredAtOnce = 2;
+
     // The constructor's steps (MainWindowLayout.cpp, MainWindowList.cpp).
     void buildBanner();
     void buildList();
@@ -190,6 +195,9 @@ private:
     Settings& m_settings;
     InterfaceLanguage& m_language;
     FileListModel* m_model = nullptr;
+    // Listed files measured as they are added (declared before the run,
+    // which reads its measurements, so that it outlives it).
+    std::unique_ptr<BackgroundMeasuring> m_measuring;
     QPointer<SettingsWindow> m_settingsWindow;
     bool m_runGoing = false; // from Start until the run is idle again
     CountdownRunEnd m_countdownRunEnd{this};

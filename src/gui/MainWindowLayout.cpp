@@ -6,6 +6,8 @@
 #include "gui/MainWindow.h"
 #include "texts/ProductInfo.h"
 #include "gui/StatusProgressDelegate.h"
+#include "engine/analysis/BackgroundMeasuring.h"
+#include "platform/TempFolder.h"
 #include "settings/Settings.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
@@ -44,6 +46,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) 
 // column widths (the last column takes what is left).
 constexpr QSize kDesignSize(731, 449);
 constexpr int kDesignColumnWidths[] = {170, 250, 110};
+// The level columns, which the design does not have: as wide as their
+// figures in the desktop's font ("−23.4 LUFS", "+12.3 dB to −16 LUFS").
+constexpr int kDesignLevelWidths[] = {90, 80, 150};
 
 } // namespace
 
@@ -85,6 +90,13 @@ void MainWindow::buildBanner() {
 
 void MainWindow::buildList() {
     m_model = new FileListModel(this);
+    m_measuring = std::make_unique<BackgroundMeasuring>(
+        MeasurementCache(platform::PrivateMeasurementFolder()));
+    m_measuring->setFilesAtOnce(kMeasuredAtOnce);
+    m_model->setMeasuring(m_measuring.get());
+    m_model->setPlanningOptions(m_settings.current());
+    connect(&m_settings, &Settings::changed, this,
+            [this] { m_model->setPlanningOptions(m_settings.current()); });
     fileTable = new QTableView(this);
     fileTable->setObjectName("Lv");
     fileTable->setModel(m_model);
@@ -109,11 +121,15 @@ void MainWindow::buildList() {
     fileTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The status, the result people read, takes the width left over.
     fileTable->horizontalHeader()->setStretchLastSection(true);
+    // Stored widths name the first three columns (older stores) or every
+    // column but the last; whatever is missing or damaged takes the design's.
     QList<int> widths = m_settings.windowPlace().columnWidths;
-    if (widths.size() != int(std::size(kDesignColumnWidths)))
-        widths = QList<int>(std::begin(kDesignColumnWidths), std::end(kDesignColumnWidths));
-    for (int column = 0; column < widths.size(); ++column)
-        fileTable->setColumnWidth(column, widths[column]);
+    QList<int> design(std::begin(kDesignColumnWidths), std::end(kDesignColumnWidths));
+    design.append(QList<int>(std::begin(kDesignLevelWidths), std::end(kDesignLevelWidths)));
+    if (widths.size() != int(std::size(kDesignColumnWidths)) && widths.size() != design.size())
+        widths.clear();
+    for (int column = 0; column < design.size(); ++column)
+        fileTable->setColumnWidth(column, column < widths.size() ? widths[column] : design[column]);
 }
 
 void MainWindow::buildRunControls() {
@@ -226,7 +242,11 @@ void MainWindow::retranslate() {
     m_model->setHeaderData(0, Qt::Horizontal, text("Form1.Lv.Columns[0].Caption", "File"));
     m_model->setHeaderData(1, Qt::Horizontal, text("Form1.Lv.Columns[1].Caption", "Path"));
     m_model->setHeaderData(2, Qt::Horizontal, text("Form1.Lv.Columns[2].Caption", "Size"));
-    m_model->setHeaderData(3, Qt::Horizontal, text("Form1.Lv.Columns[3].Caption", "Status"));
+    m_model->setHeaderData(FileListModel::ColLoudness, Qt::Horizontal, Text(Msg::ColumnLoudness));
+    m_model->setHeaderData(FileListModel::ColPeak, Qt::Horizontal, Text(Msg::ColumnPeak));
+    m_model->setHeaderData(FileListModel::ColChange, Qt::Horizontal, Text(Msg::ColumnChange));
+    m_model->setHeaderData(FileListModel::ColStatus, Qt::Horizontal,
+                           text("Form1.Lv.Columns[3].Caption", "Status"));
     m_model->recaptionStatuses();
     fileTable->setAccessibleName(Text(Msg::FileListName));
     progressBar->setAccessibleName(Text(Msg::ProgressName));

@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 #include "texts/LanguageLocale.h"
 #include "texts/Messages.h"
+#include "engine/analysis/BackgroundMeasuring.h"
 #include "engine/run/FileConversion.h"
 #include "platform/Folders.h"
 
@@ -144,6 +145,8 @@ void MainWindow::showRunState(RunState state) {
     stopButton->setEnabled(running);
     addFilesButton->setEnabled(!running);
     addFolderButton->setEnabled(!running);
+    // A run's encoders come first: the measuring goes on, one file at a time.
+    m_measuring->setFilesAtOnce(state == RunState::Idle ? kMeasuredAtOnce : 1);
     if (state == RunState::Running) {
         removeButton->setEnabled(false);
         clearButton->setEnabled(false);

@@ -63,6 +63,36 @@ inline constexpr Message CompletedLosslessUndone{"sLosslessUndone",
 inline constexpr Message CompletedVoicesEvened{"sVoicesEvened", "Completed! (voices evened)"};
 inline constexpr Message CompletedVoicesToLoudness{"sVoicesEvenedToLoudness",
                                                    "Completed! (voices evened, %1 LUFS)"};
+// The list's level columns: what a listed file measured and what the
+// options will do to it, before a run; after it, what the output measured.
+inline constexpr Message ColumnLoudness{"sColumnLoudness", "Loudness"};
+inline constexpr Message ColumnPeak{"sColumnPeak", "Peak"};
+inline constexpr Message ColumnChange{"sColumnChange", "Change"};
+// %1: the integrated loudness, one decimal.
+inline constexpr Message LoudnessValue{"sLoudnessValue", "%1 LUFS"};
+// %1: the true peak, one decimal.
+inline constexpr Message TruePeakValue{"sTruePeakValue", "%1 dBTP"};
+inline constexpr Message Measuring{"sMeasuring", "Measuring..."};
+inline constexpr Message NotAnAudioFile{"sNotAnAudioFile", "Not an audio file"};
+inline constexpr Message SilentLevel{"sSilentLevel", "silent"};
+// %1: the change in dB, signed, one decimal.
+inline constexpr Message ChangeGain{"sChangeGain", "%1 dB"};
+inline constexpr Message ChangePeaksLimited{"sChangePeaksLimited", "%1 dB (peaks limited)"};
+// %1: the change, %2: the target.
+inline constexpr Message ChangeToTarget{"sChangeToTarget", "%1 dB to %2 LUFS"};
+// %1: the change, %2: the loudness reached, %3: the target.
+inline constexpr Message ChangeTargetMissed{"sChangeTargetMissed",
+                                            "%1 dB to %2 LUFS, not %3: louder would distort"};
+inline constexpr Message ChangeLossless{"sChangeLossless", "lossless %1 dB"};
+inline constexpr Message ChangeNone{"sChangeNone", "unchanged"};
+inline constexpr Message ChangeSilent{"sChangeSilent", "silent: left as it is"};
+inline constexpr Message ChangeTooQuiet{"sChangeTooQuiet", "too quiet for the target"};
+// After a run: %1 the change the decoded output measured, signed.
+inline constexpr Message ChangeMeasured{"sChangeMeasured", "%1 dB, measured"};
+// Added to a change: the file is mono, measured as heard on two speakers.
+inline constexpr Message MonoNote{"sMonoNote", "%1 (mono)"};
+// Added to a change: too short for gated loudness, measured over its length.
+inline constexpr Message ShortSoundNote{"sShortSoundNote", "%1 (short sound)"};
 inline constexpr Message NeedsTooMuchGain{
     "sError10", "Not converted: it would need more than +30 dB to reach the loudness target"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};

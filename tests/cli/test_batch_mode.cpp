@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -325,6 +327,72 @@ TEST_F(BatchModeTest, UndoLosslessTakesBackTheBoostInPlace) {
                      "replace", file});
     EXPECT_EQ(r.lines(), QStringList{Record("Error: cannot convert this file", file, "")});
     EXPECT_EQ(Sha1Of(file), hash);
+}
+
+// --analyse measures and writes nothing: one record per file in the order
+// found, the loudness as FFmpeg's ebur128 reads it, the change the options
+// given would make, a file that is no audio "unreadable" (exit 1); the same
+// as JSON lines, any name escaped as JSON asks.
+TEST_F(BatchModeTest, AnalyseMeasuresAndWritesNothing) {
+    const QString a = copyIn("a.wav");
+    const QString odd = copyIn("quote \" and\ttab.wav");
+    ASSERT_TRUE(WriteTestFile(in + "/text.mp3", "not audio"));
+    QString log;
+    RunTool(GetAppFolder() + "ffmpeg/ffmpeg",
+            {"-hide_banner", "-nostats", "-i", a, "-af", "ebur128=dualmono=true", "-f", "null", "-"},
+            &log);
+    const QRegularExpressionMatch i =
+        QRegularExpression("I:\\s*(\\S+) LUFS").match(log, log.lastIndexOf("Summary:"));
+    ASSERT_TRUE(i.hasMatch()) << log;
+    const double lufs = i.captured(1).toDouble();
+
+    const BatchResult r = RunLoudmill({"--analyse", "--defaults", "--loudness", "-16", "--format",
+                                       "wav", a, in + "/text.mp3"});
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+    const QStringList lines = r.lines();
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    const QStringList fields = lines[0].split('\t');
+    ASSERT_EQ(fields.size(), 10) << lines[0];
+    EXPECT_EQ(fields[0], "measured");
+    EXPECT_EQ(fields[1], a);
+    EXPECT_NEAR(fields[2].toDouble(), lufs, 0.1);
+    EXPECT_EQ(fields[6], "2");
+    EXPECT_NEAR(fields[7].toDouble(), 2.0, 0.01);
+    EXPECT_NEAR(fields[8].toDouble(), -16.0 - lufs, 0.1);
+    EXPECT_EQ(fields[9], "to-target");
+    EXPECT_TRUE(lines[1].startsWith("unreadable\t" + in + "/text.mp3\t")) << lines[1];
+    EXPECT_EQ(FilesUnder(out), QStringList());
+
+    const BatchResult json = RunLoudmill({"--analyse", "--defaults", "--json", "--volume", "100", odd});
+    EXPECT_EQ(json.exitCode, 0) << json.errors;
+    const QJsonDocument record = QJsonDocument::fromJson(json.out.trimmed());
+    ASSERT_TRUE(record.isObject()) << json.out.toStdString();
+    EXPECT_EQ(record["path"].toString(), odd);
+    EXPECT_EQ(record["status"].toString(), "measured");
+    EXPECT_EQ(record["change"].toString(), "unchanged");
+    EXPECT_NEAR(record["loudness_lufs"].toDouble(), lufs, 0.1);
+}
+
+// --batch --json: one object per file with a stable status word.
+TEST_F(BatchModeTest, JsonRecordsForScripts) {
+    const QString a = copyIn("a.wav");
+    ASSERT_TRUE(WriteTestFile(in + "/broken.mp3", QByteArray(30000, 'x')));
+    const BatchResult r = RunLoudmill({"--batch", "--defaults", "--json", "--jobs", "1", "--format",
+                                       "mp3", "--volume", "200", "--output", out, a,
+                                       in + "/broken.mp3"});
+    EXPECT_EQ(r.exitCode, 1) << r.errors;
+    const QStringList lines = r.lines();
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    const QJsonObject done = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    EXPECT_EQ(done["status"].toString(), "completed");
+    EXPECT_EQ(done["source"].toString(), a);
+    EXPECT_EQ(done["output"].toString(), out + "/a.mp3");
+    EXPECT_TRUE(done["reason"].isNull());
+    EXPECT_NEAR(done["gain_measured_db"].toDouble(), 6.0, 0.6);
+    const QJsonObject failed = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(failed["status"].toString(), "failed");
+    EXPECT_TRUE(failed["output"].isNull());
+    EXPECT_FALSE(failed["reason"].toString().isEmpty());
 }
 
 // Refused before anything starts, and without a display: exit 2 (not a Qt

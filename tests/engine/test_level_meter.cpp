@@ -11,9 +11,11 @@
 #include "engine/levels/Loudness.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -259,6 +261,94 @@ TEST(LevelMeter, RefusesWhatIsNoFloatWav) {
         Meter(PipedWav(Lavfi("anullsrc=r=44100:cl=stereo:d=0.5")), 4096);
     ASSERT_TRUE(silence.has_value());
     EXPECT_TRUE(std::isinf(silence->truePeakDb) && silence->truePeakDb < 0);
+}
+
+// FFmpeg's ebur128 (dual mono for a mono file) as the referee of the
+// meter's loudness: the integrated loudness to 0.1 LU, the same in
+// any piece size, a mono file 3 dB louder than one channel alone, a click
+// too short to gate measured over its length, and silence and a damaged
+// sample read as what they are. (The range to 0.2 LU: ebur128 bins it.)
+TEST(LevelMeter, ReadsTheLoudnessAsEbur128Does) {
+    const auto reference = [](const QStringList& source) {
+        QString log;
+        RunTool(GetEncoderPath(),
+                QStringList{"-hide_banner", "-nostdin", "-nostats"} + source +
+                    QStringList{"-af", "ebur128=dualmono=true:framelog=verbose", "-f", "null", "-"},
+                &log);
+        const QString summary = log.mid(log.lastIndexOf("Summary:"));
+        const auto number = [&summary](const char* pattern) {
+            const QRegularExpressionMatch m = QRegularExpression(pattern).match(summary);
+            return m.hasMatch() ? m.captured(1).toDouble() : NAN;
+        };
+        return std::make_pair(number("I:\\s*(\\S+) LUFS"), number("LRA:\\s*(\\S+) LU"));
+    };
+    const struct {
+        const char* name;
+        QString graph;
+    } cases[] = {
+        {"music-like stereo noise with a quiet bridge",
+         "anoisesrc=c=pink:a=0.3:d=8:r=44100:seed=7,aformat=channel_layouts=stereo,"
+         "volume='if(between(t,3,5),0.1,1)':eval=frame"},
+        {"8 kHz mono speech band", "anoisesrc=c=brown:a=0.2:d=6:r=8000:seed=7"},
+        {"5.1 at 48 kHz", "anoisesrc=a=0.1:d=5:r=48000:seed=7,aformat=channel_layouts=5.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray wav = PipedWav(Lavfi(c.graph));
+        const auto [integrated, range] = reference(Lavfi(c.graph));
+        ASSERT_TRUE(std::isfinite(integrated));
+        for (qsizetype piece : {qsizetype(65536), qsizetype(1001)}) {
+            const std::optional<LevelReading> reading = Meter(wav, piece, Metering::Loudness);
+            ASSERT_TRUE(reading && reading->loudness);
+            ASSERT_TRUE(reading->loudness->integratedLufs.has_value());
+            EXPECT_NEAR(*reading->loudness->integratedLufs, integrated, 0.1);
+            // ebur128 bins the short-term values in tenths of an LU for its range.
+            EXPECT_NEAR(reading->loudness->rangeLu, range, 0.2);
+            EXPECT_EQ(reading->loudness->momentaryLufs.size(), reading->framePeaksDb.size());
+        }
+    }
+
+    // The same sound in one channel and as mono: heard on two speakers the
+    // mono file is 3 dB louder than the stereo file with one side silent.
+    const QString tone = "aevalsrc=0.25*sin(2*PI*1000*t):s=44100:d=3";
+    const auto mono = Meter(PipedWav(Lavfi(tone)), 65536, Metering::Loudness);
+    const auto oneSide =
+        Meter(PipedWav(Lavfi("aevalsrc=0.25*sin(2*PI*1000*t)|0:s=44100:d=3")), 65536,
+              Metering::Loudness);
+    ASSERT_TRUE(mono && oneSide && mono->loudness->integratedLufs &&
+                oneSide->loudness->integratedLufs);
+    EXPECT_NEAR(*mono->loudness->integratedLufs - *oneSide->loudness->integratedLufs, 3.01, 0.05);
+
+    // 70 ms of a tone: no 400 ms block to gate, yet a sound; its loudness
+    // over its length is the tone's own (a full-scale sine reads -3 LUFS in
+    // one channel, 0 as mono heard on two speakers).
+    const auto blip =
+        Meter(PipedWav(Lavfi("aevalsrc=0.5*sin(2*PI*1000*t):s=44100:d=0.07")), 4096,
+              Metering::Loudness);
+    ASSERT_TRUE(blip && blip->loudness);
+    EXPECT_FALSE(blip->loudness->integratedLufs.has_value());
+    ASSERT_TRUE(blip->loudness->wholeLengthLufs.has_value());
+    EXPECT_NEAR(*blip->loudness->wholeLengthLufs, -6.0, 0.3);
+
+    const auto silence =
+        Meter(PipedWav(Lavfi("anullsrc=r=44100:cl=stereo:d=2")), 65536, Metering::Loudness);
+    ASSERT_TRUE(silence && silence->loudness);
+    EXPECT_FALSE(silence->loudness->integratedLufs.has_value());
+    EXPECT_FALSE(silence->loudness->wholeLengthLufs.has_value());
+}
+
+// A sample that is no number would stay in the weighting filter for good:
+// it counts as one click at full scale, and the loudness stays a number
+// near the tone's own.
+TEST(LevelMeter, ADamagedSampleLeavesTheLoudnessANumber) {
+    QByteArray wav = PipedWav(Lavfi("aevalsrc=0.1*sin(2*PI*1000*t):s=44100:d=3"));
+    const qsizetype dataAt = wav.indexOf("data") + 8;
+    ASSERT_GT(dataAt, 8);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(wav.data() + dataAt + 4 * 44100, &nan, sizeof nan);
+    const auto reading = Meter(wav, 65536, Metering::Loudness);
+    ASSERT_TRUE(reading && reading->loudness && reading->loudness->integratedLufs);
+    EXPECT_NEAR(*reading->loudness->integratedLufs, -20.0, 0.5);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ protected:
     static double LoudnessAfter(double gainDb, double ceilingDb) {
         const QString chain =
             QStringLiteral("volume=%1dB,").arg(gainDb, 0, 'f', 2) + LimiterFilter(ceilingDb, 0) +
-            QStringLiteral(",ebur128=framelog=verbose");
+            QStringLiteral(",ebur128=framelog=verbose:dualmono=true");
         const QString log = Run({"-hide_banner", "-nostdin", "-nostats", "-i", LOUDMILL_SPEECH_FILE,
                                  "-af", chain, "-f", "null", "-"});
         const QRegularExpressionMatch m =
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-// The real speech recording (-19.2 LUFS, true peak -2.1 dBTP) taken to a
+// The real speech recording (-16.2 LUFS heard as mono on two speakers, true peak -2.1 dBTP) taken to a
 // target that needs the limiter: the plain gain falls short by more than a
 // decibel, the predicted one lands within half an LU.
 TEST_F(PredictionOnSpeech, PredictedGainReachesTheTargetThroughTheLimiter) {
@@ -96,7 +96,7 @@ TEST_F(PredictionOnSpeech, PredictedGainReachesTheTargetThroughTheLimiter) {
 
     struct {
         double targetLufs, ceilingDb;
-    } cases[] = {{-16.0, -6.0}, {-14.0, -4.5}};
+    } cases[] = {{-13.0, -6.0}, {-11.0, -4.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 LUFS through %2 dB").arg(c.targetLufs).arg(c.ceilingDb)
                          .toStdString());

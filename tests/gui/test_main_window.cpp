@@ -73,9 +73,9 @@ private slots:
         QVERIFY(form.startButton->font().bold());
         QCOMPARE(form.progressBar->value(), 0);
         QCOMPARE(form.fileTable->model()->rowCount(), 0);
-        QCOMPARE(form.fileTable->model()->columnCount(), 4);
-        const QStringList titles{"File", "Path", "Size", "Status"};
-        for (int c = 0; c < 4; ++c)
+        QCOMPARE(form.fileTable->model()->columnCount(), 7);
+        const QStringList titles{"File", "Path", "Size", "Loudness", "Peak", "Change", "Status"};
+        for (int c = 0; c < titles.size(); ++c)
             QCOMPARE(form.fileTable->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
         QVERIFY(!form.fileTable->horizontalHeader()->sectionsClickable());
         QCOMPARE(form.fileTable->selectionMode(), QAbstractItemView::ExtendedSelection);

@@ -13,11 +13,13 @@
 #include "gui/SettingsWindow.h"
 #include "gui/StatusProgressDelegate.h"
 #include "settings/Settings.h"
+#include "texts/LevelNumbers.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -135,6 +137,45 @@ private slots:
     }
 
     void cleanup() { m_main.reset(); }
+
+    // Every listed file is measured at once: the level columns show its
+    // loudness and true peak, Change what the options will do and follows
+    // them as they change, and a file that is no audio says so before Start.
+    // After the run Change shows what the decoded output measured.
+    void levelColumnsShowTheMeasurement() {
+        const QString text = m_in + "/text.mp3";
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not audio\n");
+        file.close();
+        openWindows({m_tone, text});
+        const FileListModel* model = m_main->model();
+        const auto cell = [model](int row, int column) {
+            return model->data(model->index(row, column), Qt::DisplayRole).toString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(cell(0, FileListModel::ColLoudness).endsWith(" LUFS"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(1, FileListModel::ColStatus), QString("Not an audio file"),
+                                  30000);
+        QVERIFY(cell(1, FileListModel::ColLoudness).isEmpty());
+        const std::optional<SourceMeasurement> measured = model->measurement(0);
+        QVERIFY(measured && measured->analysis.loudnessLufs && measured->analysis.truePeakDb);
+        const double lufs = *measured->analysis.loudnessLufs;
+        QCOMPARE(cell(0, FileListModel::ColLoudness), Level(lufs, 1) + " LUFS");
+        QCOMPARE(cell(0, FileListModel::ColPeak), Level(*measured->analysis.truePeakDb, 1) + " dBTP");
+
+        m_settings->volumeList->setCurrentIndex(12); // -16 LUFS
+        QCOMPARE(cell(0, FileListModel::ColChange),
+                 SignedLevel(-16.0 - lufs, 1) + QString::fromUtf8(" dB to \u221216 LUFS"));
+        m_settings->volumeList->setCurrentIndex(3); // 250 %: a quiet tone takes it all
+        const QString boost = cell(0, FileListModel::ColChange);
+        QVERIFY2(boost.startsWith("+7.") && boost.endsWith(" dB"), qPrintable(boost));
+
+        runToEnd();
+        QVERIFY(status(0).isCompleted());
+        QCOMPARE(cell(0, FileListModel::ColChange),
+                 SignedLevel(status(0).gainDb(), 1) + " dB, measured");
+        QVERIFY(status(1).isFailed());
+    }
 
     void oneFileThroughTheWindows() {
         openWindows({m_tone});

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <vector>
 
 // The statuses the tests expect most; an encoder's complaint is
@@ -47,6 +48,12 @@ struct VectorRows : FileRows {
     }
     void setOutputPath(int r, const QString& path) override { rows[size_t(r)].outputPath = path; }
     void setLog(int r, const QString& log) override { rows[size_t(r)].log = log; }
+    // What the window would have measured of a row when it was listed.
+    std::map<int, SourceMeasurement> measurements;
+    std::optional<SourceMeasurement> measurement(int r) const override {
+        const auto it = measurements.find(r);
+        return it == measurements.end() ? std::nullopt : std::optional<SourceMeasurement>(it->second);
+    }
 };
 
 struct RecordingView : RunView {

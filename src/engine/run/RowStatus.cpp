@@ -2,6 +2,7 @@
 
 #include "engine/run/ErrorReasons.h"
 #include "texts/LanguageLocale.h"
+#include "texts/LevelNumbers.h"
 #include "texts/Messages.h"
 
 #include <cmath>
@@ -19,19 +20,6 @@ QString ReasonText(const Message& reason, const QString& phrase, bool withPhrase
 
 // The encoder's name as the status has always shown it; not translated.
 const QString kCannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
-
-// A signed number in the interface language: "+12.3", "−4.5" (a real minus
-// sign, as the volume list writes "−16 LUFS").
-QString Signed(double value, int decimals) {
-    const QString digits = InterfaceLocale().toString(std::abs(value), 'f', decimals);
-    return (value < 0 ? QString(QChar(0x2212)) : QStringLiteral("+")) + digits;
-}
-
-// A loudness in the interface language with a real minus sign: "−16", "−17.8".
-QString Lufs(double value, int decimals) {
-    const QString digits = InterfaceLocale().toString(std::abs(value), 'f', decimals);
-    return value < 0 ? QString(QChar(0x2212)) + digits : digits;
-}
 
 // A known phrase: its reason in the selected language. An unknown one (a
 // system error's own words) after "Error:" as it is.
@@ -154,20 +142,20 @@ QString RowStatus::describe(bool withPhrase) const {
         case Completion::AlreadyLoudest:
             return Text(Msg::CompletedAlreadyLoudest);
         case Completion::ToLoudness:
-            return Text(Msg::CompletedToLoudness).arg(Signed(m_gainDb, 1), Lufs(m_targetLufs, 0));
+            return Text(Msg::CompletedToLoudness).arg(SignedLevel(m_gainDb, 1), Level(m_targetLufs, 0));
         case Completion::Raised:
-            return Text(Msg::CompletedRaised).arg(Signed(m_gainDb, 1));
+            return Text(Msg::CompletedRaised).arg(SignedLevel(m_gainDb, 1));
         case Completion::PeaksLowered:
-            return Text(Msg::CompletedPeaksLowered).arg(Signed(m_gainDb, 1));
+            return Text(Msg::CompletedPeaksLowered).arg(SignedLevel(m_gainDb, 1));
         case Completion::MissedTarget:
             return Text(Msg::CompletedMissedTarget)
-                .arg(Signed(m_gainDb, 1), Lufs(m_reachedLufs, 1), Lufs(m_targetLufs, 0));
+                .arg(SignedLevel(m_gainDb, 1), Level(m_reachedLufs, 1), Level(m_targetLufs, 0));
         case Completion::LosslessUndone:
             return Text(Msg::CompletedLosslessUndone);
         case Completion::VoicesEvened:
             return Text(Msg::CompletedVoicesEvened);
         case Completion::VoicesToLoudness:
-            return Text(Msg::CompletedVoicesToLoudness).arg(Lufs(m_targetLufs, 0));
+            return Text(Msg::CompletedVoicesToLoudness).arg(Level(m_targetLufs, 0));
         }
         break;
     case State::Failed:

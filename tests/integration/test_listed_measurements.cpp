@@ -1,0 +1,113 @@
+// Files measured when listed, through a whole run: the change the list
+// predicts is the change the decoded output has (FFmpeg as referee, a mono
+// file heard on two speakers), and a run takes the measurement in place of
+// its own first pass while the file is unchanged.
+
+#include "BatchFixture.h"
+#include "Referee.h"
+#include "engine/analysis/BackgroundMeasuring.h"
+#include "engine/analysis/ChangePrediction.h"
+
+
+namespace {
+
+// One file measured as the window measures a listed one.
+SourceMeasurement MeasuredWhenListed(const QString& path) {
+    BackgroundMeasuring measuring{MeasurementCache(MakeTestFolder("listed-cache"))};
+    bool reported = false;
+    QObject::connect(&measuring, &BackgroundMeasuring::measured, [&] { reported = true; });
+    measuring.measure({path});
+    EXPECT_TRUE(WaitUntil([&] { return reported; }, 60000));
+    const std::optional<SourceMeasurement> whole = measuring.whole(path);
+    EXPECT_TRUE(whole.has_value()) << path.toStdString();
+    return whole.value_or(SourceMeasurement{});
+}
+
+using ListedMeasurements = BatchTest<>;
+
+// Speech (a real recording, mono), a dense loud master and a quiet tone, in
+// five formats, boosted to 250 % through the limiter and taken to -16 LUFS:
+// the prediction lands within half a decibel of what the output measures.
+// The run never analyses a file the list measured.
+TEST_F(ListedMeasurements, PredictionIsWhatTheOutputMeasures) {
+    const QString speech = copyIn(LOUDMILL_SPEECH_FILE, "speech.wav");
+    const QString master = in + "/master.wav";
+    Make({"-f", "lavfi", "-i",
+          "anoisesrc=c=pink:a=0.5:d=10:r=44100,aformat=channel_layouts=stereo,"
+          "acompressor=threshold=0.05:ratio=10:attack=2:release=40:makeup=8,"
+          "alimiter=limit=0.98:level=false",
+          "-c:a", "pcm_s16le", master});
+    const QString tone = in + "/tone.wav";
+    Make({"-f", "lavfi", "-i", "aevalsrc=0.05*sin(2*PI*440*t)|0.05*sin(2*PI*440*t):s=44100:d=6",
+          "-c:a", "pcm_s16le", tone});
+
+    const struct {
+        const char* name;
+        int volumeIndex;
+    } modes[] = {{"250 %", VolumeIndex(250)}, {"-16 LUFS", LoudnessIndex(-16)}};
+    int n = 0;
+    for (const QString& source : {speech, master, tone}) {
+        const SourceMeasurement measured = MeasuredWhenListed(source);
+        const Measured before = Measure(source);
+        for (const char* format : {"mp3", "ogg", "opus", "m4a", "wav"}) {
+            for (const auto& mode : modes) {
+                SCOPED_TRACE(QString("%1 to %2 at %3")
+                                 .arg(QFileInfo(source).fileName(), format, mode.name)
+                                 .toStdString());
+                const QString folder = MakeTestFolder(QString("listed-out-%1").arg(++n));
+                options.outputFolder = folder + "/";
+                options.formatIndex = FormatIndex(format);
+                options.changeBitrate = false;
+                options.changeSampleRate = false;
+                options.changeVolume = true;
+                options.volumeIndex = mode.volumeIndex;
+                options.clipModeIndex = int(ClipMode::LimitPeaks);
+                const PredictedChange predicted = PredictChange(options, measured, false);
+
+                rows = VectorRows();
+                rows.add(source);
+                rows.measurements[0] = measured;
+                bool analysed = false;
+                rows.onStatus = [&](int, const RowStatus& status) {
+                    analysed = analysed || status == RowStatus::analysing();
+                };
+                run();
+                const VectorRows::Row& row = rows.rows[0];
+                ASSERT_TRUE(row.status.isCompleted()) << row.status.text().toStdString();
+                EXPECT_FALSE(analysed) << "the list's measurement stands for the first pass";
+                EXPECT_TRUE(row.log.contains("Measured when listed")) << row.log.toStdString();
+                const Measured after = Measure(row.outputPath);
+                EXPECT_EQ(after.fullScale, 0);
+                EXPECT_NEAR(predicted.changeDb, after.lufs - before.lufs, 0.5)
+                    << row.status.text().toStdString();
+            }
+        }
+    }
+}
+
+// A file that changed after it was measured is measured again by the run,
+// and reaches the target as its new self.
+TEST_F(ListedMeasurements, AChangedFileIsAnalysedAgain) {
+    const QString path = in + "/changing.wav";
+    Make({"-f", "lavfi", "-i", "aevalsrc=0.05*sin(2*PI*440*t)|0.05*sin(2*PI*440*t):s=44100:d=4",
+          "-c:a", "pcm_s16le", path});
+    const SourceMeasurement measured = MeasuredWhenListed(path);
+    Make({"-f", "lavfi", "-i", "aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*440*t):s=44100:d=5",
+          "-c:a", "pcm_s16le", path});
+    options.formatIndex = FormatIndex("mp3");
+    options.changeVolume = true;
+    options.volumeIndex = LoudnessIndex(-16);
+    rows.add(path);
+    rows.measurements[0] = measured;
+    bool analysed = false;
+    rows.onStatus = [&](int, const RowStatus& status) {
+        analysed = analysed || status == RowStatus::analysing();
+    };
+    run();
+    ASSERT_TRUE(rows.rows[0].status.isCompleted()) << rows.rows[0].status.text().toStdString();
+    EXPECT_TRUE(analysed);
+    EXPECT_FALSE(rows.rows[0].log.contains("Measured when listed"));
+    EXPECT_NEAR(Measure(rows.rows[0].outputPath).lufs, -16.0, 0.3);
+}
+
+} // namespace
