@@ -7,11 +7,11 @@
 // folder followed by the name.
 
 #include "engine/run/BatchRun.h"
+#include "platform/ListedFiles.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 #include <vector>
 
@@ -37,8 +37,9 @@ public:
 
     explicit FileListModel(QObject* parent = nullptr);
 
-    // Appends a row for each path not listed yet, in the given order; a path
-    // already listed is skipped silently. Returns how many rows were added.
+    // Appends a row for each file not listed yet, in the given order; a path
+    // already listed, or another path to a listed file, is skipped silently.
+    // Returns how many rows were added.
     int addFiles(const QStringList& paths);
     // Deletes the rows, keeping the order of the others.
     void removeRows(QList<int> rows);
@@ -72,7 +73,7 @@ public:
 
 private:
     std::vector<FileRow> m_rows;
-    QSet<QString> m_paths; // full paths of the rows, for the duplicate test
+    ListedFiles m_listed; // the rows' files, for the duplicate test
     QList<QIcon> m_imageList;
     QStringList m_headers;
 };
