@@ -119,6 +119,9 @@ inline constexpr Message ReasonEncoderMissing{"sReasonEncoderMissing",
                                               "FFmpeg lacks the encoder for this format"};
 inline constexpr Message ReasonEncoderFault{"sReasonEncoderFault",
                                             "FFmpeg stopped on an internal fault"};
+// FFmpeg ended from outside (killed, out of memory) before it was done.
+inline constexpr Message ReasonEncoderEnded{"sReasonEncoderEnded",
+                                            "FFmpeg was ended before it finished"};
 inline constexpr Message ReasonCannotStart{"sReasonCannotStart", "FFmpeg cannot be started"};
 inline constexpr Message ReasonDiskFull{"sReasonDiskFull", "the disk is full"};
 // Closing the main window while files are converting.

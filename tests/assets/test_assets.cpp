@@ -166,6 +166,7 @@ const TextKey kTextKeys[] = {
     {"sReasonEncoderFault", "FFmpeg stopped on an internal fault"},
     {"sReasonCannotStart", "FFmpeg cannot be started"},
     {"sReasonDiskFull", "the disk is full"},
+    {"sReasonEncoderEnded", "FFmpeg was ended before it finished"},
     {"sCompletedRaised", "Completed! (%1 dB)"},
     {"sCompletedPeaksLowered", "Completed! (peaks lowered to fit the format, level %1 dB)"},
     {"sCompletedMissedTarget", "Completed! (%1 dB to %2 LUFS instead of %3)"},
