@@ -1,11 +1,14 @@
 #include "gui/MainWindow.h"
 
+#include "gui/Application.h"
 #include "gui/DesktopNotification.h"
 #include "gui/DesktopShell.h"
 #include "texts/ProductInfo.h"
 #include "gui/SettingsWindow.h"
 #include "settings/Settings.h"
 #include "texts/InterfaceLanguage.h"
+#include "texts/Messages.h"
+#include "platform/UserStore.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -55,6 +58,21 @@ MainWindow::MainWindow(Settings& settings, InterfaceLanguage& language, QWidget*
     makeRun();
     connect(&m_language, &InterfaceLanguage::changed, this, &MainWindow::retranslate);
     retranslate();
+
+    // A store that refuses writes refuses every one: the user hears of it
+    // once, after the handler that made the change (or this constructor,
+    // when the start already wrote the language) has returned.
+    connect(&m_settings, &Settings::writeRefused, this, &MainWindow::tellSettingsNotSaved,
+            Qt::QueuedConnection);
+    if (m_settings.firstRefusal())
+        QMetaObject::invokeMethod(this, &MainWindow::tellSettingsNotSaved, Qt::QueuedConnection);
+}
+
+void MainWindow::tellSettingsNotSaved() {
+    if (std::exchange(m_toldSettingsNotSaved, true))
+        return;
+    LoudmillApplication::ShowError(
+        Text(Msg::SettingsNotSaved).arg(QDir::toNativeSeparators(platform::UserStore::defaultPath())));
 }
 
 MainWindow::~MainWindow() = default;

@@ -153,6 +153,20 @@ inline constexpr Message ConvertAllAgain{"sConvertAllAgain",
                                          "All files have been converted already. Convert them again?"};
 // The link after it to the folder the outputs were written to.
 inline constexpr Message OpenOutputFolder{"sOpenOutputFolder", "Open output folder"};
+// The settings could not be written (the store is a folder, unreadable, in a
+// read-only folder); said once a session. %1: the store file.
+inline constexpr Message SettingsNotSaved{
+    "sSettingsNotSaved",
+    "Settings cannot be saved to %1. Your changes apply until Loudmill is closed."};
+// The desktop found no program to show a folder, or that program gave up;
+// %1: the folder.
+inline constexpr Message CannotOpenFolder{
+    "sCannotOpenFolder",
+    "No program could open the folder %1. Install a file manager, or open the folder yourself."};
+// Under the bar while a run owns the list: files handed over by a later start
+// of the program wait for its end. %1: how many paths.
+inline constexpr Message WaitingToAdd{"sWaitingToAdd",
+                                      "%1 files or folders will be added when the conversion ends"};
 // A converting row's progress on its status, %1 in whole percent.
 inline constexpr Message RowProgressPercent{"sRowProgress", "%1%"};
 } // namespace Msg
