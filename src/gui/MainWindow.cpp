@@ -3,6 +3,7 @@
 #include "gui/Application.h"
 #include "gui/DesktopNotification.h"
 #include "gui/DesktopShell.h"
+#include "gui/FocusRing.h"
 #include "texts/ProductInfo.h"
 #include "gui/SettingsWindow.h"
 #include "settings/Settings.h"
@@ -30,6 +31,8 @@ static void InitResources() {
 MainWindow::MainWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent)
     : QWidget(parent, Qt::Window), m_settings(settings), m_language(language) {
     InitResources();
+    // Every window of the program is this one's or opened from it.
+    ShowFocusRing();
     setObjectName("Form1");
     setWindowTitle(
         QString("%1 v%2 [ %3 ]")
@@ -72,7 +75,8 @@ void MainWindow::tellSettingsNotSaved() {
     if (std::exchange(m_toldSettingsNotSaved, true))
         return;
     LoudmillApplication::ShowError(
-        Text(Msg::SettingsNotSaved).arg(QDir::toNativeSeparators(platform::UserStore::defaultPath())));
+        Text(Msg::SettingsNotSaved)
+            .arg(QDir::toNativeSeparators(platform::UserStore::defaultPath())));
 }
 
 MainWindow::~MainWindow() = default;

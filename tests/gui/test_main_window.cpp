@@ -411,6 +411,43 @@ private slots:
         box->accept();
     }
 
+    // Where the keyboard focus is shows at a glance: a ring in the highlight
+    // colour just outside the focused control, which moves with the focus
+    // and covers nothing the control shows.
+    void keyboardFocusIsRinged() {
+        TestMainWindow form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        // The colour just left of the control's middle, and one at its centre
+        // line inside it, in the window as drawn now.
+        const auto besides = [&](const QWidget* control) {
+            const QImage shot = form.grab().toImage();
+            const QPoint middle = control->mapTo(&form, QPoint(0, control->height() / 2));
+            return std::pair<QColor, QColor>{shot.pixelColor(middle - QPoint(1, 0)),
+                                             shot.pixelColor(middle + QPoint(3, 0))};
+        };
+        form.settingsButton->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(besides(form.settingsButton).first, highlight);
+        const QColor listBefore = besides(form.fileTable).first;
+        QVERIFY(listBefore != highlight);
+
+        form.fileTable->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(besides(form.fileTable).first, highlight);
+        QVERIFY(besides(form.fileTable).second != highlight);
+        if (!qEnvironmentVariableIsEmpty("LOUDMILL_FOCUS_SHOT"))
+            form.grab().save(qEnvironmentVariable("LOUDMILL_FOCUS_SHOT") + "-list.png");
+
+        QTest::keyClick(form.fileTable, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && next != form.fileTable);
+        QTRY_COMPARE(besides(next).first, highlight);
+        QCOMPARE(besides(form.fileTable).first, listBefore);
+        if (!qEnvironmentVariableIsEmpty("LOUDMILL_FOCUS_SHOT"))
+            form.grab().save(qEnvironmentVariable("LOUDMILL_FOCUS_SHOT") + "-next.png");
+    }
+
     void minimizeIsNotAClose() {
         TestMainWindow form;
         form.show();

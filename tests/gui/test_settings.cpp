@@ -426,12 +426,14 @@ private slots:
     }
 
     // A store that cannot be opened at all (a folder where the file should
-    // be, a folder of the store the user may not write): the first start's
+    // be, a file where its folder should be, a folder of the store the user
+    // may not write): the first start's
     // language cannot be kept, and the window says so once, in the language
     // it opened in; later changes add no box.
     void storeThatCannotBeOpenedIsToldOnce_data() {
         QTest::addColumn<QString>("damage");
         QTest::newRow("store is a folder") << "folder";
+        QTest::newRow("its folder is a file") << "file";
         QTest::newRow("read-only folder") << "read-only";
     }
     void storeThatCannotBeOpenedIsToldOnce() {
@@ -443,10 +445,14 @@ private slots:
         QFile::remove(store);
         QFile::remove(store + ".lock");
         QVERIFY(QDir().mkpath(folder));
-        if (damage == "folder")
+        if (damage == "folder") {
             QVERIFY(QDir().mkpath(store));
-        else
+        } else if (damage == "file") {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(WriteTestFile(folder, "not a folder"));
+        } else {
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
         static QStringList shown;
         shown.clear();
         LoudmillApplication::SetErrorSink([](const QString& text) { shown << text; });
@@ -460,6 +466,9 @@ private slots:
         QCoreApplication::processEvents();
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().rmdir(store);
+        if (QFileInfo(folder).isFile())
+            QFile::remove(folder);
+        QDir().mkpath(folder);
         LoudmillApplication::SetErrorSink(nullptr);
         QCOMPARE(shown, QStringList{QString::fromUtf8("Die Einstellungen können nicht in ") +
                                     store +
