@@ -16,6 +16,7 @@
 #include "texts/LanguageLocale.h"
 #include "platform/FolderScan.h"
 #include "platform/Folders.h"
+#include "platform/ListedFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -205,6 +206,10 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
     QList<QList<BatchFile>> foundByPath;
     QList<bool> pathIsFolder;
     SkippedPaths skipped;
+    // A PATH that is not there is no usage error: like a file that cannot be
+    // read, it is named, the others are converted, and the exit status says
+    // that not everything was done.
+    int missing = 0;
     int nextArgument = 1;
     for (const QString& path : arguments.paths) {
         QString error;
@@ -213,8 +218,8 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
                                       skipped, &error, &folder));
         pathIsFolder.push_back(folder);
         if (!error.isEmpty()) {
-            PrintTo(stderr, "loudmill: " + error + "\nTry 'loudmill --help'.\n");
-            return kUsageError;
+            PrintTo(stderr, "loudmill: " + error + '\n');
+            ++missing;
         }
     }
     // Two folder PATHs or more would mix their trees in one: each then gets
@@ -223,13 +228,14 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
                                   ? FolderRoots(arguments.paths, pathIsFolder)
                                   : QStringList(arguments.paths.size(), QString());
     QList<BatchFile> files;
-    QSet<QString> seen;
+    // One file once, however it was reached: named twice, inside two PATHs,
+    // or through a linked folder, it would be converted twice.
+    ListedFiles seen;
     for (qsizetype i = 0; i < foundByPath.size(); ++i) {
         for (const BatchFile& file : foundByPath[i]) {
-            if (seen.contains(file.path))
-                continue;
-            seen.insert(file.path);
-            files.push_back({file.path, arguments.keepTree ? roots[i] + file.subfolder : QString()});
+            if (seen.take(file.path))
+                files.push_back(
+                    {file.path, arguments.keepTree ? roots[i] + file.subfolder : QString()});
         }
     }
     // Only the folder the outputs go to is checked, and before any file starts.
@@ -260,10 +266,11 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
                               .arg(EscapedName(file.path)));
         ++counts.failed;
     }
+    const int notRead = skipped.count() + missing;
     if (printable.isEmpty()) {
-        if (files.isEmpty() && skipped.isEmpty())
+        if (files.isEmpty() && notRead == 0)
             report.printError(QStringLiteral("no audio files found"));
-        report.printSummary(counts);
+        report.printSummary(counts, notRead);
         return kFailed;
     }
 
@@ -322,10 +329,10 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
     // Rows a stop left unstarted are said to be so.
     for (int row : MarkNotStartedRows(rows))
         print(row);
-    report.printSummary(counts);
+    report.printSummary(counts, notRead);
     if (stopSignals.received() != 0)
         return stopSignals.exitStatus();
-    return counts.allDone() && skipped.isEmpty() ? 0 : kFailed;
+    return counts.allDone() && notRead == 0 ? 0 : kFailed;
 }
 
 } // namespace

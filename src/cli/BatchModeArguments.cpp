@@ -335,7 +335,8 @@ QString BatchHelpText() {
         "terminal stderr also shows the progress.\n"
         "\n"
         "Exit status: 0 every file completed or skipped, 1 any file failed, was stopped\n"
-        "or not started, 2 a usage error or an output folder that cannot be used.\n"
+        "or not started, or a PATH was missing or could not be read, 2 a usage error or\n"
+        "an output folder that cannot be used.\n"
         "SIGINT, SIGTERM and SIGHUP stop like the Stop button (running files end\n"
         "\"Stopped\", the rest \"Not started\", nothing partial is left) and exit\n"
         "130, 143 or 129; a closed standard output stops the same way and exits 141.\n");

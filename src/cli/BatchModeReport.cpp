@@ -32,7 +32,7 @@ QString Clock(qint64 seconds) {
 
 } // namespace
 
-QString BatchSummary(const RunCounts& counts) {
+QString BatchSummary(const RunCounts& counts, int notRead) {
     QString text = QStringLiteral("%1 completed, %2 failed, %3 skipped")
                        .arg(counts.completed)
                        .arg(counts.failed)
@@ -41,6 +41,10 @@ QString BatchSummary(const RunCounts& counts) {
         text += QStringLiteral(", %1 stopped").arg(counts.stopped);
     if (counts.notStarted > 0)
         text += QStringLiteral(", %1 not started").arg(counts.notStarted);
+    // An exit status of 1 with every count above in order would leave a
+    // script to guess what went wrong.
+    if (notRead > 0)
+        text += QStringLiteral(", %1 could not be read").arg(notRead);
     return text;
 }
 
@@ -136,7 +140,7 @@ void BatchReport::clearProgress() {
     m_progressShown = false;
 }
 
-void BatchReport::printSummary(const RunCounts& counts) {
+void BatchReport::printSummary(const RunCounts& counts, int notRead) {
     clearProgress();
-    WriteAll(STDERR_FILENO, BatchSummary(counts).toLocal8Bit() + '\n');
+    WriteAll(STDERR_FILENO, BatchSummary(counts, notRead).toLocal8Bit() + '\n');
 }

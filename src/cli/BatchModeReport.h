@@ -11,8 +11,10 @@
 #include <QString>
 
 // "12 completed, 1 failed, 0 skipped", with the stopped and not started
-// ones after it when there are any: in English, for scripts.
-QString BatchSummary(const RunCounts& counts);
+// ones after it when there are any, and the named paths that never became
+// files (missing, unreadable, a name that is no text): in English, for
+// scripts.
+QString BatchSummary(const RunCounts& counts, int notRead);
 
 // Whether a failed, stopped or not started file: what --quiet still prints.
 bool IsFailure(const RowStatus& status);
@@ -39,7 +41,7 @@ public:
     void printError(const QString& text);
     // The progress line, redrawn in place: a terminal only.
     void showProgress(int done, int total, double fraction);
-    void printSummary(const RunCounts& counts);
+    void printSummary(const RunCounts& counts, int notRead);
 
     bool outputClosed() const { return m_outputClosed; }
     bool showsProgress() const { return m_progress; }

@@ -13,7 +13,10 @@ class QWidget;
 void OpenUrl(const QString& address);
 
 // Opens the folder in the file manager when it exists; nothing otherwise.
-void OpenFolder(const QString& folder);
+// When no program opens it (no launcher installed, or the launcher gave up),
+// a box over `owner` says so, with the folder's path for the user to open
+// by hand.
+void OpenFolder(const QString& folder, QWidget* owner = nullptr);
 
 // Shows a folder picker (file-system folders only) with the title and owner.
 // On a choice sets `folder` (without adding a delimiter) and returns true.

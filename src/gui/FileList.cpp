@@ -69,23 +69,22 @@ std::optional<SourceMeasurement> FileListModel::measurement(int index) const {
 
 int FileListModel::addFiles(const QStringList& paths) {
     // Paths are compared as the file system compares them: on Linux two names
-    // that differ only in letter case are two files.
+    // that differ only in letter case are two files, and two paths to one
+    // file (through a linked folder) are one.
     std::vector<FileRow> added;
-    QSet<QString> addedPaths;
     for (const QString& path : paths) {
-        if (m_paths.contains(path) || addedPaths.contains(path))
-            continue;
         const QFileInfo info(path);
         FileRow row;
         row.caption = info.fileName();
         row.path = info.path();
         if (!row.path.endsWith('/'))
             row.path += '/';
+        if (!m_listed.take(row.path + row.caption))
+            continue;
         row.bytes = FileSize(path);
         row.status = RowStatus::ready();
         row.imageIndex = int(m_imageList.size()) + int(added.size());
         added.push_back(std::move(row));
-        addedPaths.insert(path);
     }
     if (added.empty())
         return 0;
@@ -96,7 +95,6 @@ int FileListModel::addFiles(const QStringList& paths) {
     for (FileRow& row : added) {
         m_imageList.append(SmallFileTypeIcon(row.caption));
         const QString full = row.path + row.caption;
-        m_paths.insert(full);
         m_rowOf.insert(full, rowCount());
         toMeasure << full;
         m_rows.push_back(std::move(row));
@@ -122,7 +120,7 @@ void FileListModel::removeRows(QList<int> rows) {
             continue;
         beginRemoveRows(QModelIndex(), first, last);
         for (int r = first; r <= last; ++r)
-            m_paths.remove(m_rows[size_t(r)].path + m_rows[size_t(r)].caption);
+            m_listed.forget(m_rows[size_t(r)].path + m_rows[size_t(r)].caption);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
         endRemoveRows();
     }
@@ -134,7 +132,7 @@ void FileListModel::clear() {
         return;
     beginResetModel();
     m_rows.clear();
-    m_paths.clear();
+    m_listed.clear();
     m_rowOf.clear();
     endResetModel();
 }

@@ -8,13 +8,13 @@
 
 #include "engine/analysis/ChangePrediction.h"
 #include "engine/run/BatchRun.h"
+#include "platform/ListedFiles.h"
 #include "settings/Options.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QStringList>
 #include <vector>
 
@@ -59,8 +59,9 @@ public:
     // The options the Change column plans with: the ones Start would take.
     void setPlanningOptions(const Options& options);
 
-    // Appends a row for each path not listed yet, in the given order; a path
-    // already listed is skipped silently. Returns how many rows were added.
+    // Appends a row for each file not listed yet, in the given order; a path
+    // already listed, or another path to a listed file, is skipped silently.
+    // Returns how many rows were added.
     int addFiles(const QStringList& paths);
     // Deletes the rows, keeping the order of the others.
     void removeRows(QList<int> rows);
@@ -104,7 +105,7 @@ private:
     BackgroundMeasuring* m_measuring = nullptr;
     Options m_planning;
     QHash<QString, int> m_rowOf; // full path -> row
-    QSet<QString> m_paths; // full paths of the rows, for the duplicate test
+    ListedFiles m_listed; // the rows' files, for the duplicate test
     QList<QIcon> m_imageList;
     QStringList m_headers;
 };

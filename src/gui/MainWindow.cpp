@@ -1,12 +1,16 @@
 #include "gui/MainWindow.h"
 
 #include "engine/analysis/BackgroundMeasuring.h"
+#include "gui/Application.h"
 #include "gui/DesktopNotification.h"
 #include "gui/DesktopShell.h"
+#include "gui/FocusRing.h"
 #include "texts/ProductInfo.h"
 #include "gui/SettingsWindow.h"
 #include "settings/Settings.h"
 #include "texts/InterfaceLanguage.h"
+#include "texts/Messages.h"
+#include "platform/UserStore.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,6 +32,8 @@ static void InitResources() {
 MainWindow::MainWindow(Settings& settings, InterfaceLanguage& language, QWidget* parent)
     : QWidget(parent, Qt::Window), m_settings(settings), m_language(language) {
     InitResources();
+    // Every window of the program is this one's or opened from it.
+    ShowFocusRing();
     setObjectName("Form1");
     setWindowTitle(
         QString("%1 v%2 [ %3 ]")
@@ -56,6 +62,22 @@ MainWindow::MainWindow(Settings& settings, InterfaceLanguage& language, QWidget*
     makeRun();
     connect(&m_language, &InterfaceLanguage::changed, this, &MainWindow::retranslate);
     retranslate();
+
+    // A store that refuses writes refuses every one: the user hears of it
+    // once, after the handler that made the change (or this constructor,
+    // when the start already wrote the language) has returned.
+    connect(&m_settings, &Settings::writeRefused, this, &MainWindow::tellSettingsNotSaved,
+            Qt::QueuedConnection);
+    if (m_settings.firstRefusal())
+        QMetaObject::invokeMethod(this, &MainWindow::tellSettingsNotSaved, Qt::QueuedConnection);
+}
+
+void MainWindow::tellSettingsNotSaved() {
+    if (std::exchange(m_toldSettingsNotSaved, true))
+        return;
+    LoudmillApplication::ShowError(
+        Text(Msg::SettingsNotSaved)
+            .arg(QDir::toNativeSeparators(platform::UserStore::defaultPath())));
 }
 
 MainWindow::~MainWindow() = default;

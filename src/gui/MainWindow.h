@@ -183,6 +183,11 @@ private:
     void fitColumnsToTitles();
     void showRunSummary();
     void addWaitingPaths();
+    // Under the bar during a run: how many handed paths wait for its end.
+    void showWaitingPaths();
+    // The store refused a setting: said once a session, in the interface
+    // language.
+    void tellSettingsNotSaved();
     // Tells what a scan of dropped or handed paths had to leave out.
     void reportSkippedPaths(const SkippedPaths& skipped);
 
@@ -216,4 +221,7 @@ private:
     BackgroundScan* m_dropScan = nullptr;
     QStringList m_waitingPaths;
     RunCounts m_lastRunCounts;
+    bool m_toldSettingsNotSaved = false;
+    // Files handed over during the last run are joining the list now.
+    bool m_heldBackJoining = false;
 };

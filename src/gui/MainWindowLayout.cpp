@@ -250,7 +250,9 @@ void MainWindow::retranslate() {
     m_model->recaptionStatuses();
     fileTable->setAccessibleName(Text(Msg::FileListName));
     progressBar->setAccessibleName(Text(Msg::ProgressName));
-    if (runSummaryLabel->isVisible())
+    if (m_runGoing && !m_waitingPaths.isEmpty())
+        showWaitingPaths();
+    else if (runSummaryLabel->isVisible())
         showRunSummary();
     fitButtonsToText();
     fitColumnsToTitles();

@@ -10,7 +10,9 @@
 #include "engine/ffmpeg/AudioFiles.h"
 #include "engine/run/RowStatus.h"
 #include "engine/tags/LosslessUndo.h"
+#include "texts/LanguageLocale.h"
 #include "texts/LanguageText.h"
+#include "texts/Messages.h"
 #include "texts/SkippedPathLines.h"
 #include "platform/FolderScan.h"
 #include "platform/Folders.h"
@@ -217,7 +219,7 @@ void MainWindow::convertSelectedAgain() {
 
 void MainWindow::openContainingFolder(int row) {
     if (row >= 0 && row < m_model->rowCount())
-        OpenFolder(m_model->folder(row));
+        OpenFolder(m_model->folder(row), this);
 }
 
 void MainWindow::undoLosslessBoost(int row) {
@@ -288,6 +290,7 @@ void MainWindow::addKeysAndDrops() {
             [this](const QStringList& files, bool cancelled, bool) {
                 if (!cancelled)
                     addScannedFiles(files);
+                m_heldBackJoining = false;
                 reportSkippedPaths(m_dropScan->skipped());
                 addWaitingPaths();
             });
@@ -351,6 +354,12 @@ void MainWindow::addPaths(const QStringList& paths) {
     // While a run owns the list or a scan is adding, the files wait their turn.
     if (!addFilesButton->isEnabled() || m_dropScan->isRunning()) {
         m_waitingPaths << paths;
+        // A run may take an hour: files handed over meanwhile (a second start,
+        // the file manager's "Open with") are said to wait, not lost. Rows
+        // are not added during a run: its rows are chosen at Start, and a
+        // row that joins unconverted would read as forgotten.
+        if (!addFilesButton->isEnabled())
+            showWaitingPaths();
         return;
     }
     if (paths.isEmpty())
@@ -375,8 +384,21 @@ void MainWindow::reportSkippedPaths(const SkippedPaths& skipped) {
     runSummaryLabel->show();
 }
 
+void MainWindow::showWaitingPaths() {
+    if (m_waitingPaths.isEmpty())
+        return;
+    runSummaryLabel->setText(Text(Msg::WaitingToAdd)
+                                 .arg(InterfaceLocale().toString(m_waitingPaths.size()))
+                                 .toHtmlEscaped());
+    runSummaryLabel->setToolTip(m_waitingPaths.join('\n'));
+    runSummaryLabel->show();
+}
+
 void MainWindow::addWaitingPaths() {
     if (m_waitingPaths.isEmpty() || !addFilesButton->isEnabled() || m_dropScan->isRunning())
         return;
+    // The files held back during a run join the list, but the run's outcome
+    // stays on the line under the bar: the user did not change the list.
+    m_heldBackJoining = true;
     addPaths(std::exchange(m_waitingPaths, {}));
 }

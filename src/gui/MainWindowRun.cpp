@@ -196,7 +196,7 @@ void MainWindow::notifyRunEnded(int completed, int failed) {
 }
 
 void MainWindow::forgetLastRun() {
-    if (m_run && m_run->isRunning())
+    if ((m_run && m_run->isRunning()) || m_heldBackJoining)
         return;
     progressBar->setValue(0);
     runSummaryLabel->hide();
@@ -214,5 +214,5 @@ void MainWindow::showRunSummary() {
 
 void MainWindow::openOutputFolder() {
     if (m_run && !m_run->lastOutputFolder().isEmpty())
-        OpenFolder(m_run->lastOutputFolder());
+        OpenFolder(m_run->lastOutputFolder(), this);
 }

@@ -1,6 +1,5 @@
 #include "gui/SettingsWindow.h"
 
-#include "gui/Application.h"
 #include "gui/DesktopShell.h"
 #include "gui/LanguageChoice.h"
 #include "engine/ffmpeg/CodecFacts.h"
@@ -54,7 +53,7 @@ SettingsWindow::SettingsWindow(Settings& settings, InterfaceLanguage& language, 
     m_opened = m_settings.current();
     connect(browseButton, &QPushButton::clicked, this, &SettingsWindow::browseForFolder);
     connect(openFolderButton, &QPushButton::clicked, this,
-            [this] { OpenFolder(outputFolderEdit->text()); });
+            [this] { OpenFolder(outputFolderEdit->text(), this); });
     connect(languageList, &QComboBox::activated, this, &SettingsWindow::applyChosenLanguage);
     connect(&m_language, &InterfaceLanguage::changed, this, &SettingsWindow::retranslate);
     // The language in use was chosen at start; the list shows it.
@@ -67,6 +66,9 @@ SettingsWindow::~SettingsWindow() = default;
 
 // Every control reacts to every change, also one made by code, except while
 // the window itself is showing the current options: then nothing is stored.
+// A write the store refuses is told by the main window, once a session: a
+// store that refuses one change refuses the next, and a box for each would
+// only repeat it.
 void SettingsWindow::bindControls() {
     for (const OptionEntry* entry : AllOptionEntries()) {
         if (!BoundInTheLoop(*entry))
@@ -77,14 +79,14 @@ void SettingsWindow::bindControls() {
                 if (m_showing)
                     return;
                 setEnabledStates();
-                report(m_settings.setFlag(*entry, checked));
+                (void)m_settings.setFlag(*entry, checked);
             });
         } else if (auto* list = qobject_cast<QComboBox*>(control)) {
             connect(list, &QComboBox::currentIndexChanged, this, [this, entry](int index) {
                 if (m_showing)
                     return;
                 setEnabledStates();
-                report(m_settings.setIndex(*entry, index));
+                (void)m_settings.setIndex(*entry, index);
             });
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             // A folder being typed is used as it stands but stored only
@@ -94,7 +96,7 @@ void SettingsWindow::bindControls() {
                 if (m_showing)
                     return;
                 if (stored) {
-                    report(m_settings.setText(*entry, text));
+                    (void)m_settings.setText(*entry, text);
                 } else {
                     m_folderTyped = true;
                     m_settings.setTextForSession(*entry, text);
@@ -156,11 +158,6 @@ void SettingsWindow::setEnabledStates() {
     losslessMp3Box->setToolTip(mp3 ? QString() : Text(Msg::LosslessMp3OnlyToMp3));
 }
 
-void SettingsWindow::report(const std::optional<QString>& error) {
-    if (error)
-        LoudmillApplication::ShowError(*error);
-}
-
 void SettingsWindow::setRunGoing(bool going) {
     nextRunNote->setVisible(going);
 }
@@ -186,7 +183,7 @@ void SettingsWindow::selectStoredLanguage() {
 
 void SettingsWindow::applyChosenLanguage() {
     // Every window re-captions itself when the language says it changed.
-    report(UseLanguage(m_settings, m_language, languageList->currentText()));
+    (void)UseLanguage(m_settings, m_language, languageList->currentText());
 }
 
 void SettingsWindow::retranslate() {
@@ -351,7 +348,7 @@ void SettingsWindow::done(int result) {
     } else {
         if (m_folderTyped && refused.isEmpty()) {
             m_folderTyped = false;
-            report(m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder)));
+            (void)m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder));
         }
         m_opened = m_settings.current();
         m_folderStored = false;
@@ -365,7 +362,7 @@ void SettingsWindow::browseForFolder() {
     if (!BrowseForFolder(prompt, this, folder) || folder.isEmpty())
         return;
     // The edit shows it once Settings has it.
-    report(m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder)));
+    (void)m_settings.setText(OptionEntries::OutputFolder, WithDelimiter(folder));
     m_folderTyped = false;
     m_folderStored = true;
 }
@@ -378,11 +375,11 @@ void SettingsWindow::takeBackChanges() {
         switch (entry->kind) {
         case OptionKind::Flag:
             if (now.flag(*entry) != m_opened.flag(*entry))
-                report(m_settings.setFlag(*entry, m_opened.flag(*entry)));
+                (void)m_settings.setFlag(*entry, m_opened.flag(*entry));
             break;
         case OptionKind::Index:
             if (now.index(*entry) != m_opened.index(*entry))
-                report(m_settings.setIndex(*entry, m_opened.index(*entry)));
+                (void)m_settings.setIndex(*entry, m_opened.index(*entry));
             break;
         case OptionKind::Text:
             if (now.text(*entry) == m_opened.text(*entry))
@@ -392,7 +389,7 @@ void SettingsWindow::takeBackChanges() {
             if (entry == &OptionEntries::OutputFolder && !m_folderStored)
                 m_settings.setTextForSession(*entry, m_opened.text(*entry));
             else
-                report(m_settings.setText(*entry, m_opened.text(*entry)));
+                (void)m_settings.setText(*entry, m_opened.text(*entry));
             break;
         }
     }

@@ -119,8 +119,6 @@ private:
     void browseForFolder();
     // Stores again the options as they were when the window opened.
     void takeBackChanges();
-    // Shows a refused write, if any.
-    void report(const std::optional<QString>& error);
 
     Settings& m_settings;
     InterfaceLanguage& m_language;

@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
     // and the settings window only when it is first opened.
     Settings settings;
     InterfaceLanguage language;
-    if (const StoreError refused = UseStoredLanguage(settings, language))
-        LoudmillApplication::ShowError(*refused);
+    // A refusal to store the language is told by the main window, with any
+    // later one, once.
+    (void)UseStoredLanguage(settings, language);
     MainWindow mainWindow(settings, language);
     // A kill or a closed terminal ends the program through its own close.
     WindowCloseSignals closeSignals(mainWindow);

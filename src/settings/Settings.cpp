@@ -19,6 +19,13 @@ QString OutputFolderOr(const QString& stored) {
 }
 
 template <typename Write> StoreError Stored(Write write) {
+    // The registry-style writes pass over a store they cannot open (a folder
+    // in its place, no rights, a read-only folder) without a word; the user
+    // must hear of it, as of any other refused write.
+    platform::UserStore store;
+    if (!store.openKey(OptionsKey))
+        return QStringLiteral("The settings store %1 cannot be opened for writing")
+            .arg(platform::UserStore::defaultPath());
     try {
         write();
         return std::nullopt;
@@ -83,19 +90,19 @@ Settings::Settings(QObject* parent) : QObject(parent) {
 StoreError Settings::setFlag(const OptionEntry& entry, bool value) {
     m_current.setFlag(entry, value);
     emit changed();
-    return Stored([&] { RegWriteBool(OptionsKey, entry.valueName, value); });
+    return noted(Stored([&] { RegWriteBool(OptionsKey, entry.valueName, value); }));
 }
 
 StoreError Settings::setIndex(const OptionEntry& entry, int value) {
     m_current.setIndex(entry, value);
     emit changed();
-    return Stored([&] { RegWriteInteger(OptionsKey, entry.valueName, value); });
+    return noted(Stored([&] { RegWriteInteger(OptionsKey, entry.valueName, value); }));
 }
 
 StoreError Settings::setText(const OptionEntry& entry, const QString& value) {
     m_current.setText(entry, value);
     emit changed();
-    return Stored([&] { RegWriteString(OptionsKey, entry.valueName, value); });
+    return noted(Stored([&] { RegWriteString(OptionsKey, entry.valueName, value); }));
 }
 
 void Settings::setTextForSession(const OptionEntry& entry, const QString& value) {
@@ -105,10 +112,19 @@ void Settings::setTextForSession(const OptionEntry& entry, const QString& value)
 
 StoreError Settings::setWindowPlace(const WindowPlace& place) {
     m_windowPlace = place;
-    return Stored([&] {
+    return noted(Stored([&] {
         RegWriteInteger(OptionsKey, WindowPlaceNames::Width, place.size.width());
         RegWriteInteger(OptionsKey, WindowPlaceNames::Height, place.size.height());
         RegWriteString(OptionsKey, WindowPlaceNames::ColumnWidths,
                        ColumnWidthsText(place.columnWidths));
-    });
+    }));
+}
+
+StoreError Settings::noted(StoreError error) {
+    if (error) {
+        if (!m_firstRefusal)
+            m_firstRefusal = error;
+        emit writeRefused(*error);
+    }
+    return error;
 }

@@ -3,7 +3,8 @@
 // The current options, loaded once from the user's store. Each change is
 // stored at once (atomically, by the store) and announced by changed(), so a
 // window shows it and the next run starts with it. A refused write is
-// returned to the caller, which shows it where the change was made.
+// returned to the caller and announced by writeRefused(), also when the
+// store cannot be opened at all; the window tells the user once.
 //
 // The program's one way into the store: the main window's kept place is
 // read and written here too.
@@ -52,12 +53,21 @@ public:
     // Takes the place and stores it; announces nothing, as no option changed.
     [[nodiscard]] StoreError setWindowPlace(const WindowPlace& place);
 
+    // The first write the store refused in this session, with its error;
+    // nothing while every write was stored. Kept for a window made after it.
+    const StoreError& firstRefusal() const { return m_firstRefusal; }
+
 signals:
     // A value changed (stored or not).
     void changed();
+    // The store refused a write; `error` says why, in English.
+    void writeRefused(const QString& error);
 
 private:
+    StoreError noted(StoreError error);
+
     Options m_current;
     WindowPlace m_windowPlace;
     bool m_languageWasStored = false;
+    StoreError m_firstRefusal;
 };

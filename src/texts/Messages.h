@@ -149,6 +149,9 @@ inline constexpr Message ReasonEncoderMissing{"sReasonEncoderMissing",
                                               "FFmpeg lacks the encoder for this format"};
 inline constexpr Message ReasonEncoderFault{"sReasonEncoderFault",
                                             "FFmpeg stopped on an internal fault"};
+// FFmpeg ended from outside (killed, out of memory) before it was done.
+inline constexpr Message ReasonEncoderEnded{"sReasonEncoderEnded",
+                                            "FFmpeg was ended before it finished"};
 inline constexpr Message ReasonCannotStart{"sReasonCannotStart", "FFmpeg cannot be started"};
 inline constexpr Message ReasonDiskFull{"sReasonDiskFull", "the disk is full"};
 // Closing the main window while files are converting.
@@ -180,6 +183,20 @@ inline constexpr Message ConvertAllAgain{"sConvertAllAgain",
                                          "All files have been converted already. Convert them again?"};
 // The link after it to the folder the outputs were written to.
 inline constexpr Message OpenOutputFolder{"sOpenOutputFolder", "Open output folder"};
+// The settings could not be written (the store is a folder, unreadable, in a
+// read-only folder); said once a session. %1: the store file.
+inline constexpr Message SettingsNotSaved{
+    "sSettingsNotSaved",
+    "Settings cannot be saved to %1. Your changes apply until Loudmill is closed."};
+// The desktop found no program to show a folder, or that program gave up;
+// %1: the folder.
+inline constexpr Message CannotOpenFolder{
+    "sCannotOpenFolder",
+    "No program could open the folder %1. Install a file manager, or open the folder yourself."};
+// Under the bar while a run owns the list: files handed over by a later start
+// of the program wait for its end. %1: how many paths.
+inline constexpr Message WaitingToAdd{"sWaitingToAdd",
+                                      "%1 files or folders will be added when the conversion ends"};
 // A converting row's progress on its status, %1 in whole percent.
 inline constexpr Message RowProgressPercent{"sRowProgress", "%1%"};
 } // namespace Msg

@@ -425,7 +425,6 @@ TEST_F(BatchModeTest, UsageErrorsNameTheBadArgument) {
         {{"--batch", "--jobs", "9", file}, "--jobs"},
         {{"--batch", "--output", out, "--same-folder", file}, "--same-folder"},
         {{"--batch", "--no-such-thing", file}, "no-such-thing"},
-        {{"--batch", in + "/missing.wav"}, "missing.wav"},
         {{"--batch"}, "PATH"},
     };
     for (const auto& c : cases) {

@@ -186,6 +186,9 @@ TEST_F(NothingLeftOut, AFolderScanReportsWhatItLeftOut) {
         << r.errors.toStdString();
     EXPECT_TRUE(errors.contains("Skipped: cannot be read\t" + Bytes(in) + "/dangling.wav"))
         << r.errors.toStdString();
+    // The summary counts them too: the exit status has its reason there.
+    EXPECT_TRUE(r.errors.endsWith("2 completed, 0 failed, 0 skipped, 2 could not be read\n"))
+        << r.errors.toStdString();
 }
 
 // Named directly, a path that is there but cannot be used says why instead
@@ -214,10 +217,43 @@ TEST_F(NothingLeftOut, ANamedPathThatCannotBeUsedSaysWhy) {
     EXPECT_TRUE(r.errors.contains("\t" + Bytes(in) + "/bad\\xFE.wav")) << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("Skipped: cannot be read\t" + dangling))
         << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.endsWith("1 completed, 0 failed, 0 skipped, 3 could not be read\n"))
+        << r.errors.toStdString();
+}
 
-    r = RunLoudmill({"--batch", "--output", Bytes(out), Bytes(in + "/missing.wav")});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.errors.contains("no such file or folder")) << r.errors.toStdString();
+// A PATH that is not there is named and counted like one that cannot be
+// read; it is no usage error (exit 2), and the others are still converted.
+TEST_F(NothingLeftOut, AMissingPathIsNamedCountedAndTheRestConverted) {
+    const QString good = copyIn("ok.wav");
+    const QByteArray missing = Bytes(in + "/missing.wav");
+    const QByteArray missingLine = "loudmill: \"" + missing + "\": no such file or folder\n";
+
+    Result r = RunLoudmill({"--batch", "--output", Bytes(out), missing, Bytes(good)});
+    EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
+    EXPECT_EQ(WithoutFigures(r.lines), QStringList{"Completed!\t" + good + "\t" + out + "/ok.mp3"});
+    EXPECT_EQ(r.errors, missingLine + "1 completed, 0 failed, 0 skipped, 1 could not be read\n");
+
+    r = RunLoudmill({"--batch", "--output", Bytes(out), missing});
+    EXPECT_EQ(r.exitCode, 1) << r.errors.toStdString();
+    EXPECT_TRUE(r.lines.isEmpty());
+    EXPECT_EQ(r.errors, missingLine + "0 completed, 0 failed, 0 skipped, 1 could not be read\n");
+}
+
+// One file reached by four paths (its own, a link to it, a linked folder
+// that sorts before its real one, and that path named again) is converted
+// once, as the first path that reached it.
+TEST_F(NothingLeftOut, AFileReachedByTwoPathsIsConvertedOnce) {
+    const QString real = copyIn("real/a.wav");
+    ASSERT_TRUE(QFile::link(in + "/real", in + "/linked"));
+    ASSERT_TRUE(QFile::link(real, in + "/alias.wav"));
+
+    const Result r = RunLoudmill(
+        {"--batch", "--output", Bytes(out), Bytes(in), Bytes(in + "/linked/a.wav"), Bytes(real)});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    EXPECT_EQ(WithoutFigures(r.lines),
+              QStringList{"Completed!\t" + in + "/alias.wav\t" + out + "/alias.mp3"});
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"alias.mp3"});
+    EXPECT_EQ(r.errors, "1 completed, 0 failed, 0 skipped\n");
 }
 
 // A folder the user may not list and a file the user may not read. Root

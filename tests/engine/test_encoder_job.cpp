@@ -260,6 +260,13 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
          Request(s_shell, {"-c", "echo 'x: Invalid argument'; echo '  Duration: 00:00:03.00, s'; "
                                  "exec sleep 30"}),
          "Invalid argument"},
+        // Ended by a signal it was not sent by the job: never "no audio".
+        {"killed before the duration", Request(s_shell, {"-c", "kill -KILL $$"}),
+         "ENCODER_KILLED"},
+        {"crashed", Request(s_shell, {"-c", "kill -SEGV $$"}), "ENCODER_CRASHED"},
+        {"crashed after naming its error",
+         Request(s_shell, {"-c", "echo 'x: Invalid argument'; kill -ABRT $$"}),
+         "Invalid argument"},
         {"unknown duration beats a listed phrase",
          Request(s_shell,
                  {"-c", "echo 'x: Invalid argument'; echo '  Duration: N/A, bitrate: N/A'; "
@@ -278,6 +285,12 @@ TEST_F(EncoderJobTest, FailuresBecomeErrorTexts) {
         EXPECT_EQ(ProcessesOf(s_encoder), 0);
     }
     EXPECT_TRUE(progress.maxima.isEmpty());
+
+    // Killed once its duration was known, while converting: the same.
+    const EncoderOutcome killed = RunEncoder(
+        Request(s_shell, {"-c", "echo '  Duration: 00:00:03.00, s'; kill -TERM $$"}), progress);
+    EXPECT_EQ(killed.errorText, "ENCODER_KILLED");
+    EXPECT_FALSE(killed.exitedNormally);
 }
 
 // Errors from reading the log's times end the job with that error's text

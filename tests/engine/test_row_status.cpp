@@ -152,6 +152,11 @@ const Reason kReasons[] = {
      "FFmpeg fehlt der Encoder für dieses Format"},
     {"Assertion i>=0 failed", "FFmpeg stopped on an internal fault",
      "FFmpeg wurde wegen eines internen Fehlers beendet"},
+    // The encoder ended by a signal: its own crash, or an end from outside.
+    {"ENCODER_CRASHED", "FFmpeg stopped on an internal fault",
+     "FFmpeg wurde wegen eines internen Fehlers beendet"},
+    {"ENCODER_KILLED", "FFmpeg was ended before it finished",
+     "FFmpeg wurde beendet, bevor es fertig war"},
     {"No space left on device", "the disk is full", "der Datenträger ist voll"},
     {"Format not on whitelist", "the file is damaged or is not an audio file",
      "die Datei ist beschädigt oder keine Audiodatei"},

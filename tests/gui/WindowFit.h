@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusFrame>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -75,12 +76,18 @@ inline QSize TextRoom(const QWidget* w) {
     return {};
 }
 
+// The focus ring is drawn around the focused control, reaching past it (and
+// past a control at its parent's edge) by design; it is no control.
+inline bool IsFocusRing(const QWidget* w) {
+    return qobject_cast<const QFocusFrame*>(w) != nullptr;
+}
+
 // The problems found in `window`, one line each; empty when it all fits.
 // Only widgets shown now are checked: callers show each page in turn.
 inline QStringList Problems(const QWidget* window) {
     QStringList problems;
     for (const QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->isWindow() || !w->isVisibleTo(window))
+        if (w->isWindow() || !w->isVisibleTo(window) || IsFocusRing(w))
             continue;
         const QWidget* parent = w->parentWidget();
         if (!parent->rect().contains(w->geometry()))
@@ -163,7 +170,7 @@ inline QStringList PageProblems(const QWidget* page) {
     QStringList problems;
     QList<const QWidget*> controls;
     for (const QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!w->isWindow() && w->isVisibleTo(page))
+        if (!w->isWindow() && w->isVisibleTo(page) && !IsFocusRing(w))
             controls << w;
     for (qsizetype i = 0; i < controls.size(); ++i) {
         const QWidget* control = controls[i];

@@ -181,6 +181,33 @@ private slots:
         QCOMPARE(m_form->model()->imageList().size(), 3);
     }
 
+    // One file reached through a linked folder, a link to it and its own
+    // path is one row, whether chosen in the dialog or dropped as a folder;
+    // once removed, any of its paths lists it again.
+    void aFileReachedByTwoPathsIsListedOnce() {
+        const QString tree = m_dir + "/linked-tree";
+        QDir().mkpath(tree + "/real");
+        const QString real = MakeFile(tree + "/real/a.mp3");
+        QVERIFY(QFile::link(tree + "/real", tree + "/linked"));
+        QVERIFY(QFile::link(real, tree + "/alias.mp3"));
+        const QString viaFolder = tree + "/linked/a.mp3";
+
+        add({real, viaFolder, tree + "/alias.mp3", real});
+        QCOMPARE(captions(), QStringList{"a.mp3"});
+        // The drop's scan reaches it three times more; a file added after it
+        // shows that the scan has ended.
+        const QString after = MakeFile(m_dir + "/after-tree.mp3");
+        m_form->addPaths({tree, viaFolder});
+        m_form->addPaths({after});
+        QTRY_COMPARE(captions(), (QStringList{"a.mp3", "after-tree.mp3"}));
+
+        select({0});
+        m_form->removeSelection();
+        add({viaFolder, real});
+        QCOMPARE(captions(), (QStringList{"after-tree.mp3", "a.mp3"}));
+        QCOMPARE(m_form->model()->folder(1), tree + "/linked/");
+    }
+
     void cancelledAddSetsButtonsByRowCount() {
         add({});
         QVERIFY(!removeEnabled() && !clearEnabled());

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -371,6 +372,80 @@ private slots:
         QVERIFY(!form.addFolderButton->isEnabled());
         form.showRunState(RunState::Idle);
         QVERIFY(form.addFolderButton->isEnabled());
+    }
+
+    // "Open containing folder" (and "Open output folder", which asks the
+    // same desktop helper) on a system where no program opens folders: a box
+    // names the folder instead of nothing happening. Without xdg-open Qt's
+    // own way is asked, which on the offscreen platform knows no program.
+    void folderNoProgramOpensIsNamed_data() {
+        QTest::addColumn<QString>("launcher"); // xdg-open's script; empty: none
+        QTest::newRow("launcher fails") << "#!/bin/sh\nexit 3\n";
+        QTest::newRow("no launcher") << QString();
+    }
+    void folderNoProgramOpensIsNamed() {
+        QFETCH(QString, launcher);
+        const QString bin = MakeTestFolder("launcher-bin");
+        QFile::remove(bin + "/xdg-open");
+        if (!launcher.isEmpty()) {
+            QVERIFY(WriteTestFile(bin + "/xdg-open", launcher.toUtf8()));
+            QVERIFY(QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QString folder = MakeTestFolder("not opened");
+        QVERIFY(WriteTestFile(folder + "/a.mp3", "x"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin));
+        SetUrlOpener(nullptr);
+        TestMainWindow form;
+        form.show();
+        form.addPaths({folder + "/a.mp3"});
+        QTRY_COMPARE(form.model()->rowCount(), 1);
+        form.openContainingFolder(0);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = form.findChild<QMessageBox*>("cannotOpenFolder")) != nullptr);
+        qputenv("PATH", path);
+        SetUrlOpener([](const QUrl& url) { g_openedUrls << url.toString(); });
+        QCOMPARE(box->text(), "No program could open the folder " + folder +
+                                  ". Install a file manager, or open the folder yourself.");
+        QVERIFY(box->windowModality() != Qt::NonModal);
+        box->accept();
+    }
+
+    // Where the keyboard focus is shows at a glance: a ring in the highlight
+    // colour just outside the focused control, which moves with the focus
+    // and covers nothing the control shows.
+    void keyboardFocusIsRinged() {
+        TestMainWindow form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        // The colour just left of the control's middle, and one at its centre
+        // line inside it, in the window as drawn now.
+        const auto besides = [&](const QWidget* control) {
+            const QImage shot = form.grab().toImage();
+            const QPoint middle = control->mapTo(&form, QPoint(0, control->height() / 2));
+            return std::pair<QColor, QColor>{shot.pixelColor(middle - QPoint(1, 0)),
+                                             shot.pixelColor(middle + QPoint(3, 0))};
+        };
+        form.settingsButton->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(besides(form.settingsButton).first, highlight);
+        const QColor listBefore = besides(form.fileTable).first;
+        QVERIFY(listBefore != highlight);
+
+        form.fileTable->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(besides(form.fileTable).first, highlight);
+        QVERIFY(besides(form.fileTable).second != highlight);
+        if (!qEnvironmentVariableIsEmpty("LOUDMILL_FOCUS_SHOT"))
+            form.grab().save(qEnvironmentVariable("LOUDMILL_FOCUS_SHOT") + "-list.png");
+
+        QTest::keyClick(form.fileTable, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && next != form.fileTable);
+        QTRY_COMPARE(besides(next).first, highlight);
+        QCOMPARE(besides(form.fileTable).first, listBefore);
+        if (!qEnvironmentVariableIsEmpty("LOUDMILL_FOCUS_SHOT"))
+            form.grab().save(qEnvironmentVariable("LOUDMILL_FOCUS_SHOT") + "-next.png");
     }
 
     void minimizeIsNotAClose() {

@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -397,10 +398,11 @@ private slots:
         QCOMPARE(w->formatList->currentIndex(), 1);
     }
 
-    // The store refuses a write (its lock cannot be taken): the error is
-    // shown as a box where the change was made, nothing is thrown out of the
-    // control's handler, and the choice holds for this session.
-    void refusedWriteIsShownAndTheChoiceHolds() {
+    // The store refuses a write (its lock cannot be taken): the user is told
+    // once, in the interface language and naming the store, however many
+    // changes follow; nothing is thrown out of the control's handler, and
+    // the choice holds for this session.
+    void refusedWriteIsShownOnceAndTheChoiceHolds() {
         SettingsWindow* w = start();
         static QStringList shown;
         shown.clear();
@@ -410,13 +412,70 @@ private slots:
         QVERIFY(QDir().mkpath(platform::UserStore::defaultPath() + ".lock"));
         w->formatList->setCurrentIndex(3);
         w->powerOffBox->setChecked(true);
+        QCoreApplication::processEvents();
+        w->formatList->setCurrentIndex(4);
+        QCoreApplication::processEvents();
         QDir().rmdir(platform::UserStore::defaultPath() + ".lock");
         LoudmillApplication::SetErrorSink(nullptr);
-        QCOMPARE(shown, (QStringList{"Failed to set data for 'ComboBox4'",
-                                     "Failed to set data for 'cbxShutdownPCWhenDone'"}));
-        QCOMPARE(w->settings().current().formatIndex, 3);
+        QCOMPARE(shown, QStringList{"Settings cannot be saved to " +
+                                    platform::UserStore::defaultPath() +
+                                    ". Your changes apply until Loudmill is closed."});
+        QCOMPARE(w->settings().current().formatIndex, 4);
         QVERIFY(w->settings().current().shutdownWhenDone);
         QVERIFY(!Stored("ComboBox4"));
+    }
+
+    // A store that cannot be opened at all (a folder where the file should
+    // be, a file where its folder should be, a folder of the store the user
+    // may not write): the first start's
+    // language cannot be kept, and the window says so once, in the language
+    // it opened in; later changes add no box.
+    void storeThatCannotBeOpenedIsToldOnce_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("store is a folder") << "folder";
+        QTest::newRow("its folder is a file") << "file";
+        QTest::newRow("read-only folder") << "read-only";
+    }
+    void storeThatCannotBeOpenedIsToldOnce() {
+        QFETCH(QString, damage);
+        if (damage == "read-only" && ::geteuid() == 0)
+            QSKIP("root writes into any folder");
+        const QString store = platform::UserStore::defaultPath();
+        const QString folder = QFileInfo(store).path();
+        QFile::remove(store);
+        QFile::remove(store + ".lock");
+        QVERIFY(QDir().mkpath(folder));
+        if (damage == "folder") {
+            QVERIFY(QDir().mkpath(store));
+        } else if (damage == "file") {
+            QVERIFY(QDir(folder).removeRecursively());
+            QVERIFY(WriteTestFile(folder, "not a folder"));
+        } else {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        static QStringList shown;
+        shown.clear();
+        LoudmillApplication::SetErrorSink([](const QString& text) { shown << text; });
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        SettingsWindow* w = start();
+        QLocale::setDefault(before);
+        QTRY_COMPARE(shown.size(), 1);
+        w->formatList->setCurrentIndex(2);
+        w->powerOffBox->setChecked(true);
+        QCoreApplication::processEvents();
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir().rmdir(store);
+        if (QFileInfo(folder).isFile())
+            QFile::remove(folder);
+        QDir().mkpath(folder);
+        LoudmillApplication::SetErrorSink(nullptr);
+        QCOMPARE(shown, QStringList{QString::fromUtf8("Die Einstellungen können nicht in ") +
+                                    store +
+                                    QString::fromUtf8(" gespeichert werden. Ihre Änderungen "
+                                                      "gelten, bis Loudmill geschlossen wird.")});
+        QCOMPARE(w->settings().current().formatIndex, 2);
+        m_main.reset();
     }
 
     void storedFolderThatIsGoneShowsMusicFolder() {

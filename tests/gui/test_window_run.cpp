@@ -409,6 +409,40 @@ private slots:
         QVERIFY(!m_main->runSummaryLabel->isVisible());
     }
 
+    // A file handed over during a run (a second start of the program) does
+    // not join the rows the run owns: the line under the bar says it waits,
+    // it joins when the run ends, and the run's outcome stays on that line.
+    void filesHandedDuringARunWaitForItsEnd() {
+        const QString handed = m_in + "/handed.wav";
+        QVERIFY(QFileInfo::exists(handed) || QFile::copy(m_tone, handed));
+        const QString second = m_in + "/second.wav";
+        QVERIFY(QFileInfo::exists(second) || QFile::copy(m_tone, second));
+        openWindows({m_tone, second});
+        QString shownWhileWaiting;
+        int rowsWhileWaiting = -1;
+        connect(m_main->run(), &BatchRun::rowFinished, this, [&](int row, bool) {
+            if (row != 0)
+                return;
+            m_main->addPaths({handed});
+            shownWhileWaiting =
+                m_main->runSummaryLabel->isVisible() ? m_main->runSummaryLabel->text() : QString();
+            rowsWhileWaiting = m_main->model()->rowCount();
+        });
+        runToEnd();
+        QCOMPARE(shownWhileWaiting,
+                 QString("1 files or folders will be added when the conversion ends"));
+        QCOMPARE(rowsWhileWaiting, 2);
+        QTRY_COMPARE(m_main->model()->rowCount(), 3);
+        QCOMPARE(m_main->model()->caption(2), QString("handed.wav"));
+        QCOMPARE(status(2), RowStatus::ready());
+        QVERIFY(m_main->runSummaryLabel->isVisible());
+        QVERIFY2(m_main->runSummaryLabel->text().startsWith("2 completed, 0 failed"),
+                 qPrintable(m_main->runSummaryLabel->text()));
+        // A change the user makes still clears the line.
+        m_main->clearList();
+        QVERIFY(!m_main->runSummaryLabel->isVisible());
+    }
+
     // Ctrl+Return starts, Escape stops the run and leaves the window open.
     void startAndStopByKeys() {
         openWindows({m_long});

@@ -149,7 +149,8 @@ TEST_F(BatchRunTest, AnEncoderThatDiesIsAFailureNotACompletedFile) {
     });
     killer.start(50);
     run();
-    EXPECT_EQ(rows.rows[0].status, kCannotConvert);
+    // Said as what it was: the encoder was ended, not a fault of the file.
+    EXPECT_EQ(rows.rows[0].status, RowStatus::error("ENCODER_KILLED"));
     EXPECT_TRUE(Entries(out).isEmpty()) << Entries(out).join(", ").toStdString();
 }
 

@@ -25,6 +25,21 @@ constexpr qsizetype kKeptOutputBytes = 4 * 1024 * 1024;
 const QString kDurationUnknown = QStringLiteral("DURATION_UNKNOWN");
 const QString kDurationEmpty = QStringLiteral("DURATION_EMPTY");
 
+// The code for an encoder ended by a signal (Qt gives its number as the exit
+// code): a crash of its own, or an end from outside.
+QString EndingSignalCode(int signalNumber) {
+    switch (signalNumber) {
+    case SIGSEGV:
+    case SIGABRT:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+        return QStringLiteral("ENCODER_CRASHED");
+    default:
+        return QStringLiteral("ENCODER_KILLED");
+    }
+}
+
 // The line "  Duration: 00:03:25.47, start: ..." is written in several pieces;
 // reading it before its end would lose the time.
 bool HasDurationLine(const QString& log) {
@@ -230,6 +245,14 @@ void EncoderJob::onFinished() {
             m_outcome.levels = m_meter->finish();
         }
         readOutput();
+        // Ended by a signal we did not send (the system out of memory, a user
+        // with kill, a crash): a log that stops short says nothing about the
+        // file, so unless it names an error it must not read as "no audio".
+        if (!m_outcome.stopped && m_outcome.errorText.isEmpty() &&
+            m_process.exitStatus() == QProcess::CrashExit) {
+            const QString phrase = FindEncoderError(cleanLog());
+            failWith(phrase.isEmpty() ? EndingSignalCode(m_process.exitCode()) : phrase);
+        }
         if (!m_outcome.stopped)
             decideDuration(true);
         m_outcome.exitedNormally = m_process.exitStatus() == QProcess::NormalExit;

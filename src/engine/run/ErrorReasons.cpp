@@ -11,6 +11,8 @@ struct PhraseReason {
 const PhraseReason kReasons[] = {
     {"DURATION_EMPTY", Msg::ReasonNoAudio},
     {"DURATION_UNKNOWN", Msg::ReasonNoLength},
+    {"ENCODER_CRASHED", Msg::ReasonEncoderFault},
+    {"ENCODER_KILLED", Msg::ReasonEncoderEnded},
     {"No such file or directory", Msg::ReasonMissing},
     {"Could not find codec parameters", Msg::ReasonUnknownFormat},
     {"Could not find codec parameters for stream", Msg::ReasonUnknownFormat},

@@ -2,7 +2,9 @@
 
 // What a failed row's error phrase means, in words a listener understands.
 // The phrases are the encoder's own (as FindEncoderError gives them) and the
-// job's DURATION_EMPTY / DURATION_UNKNOWN; several phrases share one reason.
+// job's codes (DURATION_EMPTY, DURATION_UNKNOWN, and ENCODER_CRASHED or
+// ENCODER_KILLED for an encoder ended by a signal); several phrases share one
+// reason.
 
 #include "texts/Messages.h"
 
