@@ -189,7 +189,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         switch (index.column()) {
         case ColFile:
-            return row.caption;
+            // The folder's column may be hidden: the tooltip names the whole path.
+            return role == Qt::ToolTipRole ? row.path + row.caption : row.caption;
         case ColPath:
             return row.path;
         case ColSize:

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 
@@ -147,9 +148,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::rememberPlace() {
     QList<int> widths;
+    // A hidden column keeps the width it had when it was hidden.
+    const QHeaderView* header = fileTable->horizontalHeader();
     for (int column = 0; column + 1 < m_model->columnCount(); ++column)
-        widths << fileTable->columnWidth(column);
+        widths << (header->isSectionHidden(column) ? m_shownWidths.value(column, 90)
+                                                   : fileTable->columnWidth(column));
     // Best effort: a store that cannot be written keeps the old place, and
     // the program is ending, so there is no one to tell.
-    (void)m_settings.setWindowPlace({isMaximized() ? normalGeometry().size() : size(), widths});
+    (void)m_settings.setWindowPlace(
+        {isMaximized() ? normalGeometry().size() : size(), widths, hiddenColumns()});
 }

@@ -12,6 +12,7 @@
 #include "engine/run/BatchRun.h"
 #include "engine/run/RunCounts.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QUrl>
@@ -179,6 +180,10 @@ private:
     QList<int> rowsToConvert();
     void showListMenu(const QPoint& pos);
     void rememberPlace();
+    // The header's menu: which columns between the name and the status show.
+    void showColumnMenu(const QPoint& pos);
+    void setColumnShown(int column, bool shown);
+    QList<int> hiddenColumns() const;
     void fitButtonsToText();
     void fitColumnsToTitles();
     void showRunSummary();
@@ -220,6 +225,7 @@ private:
     FileDetailsWindow* m_details = nullptr;
     BackgroundScan* m_dropScan = nullptr;
     QStringList m_waitingPaths;
+    QHash<int, int> m_shownWidths; // a column's width before it was hidden
     RunCounts m_lastRunCounts;
     bool m_toldSettingsNotSaved = false;
     // Files handed over during the last run are joining the list now.

@@ -15,7 +15,9 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -45,10 +47,14 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) 
 // The size the window opens at when none has been kept, and the list's
 // column widths (the last column takes what is left).
 constexpr QSize kDesignSize(731, 449);
-constexpr int kDesignColumnWidths[] = {170, 250, 110};
+constexpr int kDesignColumnWidths[] = {150, 250, 80};
 // The level columns, which the design does not have: as wide as their
 // figures in the desktop's font ("−23.4 LUFS", "+12.3 dB to −16 LUFS").
-constexpr int kDesignLevelWidths[] = {90, 80, 150};
+constexpr int kDesignLevelWidths[] = {85, 75, 130};
+// Hidden until the user shows it from the header's menu: with the level
+// columns the list has no room for the folder at the designed size, and
+// each name's tooltip holds its whole path.
+const QList<int> kDesignHiddenColumns{FileListModel::ColPath};
 
 } // namespace
 
@@ -130,6 +136,42 @@ void MainWindow::buildList() {
         widths.clear();
     for (int column = 0; column < design.size(); ++column)
         fileTable->setColumnWidth(column, column < widths.size() ? widths[column] : design[column]);
+    for (int column : m_settings.windowPlace().hiddenColumns.value_or(kDesignHiddenColumns))
+        if (column != FileListModel::ColFile && column != FileListModel::ColStatus &&
+            column < m_model->columnCount())
+            setColumnShown(column, false);
+    // The header's menu shows and hides the columns between the name and
+    // the status.
+    QHeaderView* header = fileTable->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &MainWindow::showColumnMenu);
+}
+
+void MainWindow::showColumnMenu(const QPoint& pos) {
+    QMenu menu(this);
+    for (int column = FileListModel::ColFile + 1; column < FileListModel::ColStatus; ++column) {
+        QAction* action =
+            menu.addAction(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+        action->setCheckable(true);
+        action->setChecked(!fileTable->isColumnHidden(column));
+        connect(action, &QAction::toggled, this,
+                [this, column](bool shown) { setColumnShown(column, shown); });
+    }
+    menu.exec(fileTable->horizontalHeader()->mapToGlobal(pos));
+}
+
+void MainWindow::setColumnShown(int column, bool shown) {
+    if (!shown && !fileTable->isColumnHidden(column))
+        m_shownWidths[column] = fileTable->columnWidth(column);
+    fileTable->setColumnHidden(column, !shown);
+}
+
+QList<int> MainWindow::hiddenColumns() const {
+    QList<int> hidden;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        if (fileTable->isColumnHidden(column))
+            hidden << column;
+    return hidden;
 }
 
 void MainWindow::buildRunControls() {
@@ -288,6 +330,8 @@ void MainWindow::fitNameColumns() {
         double share;
     } columns[] = {{FileListModel::ColFile, 0.3}, {FileListModel::ColPath, 0.35}};
     for (const auto& c : columns) {
+        if (fileTable->isColumnHidden(c.column))
+            continue;
         const int wanted = qMin(view->sizeHintForColumn(c.column), int(room * c.share));
         if (wanted > fileTable->columnWidth(c.column))
             fileTable->setColumnWidth(c.column, wanted);

@@ -117,6 +117,9 @@ StoreError Settings::setWindowPlace(const WindowPlace& place) {
         RegWriteInteger(OptionsKey, WindowPlaceNames::Height, place.size.height());
         RegWriteString(OptionsKey, WindowPlaceNames::ColumnWidths,
                        ColumnWidthsText(place.columnWidths));
+        if (place.hiddenColumns)
+            RegWriteString(OptionsKey, WindowPlaceNames::HiddenColumns,
+                           ColumnWidthsText(*place.hiddenColumns));
     }));
 }
 

@@ -49,10 +49,28 @@ QList<int> StoredColumnWidths(platform::RegKey* key) {
     return widths;
 }
 
+std::optional<QList<int>> StoredHiddenColumns(platform::RegKey* key) {
+    const auto value = Stored(key, WindowPlaceNames::HiddenColumns);
+    if (!value)
+        return std::nullopt;
+    const auto text = TextFromStored(*value);
+    if (!text)
+        return std::nullopt;
+    QList<int> columns;
+    for (const QString& part : text->split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int column = part.trimmed().toInt(&ok);
+        if (!ok || column < 0 || column > 63)
+            return std::nullopt;
+        columns << column;
+    }
+    return columns;
+}
+
 } // namespace
 
 WindowPlace WindowPlaceFromKey(platform::RegKey* key) {
-    return WindowPlace{StoredSize(key), StoredColumnWidths(key)};
+    return WindowPlace{StoredSize(key), StoredColumnWidths(key), StoredHiddenColumns(key)};
 }
 
 QString ColumnWidthsText(const QList<int>& widths) {

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 struct RegKey;
 }
@@ -19,6 +21,10 @@ struct WindowPlace {
     // The widths of every column but the last (which takes what is left);
     // empty when none are kept, or when one is damaged.
     QList<int> columnWidths;
+    // The columns the user hid from the header's menu, by index; nothing
+    // when none is kept (older stores, a damaged value): the window's own
+    // choice then.
+    std::optional<QList<int>> hiddenColumns;
 };
 
 namespace WindowPlaceNames {
@@ -27,10 +33,12 @@ inline constexpr const char* Width = "MainWindowWidth";
 inline constexpr const char* Height = "MainWindowHeight";
 // Decimal numbers separated by commas: "170,250,110".
 inline constexpr const char* ColumnWidths = "MainListColumnWidths";
+// Column indexes separated by commas, "1,4"; empty for none hidden.
+inline constexpr const char* HiddenColumns = "MainListHiddenColumns";
 } // namespace WindowPlaceNames
 
 // The place as kept in a key read whole; nothing kept without a key.
 WindowPlace WindowPlaceFromKey(platform::RegKey* key);
 
-// The column widths as stored: "170,250,110".
+// Numbers as stored: the column widths "170,250,110", the hidden columns "1,4".
 QString ColumnWidthsText(const QList<int>& widths);

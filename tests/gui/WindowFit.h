@@ -139,6 +139,8 @@ inline QStringList Problems(const QWidget* window) {
         if (const auto* header = qobject_cast<const QHeaderView*>(w)) {
             if (header->orientation() == Qt::Horizontal) {
                 for (int i = 0; i < header->count(); ++i) {
+                    if (header->isSectionHidden(i))
+                        continue; // hidden from the header's menu: nothing shown to fit
                     const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
                     const int textWidth = header->fontMetrics().horizontalAdvance(title);
                     if (header->sectionSize(i) < textWidth)

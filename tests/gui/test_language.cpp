@@ -66,7 +66,7 @@ class LanguageTest : public QObject {
         QCOMPARE(w->windowTitle(), QString("Settings"));
         QCOMPARE(m_main->addFilesButton->toolTip(), QString("Add new files"));
         QCOMPARE(m_main->addFilesButton->text(), QString("Add"));
-        QCOMPARE(columnTitle(3), QString("Status"));
+        QCOMPARE(columnTitle(FileListModel::ColStatus), QString("Status"));
         QCOMPARE(w->pages->tabText(0), QString("  General  "));
         QCOMPARE(w->sameFolderBox->text(), QString("Use same folder as original file"));
         QCOMPARE(w->placeholderTable->item(1, 1)->text(), QString("Conversion date, example 12-12-2014"));
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QString("Einstellungen"));
         QCOMPARE(m_main->addFilesButton->text(), QString::fromUtf8("Hinzuf\xc3\xbcgen"));
         QCOMPARE(m_main->removeButton->toolTip(), QString("Auswahl entfernen"));
-        QCOMPARE(columnTitle(3), QString("Zustand"));
+        QCOMPARE(columnTitle(FileListModel::ColStatus), QString("Zustand"));
         QCOMPARE(w->pages->tabText(0), QString("  Allgemein  "));
         QCOMPARE(w->pages->tabText(4), QString("    ")); // an empty text is kept
         QCOMPARE(w->outputNameLabel->text(), QString("Name:"));

@@ -172,8 +172,14 @@ private slots:
             form.show();
             form.resize(780, 560); // the offscreen screen is 800 x 600
             QTRY_COMPARE(form.size(), QSize(780, 560));
+            // The folder's column is hidden until shown from the header's menu.
+            QVERIFY(form.fileTable->isColumnHidden(FileListModel::ColPath));
+            QVERIFY(!form.fileTable->isColumnHidden(FileListModel::ColPeak));
+            form.fileTable->setColumnHidden(FileListModel::ColPath, false);
+            form.fileTable->setColumnHidden(FileListModel::ColPeak, true);
             form.fileTable->setColumnWidth(FileListModel::ColFile, 222);
             form.fileTable->setColumnWidth(FileListModel::ColPath, 111);
+            form.fileTable->setColumnWidth(FileListModel::ColChange, 133);
             form.close();
         }
         {
@@ -181,6 +187,9 @@ private slots:
             QCOMPARE(form.size(), QSize(780, 560));
             QCOMPARE(form.fileTable->columnWidth(FileListModel::ColFile), 222);
             QCOMPARE(form.fileTable->columnWidth(FileListModel::ColPath), 111);
+            QCOMPARE(form.fileTable->columnWidth(FileListModel::ColChange), 133);
+            QVERIFY(!form.fileTable->isColumnHidden(FileListModel::ColPath));
+            QVERIFY(form.fileTable->isColumnHidden(FileListModel::ColPeak));
             form.close(); // stores again what it read
         }
         // A damaged value means the designed size.
@@ -192,13 +201,16 @@ private slots:
             {quint32(platform::ValueType::String), platform::TextToData("1,x,3")});
         TestMainWindow form;
         QCOMPARE(form.size(), QSize(731, 449));
-        QCOMPARE(form.fileTable->columnWidth(FileListModel::ColFile), 170);
+        QCOMPARE(form.fileTable->columnWidth(FileListModel::ColFile), 150);
         platform::UserStore().setValue(
             OptionsKey, "MainWindowWidth",
             {quint32(platform::ValueType::Dword), platform::DwordToData(731)});
         platform::UserStore().setValue(
             OptionsKey, "MainWindowHeight",
             {quint32(platform::ValueType::Dword), platform::DwordToData(449)});
+        platform::UserStore().setValue(
+            OptionsKey, "MainListHiddenColumns",
+            {quint32(platform::ValueType::String), platform::TextToData("1")});
     }
 
     void everyControlFitsInEveryLanguage_data() {
