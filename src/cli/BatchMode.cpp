@@ -8,7 +8,9 @@
 #include "platform/StopSignals.h"
 #include "texts/ProductInfo.h"
 #include "texts/SkippedPathLines.h"
+#include "engine/analysis/MeasurementCache.h"
 #include "engine/ffmpeg/AudioFiles.h"
+#include "platform/TempFolder.h"
 #include "engine/run/BatchRun.h"
 #include "engine/run/RunEnd.h"
 #include "settings/Settings.h"
@@ -128,10 +130,13 @@ QString UsableOutputFolder(const QString& folder, bool make) {
     return QString();
 }
 
-// The rows of a batch: the files, their statuses and where each went.
+// The rows of a batch: the files, their statuses and where each went. A
+// file measured earlier (listed in the window, or by --analyse) and unchanged
+// since needs no first pass: its measurement is read from the cache.
 class BatchRows : public FileRows {
 public:
-    explicit BatchRows(const QList<BatchFile>& files) {
+    explicit BatchRows(const QList<BatchFile>& files)
+        : m_cache(platform::PrivateMeasurementFolder()) {
         for (const BatchFile& file : files) {
             const QFileInfo info(file.path);
             m_rows.push_back({info.fileName(), WithDelimiter(info.path()), file.path,
@@ -145,6 +150,10 @@ public:
     void setStatus(int r, const RowStatus& s) override { m_rows[size_t(r)].status = s; }
     void setOutputPath(int r, const QString& path) override { m_rows[size_t(r)].output = path; }
     QString outputSubfolder(int r) const override { return m_rows[size_t(r)].subfolder; }
+    std::optional<SourceMeasurement> measurement(int r) const override {
+        const std::optional<FileStamp> stamp = StampOf(source(r));
+        return stamp ? m_cache.find(source(r), *stamp) : std::nullopt;
+    }
 
     QString source(int r) const { return m_rows[size_t(r)].source; }
     QString output(int r) const { return m_rows[size_t(r)].output; }
@@ -156,6 +165,7 @@ private:
         QString output;
     };
     std::vector<Row> m_rows;
+    MeasurementCache m_cache;
 };
 
 // The run's progress bar as a fraction of the batch; the refusals kept.

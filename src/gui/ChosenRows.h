@@ -33,6 +33,9 @@ public:
     void setProgress(int row, int percent) override {
         m_list.setProgress(listRow(row), percent);
     }
+    void setOutputTrace(int row, const std::vector<float>& shortTermLufs) override {
+        m_list.setOutputTrace(listRow(row), shortTermLufs);
+    }
     std::optional<SourceMeasurement> measurement(int row) const override {
         return m_list.measurement(listRow(row));
     }

@@ -1,6 +1,8 @@
 #include "gui/FileDetailsWindow.h"
 
 #include "gui/FileList.h"
+#include "gui/LevelPicture.h"
+#include "engine/levels/LoudnessBlocks.h"
 #include "texts/LanguageText.h"
 
 #include <QFontDatabase>
@@ -39,6 +41,8 @@ FileDetailsWindow::FileDetailsWindow(QWidget* parent) : QDialog(parent) {
     reasonLabel->setObjectName("lblReason");
     reasonLabel->setWordWrap(true);
     reasonLabel->hide();
+    levelPicture = new LevelPicture(this);
+    levelPicture->hide();
     logLabel = new QLabel(this);
     logLabel->setObjectName("lblLog");
     logView = new QPlainTextEdit(this);
@@ -57,10 +61,11 @@ FileDetailsWindow::FileDetailsWindow(QWidget* parent) : QDialog(parent) {
     layout->addWidget(statusLabel, 1, 0);
     layout->addWidget(statusEdit, 1, 1);
     layout->addWidget(reasonLabel, 2, 0, 1, 2);
-    layout->addWidget(logLabel, 3, 0, 1, 2);
-    layout->addWidget(logView, 4, 0, 1, 2);
-    layout->addWidget(closeButton, 5, 1, Qt::AlignRight);
-    layout->setRowStretch(4, 1);
+    layout->addWidget(levelPicture, 3, 0, 1, 2);
+    layout->addWidget(logLabel, 4, 0, 1, 2);
+    layout->addWidget(logView, 5, 0, 1, 2);
+    layout->addWidget(closeButton, 6, 1, Qt::AlignRight);
+    layout->setRowStretch(5, 1);
     layout->setColumnStretch(1, 1);
 
     retranslate();
@@ -97,4 +102,21 @@ void FileDetailsWindow::showRow(const FileListModel& model, int row) {
     reasonLabel->setText(reason);
     reasonLabel->setVisible(!reason.isEmpty());
     logView->setPlainText(model.log(row));
+
+    // The source as measured when listed, the output as its check heard it.
+    std::vector<float> before;
+    if (const std::optional<SourceMeasurement> measured = model.measurement(row)) {
+        std::vector<float> momentary;
+        for (const LoudnessBlock& block : measured->analysis.loudnessBlocks)
+            momentary.push_back(block.momentaryLufs);
+        before = ShortTermPerSecond(momentary);
+    }
+    const RowStatus status = model.status(row);
+    std::optional<int> target;
+    if (status.isCompleted() && (status.completion() == RowStatus::Completion::ToLoudness ||
+                                 status.completion() == RowStatus::Completion::MissedTarget ||
+                                 status.completion() == RowStatus::Completion::VoicesToLoudness))
+        target = status.targetLufs();
+    levelPicture->setLevels(std::move(before), model.row(row).outputTrace, target);
+    levelPicture->setVisible(levelPicture->hasLevels());
 }

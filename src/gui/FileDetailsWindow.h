@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class FileListModel;
+class LevelPicture;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -27,6 +28,8 @@ public:
     QLineEdit* statusEdit = nullptr;
     // Why a failed file failed, in plain words; hidden for the others.
     QLabel* reasonLabel = nullptr;
+    // The source's and the output's loudness over time, when known.
+    LevelPicture* levelPicture = nullptr;
     QLabel* logLabel = nullptr;
     QPlainTextEdit* logView = nullptr;
     QPushButton* closeButton = nullptr;

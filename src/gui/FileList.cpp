@@ -61,6 +61,11 @@ void FileListModel::rebuildRowIndex() {
         m_rowOf.insert(fullPath(i), i);
 }
 
+void FileListModel::setOutputTrace(int index, const std::vector<float>& shortTermLufs) {
+    if (index >= 0 && index < rowCount())
+        m_rows[size_t(index)].outputTrace = shortTermLufs;
+}
+
 std::optional<SourceMeasurement> FileListModel::measurement(int index) const {
     if (!m_measuring || index < 0 || index >= rowCount())
         return std::nullopt;
@@ -149,6 +154,8 @@ void FileListModel::setStatus(int index, const RowStatus& status) {
     if (index < 0 || index >= rowCount())
         return;
     m_rows[size_t(index)].status = status;
+    if (status.isReady())
+        m_rows[size_t(index)].outputTrace.clear(); // a new run: the old output's levels go
     // A finished row's Change column shows what its output measured.
     emit dataChanged(createIndex(index, ColChange), createIndex(index, ColStatus),
                      {Qt::DisplayRole});

@@ -29,6 +29,8 @@ struct FileRow {
     QString log;
     // How far its conversion has come, 0..100; -1 while no file of it runs.
     int progress = -1;
+    // The output's short-term loudness once a second, from its decode check.
+    std::vector<float> outputTrace;
     // What the options will do to its level, worked out when first shown.
     mutable std::optional<PredictedChange> predicted;
 };
@@ -85,6 +87,7 @@ public:
     void setProgress(int index, int percent) override;
     QString log(int index) const;
     std::optional<SourceMeasurement> measurement(int index) const override;
+    void setOutputTrace(int index, const std::vector<float>& shortTermLufs) override;
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent) const override;

@@ -89,6 +89,12 @@ inline constexpr Message ChangeSilent{"sChangeSilent", "silent: left as it is"};
 inline constexpr Message ChangeTooQuiet{"sChangeTooQuiet", "too quiet for the target"};
 // After a run: %1 the change the decoded output measured, signed.
 inline constexpr Message ChangeMeasured{"sChangeMeasured", "%1 dB, measured"};
+// The picture of a file's levels in its details.
+inline constexpr Message PictureTitle{"sPictureTitle", "Loudness over time (LUFS, last 3 s)"};
+inline constexpr Message PictureBefore{"sPictureBefore", "Before"};
+inline constexpr Message PictureAfter{"sPictureAfter", "After"};
+// %1: the loudness target.
+inline constexpr Message PictureTarget{"sPictureTarget", "Target %1 LUFS"};
 // Added to a change: the file is mono, measured as heard on two speakers.
 inline constexpr Message MonoNote{"sMonoNote", "%1 (mono)"};
 // Added to a change: too short for gated loudness, measured over its length.

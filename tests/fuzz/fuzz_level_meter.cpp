@@ -3,9 +3,12 @@
 // anywhere), and no peak is ever NaN (a NaN would be dropped by the next
 // maximum and hide the peak around it).
 //
+// With the loudness (bit 5), the loudness read whole and in pieces agrees too,
+// and is never NaN: libebur128's filters would keep a NaN for good.
+//
 // Input: one byte of settings (bit 0: true peak or sample peak only; bit 1:
 // the bytes follow a float WAV header of the meter's own, bits 2-4: its
-// channels less one), one byte for the size of the pieces, then the bytes.
+// channels less one; bit 5: the loudness as well), one byte for the size of the pieces, then the bytes.
 // A header of the meter's own lets the fuzzer spend its time on the samples.
 
 #include "FuzzFolder.h"
@@ -63,7 +66,9 @@ bool SameMean(double a, double b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > 256 * 1024)
         return 0;
-    const Metering metering = data[0] & 1 ? Metering::TruePeak : Metering::SamplePeak;
+    const Metering metering = data[0] & 0x20 ? Metering::Loudness
+                              : data[0] & 1  ? Metering::TruePeak
+                                             : Metering::SamplePeak;
     QByteArray bytes;
     if (data[0] & 2)
         bytes = FloatWavHeader(((data[0] >> 2) & 7) + 1, 8000 + 4000 * (data[1] & 0x0f));
@@ -99,5 +104,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(whole->channels == cut->channels && whole->sampleRateHz == cut->sampleRateHz,
                "the format read differs");
+    FUZZ_CHECK(whole->loudness.has_value() == cut->loudness.has_value(), "loudness read once only");
+    if (whole->loudness) {
+        const LoudnessReading& a = *whole->loudness;
+        const LoudnessReading& b = *cut->loudness;
+        FUZZ_CHECK(a.integratedLufs.has_value() == b.integratedLufs.has_value() &&
+                       (!a.integratedLufs || (!std::isnan(*a.integratedLufs) &&
+                                              std::abs(*a.integratedLufs - *b.integratedLufs) < 1e-6)),
+                   "integrated loudness %g whole, %g in pieces", a.integratedLufs.value_or(-1),
+                   b.integratedLufs.value_or(-1));
+        FUZZ_CHECK(!std::isnan(a.rangeLu) && std::abs(a.rangeLu - b.rangeLu) < 1e-6,
+                   "range %g whole, %g in pieces", a.rangeLu, b.rangeLu);
+        FUZZ_CHECK(a.momentaryLufs.size() == whole->framePeaksDb.size(),
+                   "%zu momentary values for %zu frames", a.momentaryLufs.size(),
+                   whole->framePeaksDb.size());
+        for (float m : a.momentaryLufs)
+            FUZZ_CHECK(!std::isnan(m), "a NaN momentary loudness");
+    }
     return 0;
 }

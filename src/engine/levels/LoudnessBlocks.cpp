@@ -141,6 +141,28 @@ double GainForLimitedLoudness(const std::vector<LoudnessBlock>& blocks, double t
     return (low + high) / 2;
 }
 
+std::vector<float> ShortTermPerSecond(const std::vector<float>& momentaryLufs) {
+    // Each momentary value is the mean power of its 400 ms; the 3 s before a
+    // second's end are the mean of the values 400 ms apart within them.
+    constexpr std::size_t kPerSecond = 10;
+    constexpr std::size_t kShortTerm = 30;
+    std::vector<float> trace;
+    for (std::size_t end = kPerSecond; end <= momentaryLufs.size(); end += kPerSecond) {
+        double power = 0;
+        int count = 0;
+        for (std::size_t i = end; i-- > (end > kShortTerm ? end - kShortTerm : 0);) {
+            if ((end - 1 - i) % kFramesPerBlock != 0)
+                continue;
+            if (std::isfinite(momentaryLufs[i]))
+                power += std::pow(10.0, momentaryLufs[i] / 10.0);
+            ++count;
+        }
+        trace.push_back(power > 0 ? float(10.0 * std::log10(power / count))
+                                  : -std::numeric_limits<float>::infinity());
+    }
+    return trace;
+}
+
 std::optional<double> PredictedLoudness(const std::vector<LoudnessBlock>& blocks, double gainDb,
                                         double ceilingDb) {
     if (blocks.empty())

@@ -21,6 +21,10 @@ struct LoudnessBlock {
 // peak; none without a loudness reading.
 std::vector<LoudnessBlock> BlocksOf(const LevelReading& reading);
 
+// The short-term loudness (the last 3 s) once a second, from the 100 ms
+// blocks: the curve a picture of the file's levels draws. -inf for silence.
+std::vector<float> ShortTermPerSecond(const std::vector<float>& momentaryLufs);
+
 // The gain that the prediction says brings the file to targetLufs, searched
 // from 6 dB below plainGainDb (the gain without a limiter) to 12 dB above;
 // plainGainDb itself when there are no blocks. The prediction is the

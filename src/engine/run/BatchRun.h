@@ -63,6 +63,12 @@ public:
         Q_UNUSED(row);
         Q_UNUSED(percent);
     }
+    // A completed row's output as its decode check heard it: the short-term
+    // loudness once a second (ShortTermPerSecond), for a picture of its levels.
+    virtual void setOutputTrace(int row, const std::vector<float>& shortTermLufs) {
+        Q_UNUSED(row);
+        Q_UNUSED(shortTermLufs);
+    }
     // What was measured of the row's file when it was listed, if anything:
     // a file unchanged since needs no first pass of its own.
     virtual std::optional<SourceMeasurement> measurement(int row) const {

@@ -439,5 +439,7 @@ void FileConversion::finish(const RowStatus& status) {
     m_run.rows.setProgress(m_row, -1);
     m_run.rows.setStatus(m_row, status);
     m_run.rows.setLog(m_row, m_log);
+    if (status.isCompleted() && !m_outputTrace.empty())
+        m_run.rows.setOutputTrace(m_row, m_outputTrace);
     emit finished(status);
 }

@@ -145,6 +145,8 @@ private:
     std::optional<double> m_sourceCrestDb; // the source's peak over its mean level
     // The kept output's integrated loudness, read by a loudness target's check.
     std::optional<double> m_checkedLufs;
+    // The kept output's short-term loudness once a second, from the check.
+    std::vector<float> m_outputTrace;
     EncoderOutcome m_encodeOutcome;        // the last encode's, judged after its check
     // The analysis pass's meter when it decoded the source, and its log: the
     // source's length for the check's judgement of the output's.

@@ -212,9 +212,10 @@ void FileConversion::startCheck() {
     EncoderRequest request =
         PassRequest(DecodeCheckArguments(m_partialPath, kind), m_logPath, {m_partialPath});
     // Every check reads the true peak: a lossy output's peaks between samples
-    // reach a player's resampler even when no sample reaches full scale. A
-    // target's check reads the loudness as the analysis did.
-    request.metering = kind == CheckKind::Loudness ? Metering::Loudness : Metering::TruePeak;
+    // reach a player's resampler even when no sample reaches full scale, and
+    // the loudness, as the analysis did: a target's check judges it, and the
+    // file's details draw it.
+    request.metering = Metering::Loudness;
     startJob(request);
 }
 
@@ -278,6 +279,8 @@ void FileConversion::afterCheck() {
         return;
     }
     m_checkedLufs = lufs;
+    if (check.levels && check.levels->loudness)
+        m_outputTrace = ShortTermPerSecond(check.levels->loudness->momentaryLufs);
     m_log += finding.why.isEmpty()
                  ? (peak ? QStringLiteral("\nDecode check: peak %1 dBFS, true peak %2 dBTP, kept\n")
                                .arg(Db(*peak), truePeak ? Db(*truePeak) : QStringLiteral("?"))
