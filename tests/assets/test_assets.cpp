@@ -196,6 +196,10 @@ const TextKey kTextKeys[] = {
     {"sReplaceOriginals", "%1 original files will be replaced by the converted ones. Replace them?"},
     {"sFileListName", "Files to convert"},
     {"sProgressName", "Conversion progress"},
+    {"sTagsWritten", "Completed! (tags written: %1 dB)"},
+    {"sNoLoudnessTagPlace", "Error: this format has no place for loudness tags"},
+    {"sTagsOnlyKeepsFormat",
+     "Writing loudness tags only keeps each file's own format and leaves its audio as it is."},
 };
 
 // Every label of every list in the settings window, by its key, with the

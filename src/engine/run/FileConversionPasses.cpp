@@ -84,6 +84,11 @@ void FileConversion::afterAnalysis() {
         m_log += QStringLiteral("\nPeak: %1 dBFS\n").arg(Db(*m_analysis.peakDb));
     if (kind == AnalysisKind::Loudness && m_analysis.truePeakDb)
         m_log += QStringLiteral("\nTrue peak: %1 dBTP\n").arg(Db(*m_analysis.truePeakDb));
+    if (m_run.options.tagsOnly()) {
+        m_job.reset();
+        writeTagsOnly();
+        return;
+    }
     if (m_lossless) {
         // The box was ticked so that the MP3 is not re-encoded: whatever the
         // clip handling, it is not. "Limit" and "Lower" take the most whole

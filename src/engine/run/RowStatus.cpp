@@ -101,6 +101,12 @@ RowStatus RowStatus::completedVoicesToLoudness(double gainDb, int targetLufs) {
     return status;
 }
 
+RowStatus RowStatus::completedTagsWritten(double trackGainDb) {
+    RowStatus status = completed(Completion::TagsWritten);
+    status.m_gainDb = trackGainDb;
+    return status;
+}
+
 RowStatus RowStatus::failed(Failure why) {
     RowStatus status(State::Failed);
     status.m_failure = why;
@@ -168,6 +174,8 @@ QString RowStatus::describe(bool withPhrase) const {
             return Text(Msg::CompletedVoicesEvened);
         case Completion::VoicesToLoudness:
             return Text(Msg::CompletedVoicesToLoudness).arg(Lufs(m_targetLufs, 0));
+        case Completion::TagsWritten:
+            return Text(Msg::CompletedTagsWritten).arg(Signed(m_gainDb, 1));
         }
         break;
     case State::Failed:
@@ -188,6 +196,8 @@ QString RowStatus::describe(bool withPhrase) const {
             return ErrorText(m_phrase, withPhrase);
         case Failure::NeedsTooMuchGain:
             return Text(Msg::NeedsTooMuchGain);
+        case Failure::NoLoudnessTagPlace:
+            return Text(Msg::NoLoudnessTagPlace);
         }
         break;
     }
