@@ -66,7 +66,10 @@ void FileConversion::startAnalysis() {
                                          m_logPath, {m_inputPath});
     if (!m_lossless) {
         request.collectLoudnessBlocks = m_analysisKind == AnalysisKind::Loudness;
-        request.metering = AnalysisMetering(m_analysisKind);
+        // Tags state the sample peak: the meter reads it alone, without
+        // the oversampling a true peak needs.
+        request.metering = m_run.options.tagsOnly() ? Metering::SamplePeak
+                                                    : AnalysisMetering(m_analysisKind);
     }
     startJob(request);
 }
@@ -82,7 +85,7 @@ void FileConversion::afterAnalysis() {
     // The meter's findings are in no log: the row's details say them.
     if (kind == AnalysisKind::Peak && m_analysis.peakDb)
         m_log += QStringLiteral("\nPeak: %1 dBFS\n").arg(Db(*m_analysis.peakDb));
-    if (kind == AnalysisKind::Loudness && m_analysis.truePeakDb)
+    if (kind == AnalysisKind::Loudness && m_analysis.truePeakDb && !m_run.options.tagsOnly())
         m_log += QStringLiteral("\nTrue peak: %1 dBTP\n").arg(Db(*m_analysis.truePeakDb));
     if (m_run.options.tagsOnly()) {
         m_job.reset();
