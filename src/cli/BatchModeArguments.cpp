@@ -21,6 +21,7 @@ QList<QCommandLineOption> AllOptions() {
         {"format", "Output format.", "FORMAT"},
         {"volume", "Volume in percent.", "PERCENT"},
         {"loudness", "Loudness target in LUFS.", "LUFS"},
+        {"tags-only", "Write loudness tags only."},
         {"clip", "Peaks past full scale.", "HOW"},
         {"lossless-mp3", "Lossless MP3 boost."},
         {"no-lossless-mp3", "No lossless MP3 boost."},
@@ -113,10 +114,23 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
     if (parser.isSet("loudness")) {
         const int lufs = NumberFor("loudness", parser.value("loudness"));
         a.volumeIndex = IndexIn(VolumeList(), [&](const VolumeItem& item) {
-            return item.percent == 0 && item.lufs == lufs;
+            return item.percent == 0 && !item.tagsOnly && item.lufs == lufs;
         });
         if (*a.volumeIndex < 0)
             throw UsageError{QStringLiteral("--loudness: %1 is not -16 or -23").arg(lufs)};
+    }
+    if (parser.isSet("tags-only")) {
+        // The audio and the format stay the source's: anything that would
+        // change them contradicts it.
+        for (const char* other : {"volume", "loudness", "lossless-mp3", "undo-lossless",
+                                  "even-voices", "format", "bitrate", "rate"})
+            if (parser.isSet(other))
+                throw UsageError{QStringLiteral(
+                    "--tags-only keeps each file's audio and format: no --volume, --loudness, "
+                    "--lossless-mp3, --undo-lossless, --even-voices, --format, --bitrate or "
+                    "--rate")};
+        a.volumeIndex =
+            IndexIn(VolumeList(), [](const VolumeItem& item) { return item.tagsOnly; });
     }
     if (parser.isSet("clip"))
         a.clipModeIndex = WordIndex("clip", parser.value("clip"), {"limit", "lower", "clip"});
@@ -293,6 +307,10 @@ QString BatchHelpText() {
         "  --format FORMAT      mp3, wav, wma, ogg, flac, ac3, aac, m4a or opus\n"
         "  --volume PERCENT     boost: 100 to 650 in steps of 50\n"
         "  --loudness LUFS      bring each file to -16 or -23 LUFS instead of --volume\n"
+        "  --tags-only          change no sample: each output is a copy of its source in\n"
+        "                       its own format, with its loudness in its tags as\n"
+        "                       ReplayGain 2.0 track gain and peak (-18 LUFS reference;\n"
+        "                       Opus: R128_TRACK_GAIN); other tags and covers stay\n"
         "  --clip HOW           peaks the boost would push past full scale:\n"
         "                       limit (hold them with a limiter), lower (lower the boost\n"
         "                       for that file) or clip (let them clip)\n"

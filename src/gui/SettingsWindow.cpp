@@ -140,22 +140,45 @@ void SettingsWindow::setEnabledStates() {
     const std::vector<FormatItem>& formats = FormatList();
     const FormatItem& format =
         formats[size_t(std::clamp(formatList->currentIndex(), 0, int(formats.size()) - 1))];
-    const bool hasBitrate = !IsLosslessFormat(format);
+    // How to boost only matters when there is a boost.
+    const bool boost = volumeBox->isChecked();
+    const VolumeItem* volume = ItemAt(VolumeList(), volumeList->currentIndex());
+    // Tags only keeps each file's format and samples: nothing that makes
+    // or changes audio applies.
+    const bool tagsOnly = boost && volume && volume->tagsOnly;
+    const QString keepsFormat = tagsOnly ? Text(Msg::TagsOnlyKeepsFormat) : QString();
+    formatLabel->setEnabled(!tagsOnly);
+    formatList->setEnabled(!tagsOnly);
+    formatList->setToolTip(keepsFormat);
+    const bool hasBitrate = !IsLosslessFormat(format) && !tagsOnly;
     const QString noBitrate =
-        hasBitrate ? QString() : Text(Msg::NoBitrateForLossless).arg(formatList->currentText());
+        tagsOnly      ? keepsFormat
+        : hasBitrate ? QString()
+                     : Text(Msg::NoBitrateForLossless).arg(formatList->currentText());
     bitrateBox->setEnabled(hasBitrate);
     bitrateBox->setToolTip(noBitrate);
     bitrateList->setEnabled(hasBitrate && bitrateBox->isChecked());
     bitrateList->setToolTip(noBitrate);
-    rateList->setEnabled(rateBox->isChecked());
-    // How to boost only matters when there is a boost.
-    const bool boost = volumeBox->isChecked();
+    rateBox->setEnabled(!tagsOnly);
+    rateBox->setToolTip(keepsFormat);
+    rateList->setEnabled(rateBox->isChecked() && !tagsOnly);
+    rateList->setToolTip(keepsFormat);
     volumeList->setEnabled(boost);
-    clipModeLabel->setEnabled(boost);
-    clipModeList->setEnabled(boost);
+    clipModeLabel->setEnabled(boost && !tagsOnly);
+    clipModeList->setEnabled(boost && !tagsOnly);
+    clipModeList->setToolTip(keepsFormat);
     const bool mp3 = QLatin1String(format.codec) == QLatin1String("libmp3lame");
-    losslessMp3Box->setEnabled(boost && mp3);
-    losslessMp3Box->setToolTip(mp3 ? QString() : Text(Msg::LosslessMp3OnlyToMp3));
+    losslessMp3Box->setEnabled(boost && mp3 && !tagsOnly);
+    losslessMp3Box->setToolTip(tagsOnly ? keepsFormat
+                               : mp3    ? QString()
+                                        : Text(Msg::LosslessMp3OnlyToMp3));
+    evenVoicesBox->setEnabled(!tagsOnly);
+    // Said where the choice is made: a leveller meant for speech flattens
+    // music's dynamics too, and no analysis tells speech from music reliably.
+    evenVoicesBox->setToolTip(
+        tagsOnly ? keepsFormat
+                 : TranslatedText(QStringLiteral("FrmSettings.cbxEvenVoices.Hint"),
+                                  QString::fromLatin1(kEvenVoicesHint)));
 }
 
 void SettingsWindow::setRunGoing(bool going) {
@@ -228,9 +251,6 @@ void SettingsWindow::retranslate() {
                                  "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)"));
     evenVoicesBox->setText(text("FrmSettings.cbxEvenVoices.Caption",
                                 "Even out voices (lectures, meetings, memos)"));
-    // Said where the choice is made: a leveller meant for speech flattens
-    // music's dynamics too, and no analysis tells speech from music reliably.
-    evenVoicesBox->setToolTip(text("FrmSettings.cbxEvenVoices.Hint", kEvenVoicesHint));
     ifOutputExistsLabel->setText(
         text("FrmSettings.lblIfOutputExists.Caption", "If the output file already exists:"));
     filesAtOnceLabel->setText(text("FrmSettings.lblFilesAtOnce.Caption", "Files at once:"));

@@ -58,6 +58,8 @@ const std::vector<VolumeItem>& VolumeList() {
         {"650%", 650, 0},
         {"Same loudness (−16 LUFS)", 0, -16},
         {"Same loudness (−23 LUFS, EBU R128)", 0, -23},
+        // Appended like the targets: no stored index changes its meaning.
+        {"Write loudness tags only (ReplayGain)", 0, 0, true},
     };
     return items;
 }

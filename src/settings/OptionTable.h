@@ -47,12 +47,14 @@ struct NumberItem {
 const std::vector<FormatItem>& FormatList();
 const std::vector<NumberItem>& BitrateList(); // kbit/s
 const std::vector<NumberItem>& RateList();    // Hz
-// A volume entry: a boost by a percentage, or (percent 0) a loudness target
-// in LUFS that each file is brought to after measuring it.
+// A volume entry: a boost by a percentage, (percent 0) a loudness target in
+// LUFS that each file is brought to after measuring it, or the audio left as
+// it is with its measured loudness written into its tags (tagsOnly).
 struct VolumeItem {
     const char* label;
     int percent;
     int lufs;
+    bool tagsOnly = false;
 };
 
 // Choices that only the user can resolve into a number.

@@ -115,7 +115,13 @@ std::optional<int> Options::loudnessTargetLufs() const {
     if (!changeVolume)
         return std::nullopt;
     const VolumeItem& item = ItemOrDefault(VolumeList(), OptionEntries::Volume, volumeIndex);
-    return item.percent == 0 ? std::optional<int>(item.lufs) : std::nullopt;
+    return item.percent == 0 && !item.tagsOnly ? std::optional<int>(item.lufs) : std::nullopt;
+}
+
+bool Options::tagsOnly() const {
+    // Taking back a lossless change is a run of its own kind, whatever the list says.
+    return changeVolume && !undoLosslessMp3 &&
+           ItemOrDefault(VolumeList(), OptionEntries::Volume, volumeIndex).tagsOnly;
 }
 
 ClipMode Options::clipMode() const {

@@ -58,6 +58,10 @@ struct Options {
     // target; at most one of the two has a value, and none without a boost.
     std::optional<int> volumePercent() const;
     std::optional<int> loudnessTargetLufs() const;
+    // The volume entry that changes no sample: each output is its source's
+    // own file with its measured loudness in its tags. Neither a boost nor a
+    // target then.
+    bool tagsOnly() const;
 
     ClipMode clipMode() const;
 

@@ -99,6 +99,12 @@ inline constexpr Message PictureTarget{"sPictureTarget", "Target %1 LUFS"};
 inline constexpr Message MonoNote{"sMonoNote", "%1 (mono)"};
 // Added to a change: too short for gated loudness, measured over its length.
 inline constexpr Message ShortSoundNote{"sShortSoundNote", "%1 (short sound)"};
+// Tags only: the audio was copied as it is and its loudness written into its
+// tags; %1: the ReplayGain track gain written, signed, one decimal.
+inline constexpr Message CompletedTagsWritten{"sTagsWritten", "Completed! (tags written: %1 dB)"};
+// Tags only on a file whose format has no tag for a loudness value.
+inline constexpr Message NoLoudnessTagPlace{"sNoLoudnessTagPlace",
+                                            "Error: this format has no place for loudness tags"};
 inline constexpr Message NeedsTooMuchGain{
     "sError10", "Not converted: it would need more than +30 dB to reach the loudness target"};
 inline constexpr Message FileNotFound{"sError3", "Error: cannot find the file"};
@@ -177,6 +183,10 @@ inline constexpr Message NoBitrateForLossless{
 inline constexpr Message LosslessMp3OnlyToMp3{
     "sLosslessMp3OnlyToMp3",
     "Only for MP3 output: MP3 files are raised without decoding them."};
+// On the format and encoding controls while tags only is chosen.
+inline constexpr Message TagsOnlyKeepsFormat{
+    "sTagsOnlyKeepsFormat",
+    "Writing loudness tags only keeps each file's own format and leaves its audio as it is."};
 // What a screen reader calls the main window's list and its bar.
 inline constexpr Message FileListName{"sFileListName", "Files to convert"};
 inline constexpr Message ProgressName{"sProgressName", "Conversion progress"};

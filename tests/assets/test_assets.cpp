@@ -75,6 +75,7 @@ const TextKey kTextKeys[] = {
     {"FrmSettings.cbxChangeAudioVolume.Caption", "Increase volume:"},
     {"FrmSettings.ComboBox1.Items[12]", "Same loudness (\u221216 LUFS)"},
     {"FrmSettings.ComboBox1.Items[13]", "Same loudness (\u221223 LUFS, EBU R128)"},
+    {"FrmSettings.ComboBox1.Items[14]", "Write loudness tags only (ReplayGain)"},
     {"FrmSettings.lblClipMode.Caption", "When the boost would clip:"},
     {"FrmSettings.cbClipMode.Items[0]", "Limit the peaks"},
     {"FrmSettings.cbClipMode.Items[1]", "Lower the boost for that file"},
@@ -225,6 +226,10 @@ const TextKey kTextKeys[] = {
     {"sPictureBefore", "Before"},
     {"sPictureAfter", "After"},
     {"sPictureTarget", "Target %1 LUFS"},
+    {"sTagsWritten", "Completed! (tags written: %1 dB)"},
+    {"sNoLoudnessTagPlace", "Error: this format has no place for loudness tags"},
+    {"sTagsOnlyKeepsFormat",
+     "Writing loudness tags only keeps each file's own format and leaves its audio as it is."},
 };
 
 // Every label of every list in the settings window, by its key, with the

@@ -393,6 +393,44 @@ TEST_F(BatchModeTest, JsonRecordsForScripts) {
     EXPECT_EQ(failed["status"].toString(), "failed");
     EXPECT_TRUE(failed["output"].isNull());
     EXPECT_FALSE(failed["reason"].toString().isEmpty());
+// Tags only from the command line: the file tagged in place, its audio
+// packets as they were, and the record naming the gain FFmpeg's own meter
+// gives (-18 LUFS minus the integrated loudness), in the language asked for.
+TEST_F(BatchModeTest, TagsOnlyTagsInPlaceAndRecordsTheGain) {
+    const QString ffmpeg = GetAppFolder() + "ffmpeg/ffmpeg";
+    const QString file = in + "/tone.flac";
+    ASSERT_EQ(RunTool(ffmpeg, {"-v", "error", "-i", s_tone, "-metadata",
+                               "REPLAYGAIN_TRACK_GAIN=+9.00 dB", file}),
+              0);
+    const auto audioMd5 = [&ffmpeg](const QString& path) {
+        QString md5;
+        RunTool(ffmpeg, {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-f", "md5", "-"},
+                &md5);
+        return md5.trimmed();
+    };
+    const QString md5 = audioMd5(file);
+    QString meter;
+    RunTool(ffmpeg, {"-hide_banner", "-nostats", "-i", file, "-af", "ebur128", "-f", "null", "-"},
+            &meter);
+    const QRegularExpressionMatch loudness =
+        QRegularExpression("Summary:[\\s\\S]*?I:\\s*(-?[0-9.]+) LUFS").match(meter);
+    ASSERT_TRUE(loudness.hasMatch()) << meter;
+    const double gain = -18.0 - loudness.captured(1).toDouble();
+
+    const BatchResult r = RunLoudmill({"--batch", "--defaults", "--tags-only", "--same-folder",
+                                       "--if-exists", "replace", "--lang", "Deutsch", file});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const QString figure = (gain < 0 ? QString(QChar(0x2212)) : QString("+")) +
+                           QString::number(std::abs(gain), 'f', 1).replace('.', ',');
+    EXPECT_EQ(r.lines(),
+              QStringList{Record("Fertig! (Tags geschrieben: " + figure + " dB)", file, file)});
+    EXPECT_EQ(FilesUnder(in), QStringList{"tone.flac"});
+    EXPECT_EQ(audioMd5(file), md5);
+    QString tags;
+    RunTool("ffprobe", {"-v", "error", "-show_entries", "format_tags=REPLAYGAIN_TRACK_GAIN", "-of",
+                        "default=nw=1:nk=1", file},
+            &tags);
+    EXPECT_NEAR(tags.remove(" dB").trimmed().toDouble(), gain, 0.1) << tags;
 }
 
 // Refused before anything starts, and without a display: exit 2 (not a Qt
@@ -416,6 +454,9 @@ TEST_F(BatchModeTest, UsageErrorsNameTheBadArgument) {
         {{"--batch", "--lossless-mp3", "--no-lossless-mp3", file}, "lossless"},
         {{"--batch", "--undo-lossless", "--volume", "200", file}, "--undo-lossless"},
         {{"--batch", "--undo-lossless", "--format", "ogg", file}, "--undo-lossless"},
+        {{"--batch", "--tags-only", "--loudness", "-16", file}, "--tags-only"},
+        {{"--batch", "--tags-only", "--format", "mp3", file}, "--tags-only"},
+        {{"--batch", "--tags-only", "--undo-lossless", file}, "--tags-only"},
         {{"--batch", "--even-voices", "--no-even-voices", file}, "even-voices"},
         {{"--even-voices", file}, "--even-voices: only with --batch"},
         {{"--batch", "--keep-tree", "--same-folder", file}, "--keep-tree"},
@@ -485,7 +526,7 @@ TEST_F(BatchModeTest, HelpAndVersionNeedNoDisplay) {
     BatchResult r = RunLoudmill({"--help"});
     EXPECT_EQ(r.exitCode, 0);
     const QString help = QString::fromUtf8(r.out);
-    for (const char* flag : {"--batch", "--format", "--volume", "--loudness", "--clip",
+    for (const char* flag : {"--batch", "--format", "--volume", "--loudness", "--tags-only", "--clip",
                              "--lossless-mp3", "--no-lossless-mp3", "--undo-lossless",
                              "--bitrate", "--rate",
                              "--output", "--same-folder", "--keep-tree", "--name", "--if-exists",

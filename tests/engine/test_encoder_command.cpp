@@ -110,7 +110,7 @@ TEST(EncoderParams, ExactStrings) {
         // A damaged index is its option's default: MP3, 250 %, 128 kbit/s, 48 kHz.
         {"no format selected", AllOff(-1),
          R"(-y -strict experimental -i "/music/in.wav"  -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy   "/out/in.mp3")"},
-        {"every index past its list", Indices(9, 14, 11, 3),
+        {"every index past its list", Indices(9, 15, 11, 3),
          R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy -ab 128k -ar 48000 "/out/in.mp3")"},
         {"every index -1 with its switch on", Indices(-1, -1, -1, -1),
          R"(-y -strict experimental -i "/music/in.wav" -vol 640 -acodec libmp3lame -map 0:a:0 -map 0:v? -map -0:V -c:v copy -ab 128k -ar 48000 "/out/in.mp3")"},

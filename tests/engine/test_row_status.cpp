@@ -33,6 +33,10 @@ const Shown kShown[] = {
     {"boosted", RowStatus::completedWithBoost(250), "Completed! (boost 250 %)"},
     {"lossless", RowStatus::completedLossless(7.5), "Completed! (lossless boost +7.5 dB)"},
     {"silent", RowStatus::completedSilent(), "Completed! (silent file, level unchanged)"},
+    // The track gain written, rounded, with a real minus sign.
+    {"tags written", RowStatus::completedTagsWritten(-4.2049), "Completed! (tags written: −4.2 dB)"},
+    {"tags written, a raise", RowStatus::completedTagsWritten(3.26),
+     "Completed! (tags written: +3.3 dB)"},
     {"not found", RowStatus::failed(Failure::FileNotFound), "Error: cannot find the file"},
     {"cannot convert", RowStatus::failed(Failure::CannotConvert),
      "Error: cannot convert this file"},
@@ -40,6 +44,8 @@ const Shown kShown[] = {
      "Error: cannot copy file to temp folder"},
     {"cannot start", RowStatus::failed(Failure::CannotStartEncoder),
      "Error: FFmpeg cannot be started"},
+    {"no place for tags", RowStatus::failed(Failure::NoLoudnessTagPlace),
+     "Error: this format has no place for loudness tags"},
     {"encoder's phrase", RowStatus::error("Invalid data found when processing input"),
      "Error: the file is damaged or is not an audio file"},
     // A system's own words, which the run does not know, are shown as they are.

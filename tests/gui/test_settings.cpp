@@ -164,7 +164,8 @@ private slots:
              {"32 kHz (Low Quality)", "44.1 kHz (Standard Quality)", "48 kHz (High Quality)"}},
             {w->volumeList,
              {"100%", "150%", "200%", "250%", "300%", "350%", "400%", "450%", "500%", "550%",
-              "600%", "650%", "Same loudness (−16 LUFS)", "Same loudness (−23 LUFS, EBU R128)"}},
+              "600%", "650%", "Same loudness (−16 LUFS)", "Same loudness (−23 LUFS, EBU R128)",
+              "Write loudness tags only (ReplayGain)"}},
             {w->clipModeList, {"Limit the peaks", "Lower the boost for that file", "Let it clip"}},
             {w->ifOutputExistsList, {"Add a number", "Replace it", "Skip the file"}},
             {w->filesAtOnceList,
@@ -671,6 +672,31 @@ private slots:
             QVERIFY(w->losslessMp3Box->isChecked());
         }
         QVERIFY(StoredBool("cbxChangeAudioBitrate"));
+
+        // Tags only keeps each file's format and samples: nothing that makes
+        // audio applies, each says why, and the stored choices stay.
+        SelectByKeyboard(w->formatList, w->formatList->findText("MP3"));
+        w->rateBox->setChecked(true);
+        const QString evenVoicesHint = w->evenVoicesBox->toolTip();
+        QVERIFY(!evenVoicesHint.isEmpty());
+        SelectByKeyboard(w->volumeList, w->volumeList->count() - 1);
+        QVERIFY(w->settings().current().tagsOnly());
+        const QString keepsFormat =
+            "Writing loudness tags only keeps each file's own format and leaves its audio as it is.";
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 w->formatList, w->bitrateBox, w->bitrateList, w->rateBox, w->rateList,
+                 w->clipModeList, w->losslessMp3Box, w->evenVoicesBox}) {
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+            QCOMPARE(control->toolTip(), keepsFormat);
+        }
+        QVERIFY(w->volumeList->isEnabled());
+        QVERIFY(w->rateBox->isChecked() && w->losslessMp3Box->isChecked());
+        SelectByKeyboard(w->volumeList, 3);
+        QVERIFY(w->formatList->isEnabled() && w->rateList->isEnabled() &&
+                w->losslessMp3Box->isEnabled() && w->evenVoicesBox->isEnabled());
+        QCOMPARE(w->evenVoicesBox->toolTip(), evenVoicesHint);
+        SelectByKeyboard(w->formatList, w->formatList->findText("M4A (AAC)"));
+
         SelectByKeyboard(w->languageList, w->languageList->findText("Deutsch"));
         QCOMPARE(w->losslessMp3Box->toolTip(),
                  QString::fromUtf8("Nur bei MP3-Ausgabe: MP3-Dateien werden ohne Dekodieren angehoben."));

@@ -5,12 +5,10 @@
 
 #include "BatchFixture.h"
 #include "Referee.h"
+#include "TagProbes.h"
 #include "engine/tags/Mp3GainRecord.h"
 #include "engine/tags/TagLibFiles.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 #include <climits>
@@ -23,52 +21,6 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Tagged title");
-
-// The tags a ReplayGain or R128 tagger leaves, as FFmpeg writes them.
-const QStringList kLoudnessMetadata = {
-    "-metadata", "REPLAYGAIN_TRACK_GAIN=+9.00 dB", "-metadata", "REPLAYGAIN_TRACK_PEAK=0.100000",
-    "-metadata", "replaygain_album_gain=+8.50 dB", "-metadata", "REPLAYGAIN_ALBUM_PEAK=0.120000"};
-
-bool Ffmpeg(const QStringList& arguments) {
-    QString output;
-    const int code = RunTool(GetEncoderPath(), QStringList{"-hide_banner", "-nostdin", "-y", "-v", "error"} + arguments, &output);
-    EXPECT_EQ(code, 0) << output.toStdString();
-    return code == 0;
-}
-
-QJsonObject Probe(const QString& path) {
-    QString output;
-    RunTool("ffprobe", {"-v", "error", "-show_format", "-show_streams", "-of", "json", path}, &output);
-    return QJsonDocument::fromJson(output.toUtf8()).object();
-}
-
-// Every tag key FFmpeg reads from the file (format and streams), and whether
-// a stream carries ReplayGain side data (from the tags or the LAME header).
-struct ProbedTags {
-    QMap<QString, QString> tags; // keys in upper case
-    bool replayGainSideData = false;
-    bool cover = false;
-};
-
-ProbedTags ProbeTags(const QString& path) {
-    ProbedTags found;
-    const QJsonObject probe = Probe(path);
-    const auto take = [&](const QJsonObject& tags) {
-        for (auto it = tags.begin(); it != tags.end(); ++it)
-            found.tags.insert(it.key().toUpper(), it.value().toString());
-    };
-    take(probe["format"].toObject()["tags"].toObject());
-    for (const QJsonValue& stream : probe["streams"].toArray()) {
-        const QJsonObject s = stream.toObject();
-        take(s["tags"].toObject());
-        for (const QJsonValue& side : s["side_data_list"].toArray())
-            found.replayGainSideData |= side.toObject()["side_data_type"].toString() == "Replay Gain";
-        found.cover |= s["disposition"].toObject()["attached_pic"].toInt() == 1;
-    }
-    return found;
-}
-
 // The loudness keys among them, for the failure message.
 std::string LoudnessKeys(const ProbedTags& probed) {
     QStringList keys;
@@ -80,13 +32,7 @@ std::string LoudnessKeys(const ProbedTags& probed) {
 
 // The iTunes freeform atoms of an M4A, which FFmpeg does not show.
 std::string Mp4FreeformKeys(const QString& path) {
-    TagLib::MP4::File file(QFile::encodeName(path).constData());
-    QStringList keys;
-    if (file.isValid() && file.tag())
-        for (const auto& item : file.tag()->itemMap())
-            if (FromTagLib(item.first).startsWith("----:"))
-                keys << FromTagLib(item.first);
-    return keys.join(", ").toStdString();
+    return QStringList(Mp4Freeform(path).keys()).join(", ").toStdString();
 }
 
 // The output gain in an Ogg Opus file's identification header (dB * 256).
@@ -131,51 +77,9 @@ protected:
 
     // A tone in `format` with a title, loudness values and, when asked, a cover.
     QString makeSource(const TagCase& c) {
-        const QString format = c.format;
-        const QString path = in + "/source." + format;
-        QStringList args{"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3"};
-        if (c.cover)
-            args << "-i" << s_src + "/cover.png";
-        args << "-map" << "0:a";
-        if (c.cover)
-            args << "-map" << "1:v" << "-c:v" << (format == "m4a" ? "mjpeg" : "png")
-                 << "-disposition:v" << "attached_pic";
-        args << "-af" << "volume=0.1,aformat=channel_layouts=stereo" << "-metadata"
-             << "title=" + kTitle << kLoudnessMetadata;
-        if (format == "opus")
-            args << "-metadata" << "R128_TRACK_GAIN=2304" << "-metadata" << "R128_ALBUM_GAIN=2048";
-        const QString first = format == "mp3" ? in + "/first.mp3" : path;
-        args << first;
-        if (!Ffmpeg(args))
-            return {};
-        if (format == "mp3") {
-            // Encoded again, the tags' gain goes into the LAME header too, as
-            // FFmpeg writes it for any MP3 made from a tagged file.
-            if (!Ffmpeg({"-i", first, "-map", "0", "-c:v", "copy", "-c:a", "libmp3lame", path}))
-                return {};
-            QFile::remove(first);
-            TagLib::MPEG::File file(QFile::encodeName(path).constData());
-            auto* rva2 = new TagLib::ID3v2::RelativeVolumeFrame();
-            rva2->setIdentification("track");
-            rva2->setVolumeAdjustment(9.0f);
-            file.ID3v2Tag(true)->addFrame(rva2);
-            TagLib::APE::Tag* ape = file.APETag(true);
-            ape->addValue("REPLAYGAIN_TRACK_GAIN", "+9.00 dB");
-            ape->addValue("MP3GAIN_UNDO", "-002,-002,N");
-            ape->addValue("MP3GAIN_MINMAX", "100,180");
-            EXPECT_TRUE(file.save(TagLib::MPEG::File::AllTags, TagLib::File::StripNone,
-                                  TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate));
-        }
-        if (format == "m4a") {
-            // Taggers keep ReplayGain in freeform iTunes atoms, which FFmpeg does not write.
-            TagLib::MP4::File file(QFile::encodeName(path).constData());
-            TagLib::MP4::Tag* tag = file.tag();
-            tag->setItem("----:com.apple.iTunes:replaygain_track_gain", TagLib::StringList("+9.00 dB"));
-            tag->setItem("----:com.apple.iTunes:replaygain_track_peak", TagLib::StringList("0.100000"));
-            tag->setItem("----:com.apple.iTunes:iTunNORM", TagLib::StringList(" 00000100 00000100"));
-            EXPECT_TRUE(file.save());
-        }
-        return path;
+        return MakeTaggedSource(in + "/source." + c.format,
+                                "sine=frequency=440:sample_rate=44100:duration=3,volume=0.1",
+                                c.cover ? s_src + "/cover.png" : QString());
     }
 
     static QString s_src;
@@ -205,7 +109,7 @@ TEST_P(LoudnessTagsTest, OutputCarriesNoLoudnessValueOfItsSource) {
 
     const ProbedTags after = ProbeTags(output);
     EXPECT_EQ(LoudnessKeys(after), "") << rows.rows[0].log.toStdString();
-    EXPECT_EQ(after.tags.value("TITLE"), kTitle);
+    EXPECT_EQ(after.tags.value("TITLE"), kTaggedTitle);
     EXPECT_FALSE(after.replayGainSideData) << "a gain left in the tags or the LAME header";
     if (c.cover)
         EXPECT_TRUE(after.cover);

@@ -164,6 +164,38 @@ TEST_F(SettingsStore, EvenVoicesIsOffInAnOlderStoreAndStoredUnderItsOwnName) {
     }
 }
 
+// Tags only is the volume list's last entry: every index an older store can
+// hold keeps its boost or target and is no tags-only run; the new index is
+// stored under the list's own name and read back as tags only, which is
+// neither a boost nor a target, and only while "Increase volume" is on.
+TEST_F(SettingsStore, TagsOnlyIsAppendedToTheVolumeListAndRoundTrips) {
+    const std::pair<int, int> older[] = {{0, 100}, {3, 250}, {11, 650}, {12, -16}, {13, -23}};
+    for (const auto& [index, meaning] : older) {
+        RegWriteBool(OptionsKey, "cbxChangeAudioVolume", true);
+        RegWriteInteger(OptionsKey, "ComboBox1", index);
+        const Options loaded = LoadStoredOptions();
+        EXPECT_FALSE(loaded.tagsOnly()) << index;
+        EXPECT_EQ(meaning > 0 ? loaded.volumePercent() : loaded.loudnessTargetLufs(), meaning)
+            << index;
+    }
+
+    const int tagsOnly = int(VolumeList().size()) - 1;
+    ASSERT_EQ(tagsOnly, 14) << "appended after the older entries";
+    Settings settings;
+    EXPECT_EQ(settings.setIndex(OptionEntries::Volume, tagsOnly), std::nullopt);
+    EXPECT_EQ(StoredOptionNumber("ComboBox1"), tagsOnly);
+    Options reloaded = LoadStoredOptions();
+    EXPECT_TRUE(reloaded.tagsOnly());
+    EXPECT_EQ(reloaded.volumePercent(), std::nullopt);
+    EXPECT_EQ(reloaded.loudnessTargetLufs(), std::nullopt);
+    reloaded.changeVolume = false;
+    EXPECT_FALSE(reloaded.tagsOnly());
+    // Taking back a lossless change is a run of its own, whatever the list says.
+    reloaded.changeVolume = true;
+    reloaded.undoLosslessMp3 = true;
+    EXPECT_FALSE(reloaded.tagsOnly());
+}
+
 // The main window's place goes through Settings like every stored value:
 // under its own names, the size as DWORDs and the widths as one text, read
 // back by the next session; a damaged or implausible value is none kept.

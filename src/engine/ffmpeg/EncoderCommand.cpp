@@ -135,6 +135,14 @@ QString GetOutputExtension(const Options& options) {
     return format ? QString::fromLatin1(format->extension) : QString();
 }
 
+QString OutputExtensionFor(const Options& options, const QString& sourcePath) {
+    // Tags only copies the source's file: its container, and so its extension,
+    // as it is written (a "Song.MP3" replaced in place keeps its name).
+    if (options.tagsOnly())
+        return QFileInfo(sourcePath).suffix();
+    return GetOutputExtension(options);
+}
+
 QString BuildEncoderParams(const Options& options, const QString& inputPath,
                            const QString& outputPath, const LevelPlan& plan) {
     const CommandPieces pieces = MakePieces(options, inputPath, plan);
@@ -169,7 +177,8 @@ QStringList BuildEncoderArguments(const Options& options, const QString& inputPa
 }
 
 AnalysisKind AnalysisNeeded(const Options& options) {
-    if (options.loudnessTargetLufs())
+    // Tags only writes the loudness ebur128 measures, with the meter's peak.
+    if (options.loudnessTargetLufs() || options.tagsOnly())
         return AnalysisKind::Loudness;
     if (options.volumePercent() && options.clipMode() == ClipMode::LowerBoost)
         return AnalysisKind::Peak;
@@ -181,8 +190,10 @@ AnalysisKind AnalysisNeeded(const Options& options) {
 }
 
 QStringList AnalysisArguments(const Options& options, const QString& inputPath) {
-    // A peak or a loudness is measured on the audio the gain will be given.
-    const QString before = options.evenVoices ? VoiceLevellerFilter() : QString();
+    // A peak or a loudness is measured on the audio the gain will be given;
+    // tags only speak of the file as it is.
+    const QString before =
+        options.evenVoices && !options.tagsOnly() ? VoiceLevellerFilter() : QString();
     switch (AnalysisNeeded(options)) {
     case AnalysisKind::Peak:
         return PeakAnalysisArguments(inputPath, before);

@@ -24,6 +24,9 @@ struct Options;
 
 // Extension of the selected format without a dot; empty for no format.
 QString GetOutputExtension(const Options& options);
+// The extension of the output made from `sourcePath`: the format's, or with
+// tags only the source's own.
+QString OutputExtensionFor(const Options& options, const QString& sourcePath);
 
 // The argument string as one text, for showing and logging:
 //   -y -strict experimental -i "<in>" <volume> <codec> <bitrate> <rate> "<out>"
@@ -45,7 +48,7 @@ QStringList BuildEncoderArguments(const Options& options, const QString& inputPa
 // ---- The analysis pass before the encode ----
 
 // Peak for "Lower the boost" with a percentage; Loudness for a loudness
-// entry; None otherwise (also when "Increase volume" is off).
+// entry or tags only; otherwise Probe with a format, else None.
 AnalysisKind AnalysisNeeded(const Options& options);
 
 // The analysis pass's arguments for the encoder program; empty for None.

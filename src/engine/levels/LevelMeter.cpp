@@ -270,8 +270,11 @@ float LevelMeter::blockPeak(const float* interleaved, int count) {
         float* fresh = window + kHistory;
         for (int n = 0; n < count; ++n)
             fresh[n] = interleaved[std::size_t(n) * m_channels + c];
-        peak = std::max(peak, LargestMagnitude(fresh, count));
-        m_samplePeak = std::max(m_samplePeak, peak);
+        // The samples' own peak apart: `peak` already holds the values
+        // between the previous channel's samples.
+        const float samples = LargestMagnitude(fresh, count);
+        m_samplePeak = std::max(m_samplePeak, samples);
+        peak = std::max(peak, samples);
         for (int p = 1; m_betweenSamples && p < m_phases; ++p) {
             const float* taps = m_coefficients.data() + std::size_t(p - 1) * kTaps;
             // Each value in a register of its own: the tap loop is unrolled

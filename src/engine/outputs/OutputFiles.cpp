@@ -206,3 +206,34 @@ PlacedOutput PlaceOutput(const QString& partial, const QString& wanted,
     placed.error = EEXIST;
     return placed;
 }
+
+bool CopyIntoPartial(const QString& sourcePath, const QString& partialPath, QString* why) {
+    QFile source(sourcePath);
+    QFile partial(partialPath);
+    const auto fail = [why](const QFile& file) {
+        if (why)
+            *why = file.errorString();
+        return false;
+    };
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(source);
+    // The claim made the file with its mode; it is written, never made anew.
+    if (!partial.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly))
+        return fail(partial);
+    constexpr qint64 kPiece = 1 << 20;
+    while (!source.atEnd()) {
+        const QByteArray piece = source.read(kPiece);
+        if (source.error() != QFileDevice::NoError)
+            return fail(source);
+        if (piece.isEmpty())
+            break;
+        if (partial.write(piece) != piece.size())
+            return fail(partial);
+    }
+    if (!partial.flush())
+        return fail(partial);
+    partial.close();
+    if (partial.error() != QFileDevice::NoError)
+        return fail(partial);
+    return true;
+}

@@ -50,6 +50,12 @@ struct PartialClaim {
 // reading and writing, which the encoder and the checks after it need.
 PartialClaim ClaimPartialOutput(const QString& outputPath, const QString& sourcePath = QString());
 
+// Fills a claimed partial with the bytes of `sourcePath` as they are, in
+// pieces (a long recording is never held whole). False with the system's
+// words in `why` when a read or a write failed ("No space left on device");
+// the partial then holds a part and is to be deleted.
+bool CopyIntoPartial(const QString& sourcePath, const QString& partialPath, QString* why = nullptr);
+
 // Whether a file name is the name of a partial (of any program).
 bool IsPartialName(const QString& fileName);
 

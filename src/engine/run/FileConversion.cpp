@@ -11,6 +11,7 @@
 #include "engine/outputs/OutputNames.h"
 #include "engine/outputs/OutputPlaces.h"
 #include "engine/outputs/WorkFolder.h"
+#include "engine/tags/LoudnessTags.h"
 #include "platform/Error.h"
 #include "platform/FileOperations.h"
 #include "platform/Folders.h"
@@ -82,7 +83,7 @@ double FileFraction(double jobFraction, bool twoPasses, bool analysing, bool che
 
 QString OutputNameFor(const Options& options, const QString& inputPath) {
     return OutputName(options.nameTemplate, FileNameWithoutExt(inputPath),
-                      GetOutputExtension(options));
+                      OutputExtensionFor(options, inputPath));
 }
 
 FileConversion::FileConversion(const Run& run, int row, int slot, QObject* parent)
@@ -113,6 +114,9 @@ std::optional<RowStatus> FileConversion::prepare() {
     // A pipe or a device would block the copy or the encoder for ever.
     if (!IsRegularFile(m_sourcePath))
         return RowStatus::failed(RowStatus::Failure::CannotConvert);
+    // Nothing is measured for tags that have nowhere to go.
+    if (options.tagsOnly() && !HoldsLoudnessTags(m_sourcePath))
+        return RowStatus::failed(RowStatus::Failure::NoLoudnessTagPlace);
 
     // The source is read from a private copy when the output goes into its
     // own folder. A source that already lies in the private folder is its
@@ -207,6 +211,10 @@ std::optional<RowStatus> FileConversion::prepare() {
 
 void FileConversion::begin() {
     if (takeMeasurement()) {
+        if (m_run.options.tagsOnly()) {
+            writeTagsOnly();
+            return;
+        }
         if (!planLevels())
             return;
         if (m_run.rows.status(m_row) != RowStatus::converting())
@@ -227,11 +235,18 @@ void FileConversion::stop() {
         m_job->stop();
 }
 
+bool FileConversion::twoPasses() const {
+    // Tags only measures and copies: its measuring pass is its only one.
+    return HasMeasuringPass(m_analysisKind) && !m_run.options.tagsOnly();
+}
+
 double FileConversion::fraction() const {
     if (!m_job)
         return 0.0;
-    return FileFraction(m_job->fraction(), HasMeasuringPass(m_analysisKind),
-                        m_step == Step::Analysing, m_step == Step::Checking);
+    if (m_run.options.tagsOnly())
+        return m_job->fraction();
+    return FileFraction(m_job->fraction(), twoPasses(), m_step == Step::Analysing,
+                        m_step == Step::Checking);
 }
 
 void FileConversion::showRowProgress() {
@@ -245,25 +260,27 @@ void FileConversion::startJob(const EncoderRequest& request) {
     EncoderJob* job = m_job.get();
     const bool analysing = m_step == Step::Analysing;
     const bool checking = m_step == Step::Checking;
-    // A probe reads the header only: it gets no share of the bar.
-    const bool twoPasses = HasMeasuringPass(m_analysisKind);
+    // A probe reads the header only: it gets no share of the bar. Tags
+    // only's measuring pass has the whole bar.
+    const bool twoPasses = this->twoPasses();
+    const bool wholeBar = analysing && m_run.options.tagsOnly();
     connect(job, &EncoderJob::durationKnown, this,
-            [this, analysing, twoPasses, checking](int seconds) {
+            [this, analysing, twoPasses, wholeBar, checking](int seconds) {
                 if (checking)
                     return;
                 if (analysing && twoPasses)
                     m_analysisSeconds = seconds;
                 // One file, both passes on one bar; a probe has no share of it.
-                if (analysing == twoPasses)
+                if (analysing == twoPasses || wholeBar)
                     emit barRangeKnown(twoPasses ? 2 * seconds : seconds);
             });
     connect(job, &EncoderJob::progressed, this,
-            [this, analysing, twoPasses, checking](int seconds) {
+            [this, analysing, twoPasses, wholeBar, checking](int seconds) {
                 showRowProgress();
                 if (checking)
                     return;
                 emit progressed();
-                if (!analysing || twoPasses)
+                if (!analysing || twoPasses || wholeBar)
                     emit barMoved(analysing ? seconds : m_analysisSeconds + seconds);
             });
     // Queued: the job is deleted here, which must not happen inside its signal.

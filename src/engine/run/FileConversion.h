@@ -81,6 +81,8 @@ private:
     enum class Step { Analysing, Encoding, Checking };
 
     bool stopAsked() const { return m_run.stopAsked(); }
+    // A measuring first pass before an encode: each has half of the file's bar.
+    bool twoPasses() const;
     void deleteStagingCopy();
     void startJob(const EncoderRequest& request);
     void onJobFinished();
@@ -111,6 +113,10 @@ private:
     // The steps that take back the source's recorded lossless change; the
     // row's status when it records none that can be.
     std::optional<RowStatus> prepareLosslessUndo();
+    // Tags only, once the analysis measured the source: the source's bytes
+    // copied to the partial, its loudness written into the copy's tags, and
+    // the copy placed (FileConversionTags.cpp).
+    void writeTagsOnly();
     void finish(const RowStatus& status);
 
     Run m_run;

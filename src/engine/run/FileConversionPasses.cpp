@@ -81,8 +81,13 @@ void FileConversion::afterAnalysis() {
     // The meter's findings are in no log: the row's details say them.
     if (kind == AnalysisKind::Peak && m_analysis.peakDb)
         m_log += QStringLiteral("\nPeak: %1 dBFS\n").arg(Db(*m_analysis.peakDb));
-    if (kind == AnalysisKind::Loudness && m_analysis.truePeakDb)
+    if (kind == AnalysisKind::Loudness && m_analysis.truePeakDb && !m_run.options.tagsOnly())
         m_log += QStringLiteral("\nTrue peak: %1 dBTP\n").arg(Db(*m_analysis.truePeakDb));
+    if (m_run.options.tagsOnly()) {
+        m_job.reset();
+        writeTagsOnly();
+        return;
+    }
     if (m_lossless) {
         // The box was ticked so that the MP3 is not re-encoded: whatever the
         // clip handling, it is not. "Limit" and "Lower" take the most whole

@@ -7,6 +7,7 @@
 #include "engine/run/BatchRun.h"
 
 #include "engine/ffmpeg/EncoderCommand.h"
+#include "engine/levels/Loudness.h"
 #include "engine/mp3/LameReplayGain.h"
 #include "engine/tags/LoudnessTags.h"
 #include "engine/tags/LosslessUndo.h"
@@ -15,6 +16,8 @@
 #include "platform/FileOperations.h"
 
 #include <QFileInfo>
+
+#include <cmath>
 
 bool FileConversion::levelChanged() const {
     if (m_lossless)
@@ -82,4 +85,72 @@ std::optional<RowStatus> FileConversion::prepareLosslessUndo() {
     m_losslessAskedSteps = *steps;
     m_analysisKind = AnalysisKind::None;
     return std::nullopt;
+}
+
+void FileConversion::writeTagsOnly() {
+    const std::optional<double> lufs = m_analysis.loudnessLufs;
+    if (!lufs) {
+        m_log += QStringLiteral("\nTags only: no integrated loudness was measured; nothing written\n");
+        finish(RowStatus::failed(RowStatus::Failure::CannotConvert));
+        return;
+    }
+    // The bytes as they are: every audio frame, tag, cover and container
+    // detail stays; a remux would rebuild the container and could drop what
+    // the muxer does not know. Only the tags are then rewritten, by TagLib.
+    QString why;
+    if (!CopyIntoPartial(m_inputPath, m_partialPath, &why)) {
+        m_log += QStringLiteral("\nTags only: the copy of %1 failed: %2\n").arg(m_inputPath, why);
+        finish(RowStatus::error(why));
+        return;
+    }
+    // Digital silence or hiss has no gain worth telling a player: +50 dB
+    // would only raise its noise. Its old values go all the same.
+    std::optional<LoudnessValues> values;
+    if (*lufs > kSilenceBelowLufs) {
+        values.emplace();
+        values->track.gainDb = ReplayGainDb(*lufs);
+        // The sample peak, as ReplayGain has always stated it and players
+        // compare it with the gain they apply to the decoded samples.
+        const double peakDb = m_sourceDecode ? m_sourceDecode->samplePeakDb : NAN;
+        if (std::isfinite(peakDb))
+            values->track.peak = std::pow(10.0, peakDb / 20.0);
+    }
+    const TagPass pass = WriteLoudnessTags(m_partialPath, values);
+    if (!pass.removed.isEmpty())
+        m_log += QStringLiteral("\nLoudness tags replaced: %1\n")
+                     .arg(pass.removed.join(QStringLiteral(", ")));
+    const bool mp3 = QFileInfo(m_partialPath).suffix().compare(QLatin1String("mp3"),
+                                                              Qt::CaseInsensitive) == 0;
+    // The LAME header's own ReplayGain field would contradict the tags.
+    if (pass.ok && mp3 && !ClearLameReplayGainInFile(m_partialPath, &why)) {
+        m_log += QStringLiteral("\nLoudness tags: %1\n").arg(why);
+        finish(RowStatus::failed(RowStatus::Failure::CannotConvert));
+        return;
+    }
+    if (!pass.ok) {
+        m_log += QStringLiteral("\nLoudness tags: %1\n").arg(pass.why);
+        finish(RowStatus::failed(RowStatus::Failure::CannotConvert));
+        return;
+    }
+    if (values) {
+        const bool opus = QFileInfo(m_partialPath).suffix().compare(QLatin1String("opus"),
+                                                                   Qt::CaseInsensitive) == 0;
+        m_log += QStringLiteral("\nLoudness tags written: %1 LUFS measured, track gain %2 "
+                                "(ReplayGain 2.0, to %3 LUFS)%4, sample peak %5\n")
+                     .arg(QString::number(*lufs, 'f', 2), ReplayGainText(values->track.gainDb))
+                     .arg(kReplayGainReferenceLufs)
+                     .arg(opus ? QStringLiteral(", R128_TRACK_GAIN %1").arg(R128Gain(values->track.gainDb))
+                               : QString())
+                     .arg(values->track.peak ? ReplayGainPeakText(*values->track.peak)
+                                             : QStringLiteral("unknown"));
+    } else {
+        m_log += QStringLiteral("\nTags only: %1 LUFS is silence; no gain written\n")
+                     .arg(QString::number(*lufs, 'f', 2));
+    }
+    if (const std::optional<RowStatus> refused = placeOutput()) {
+        finish(*refused);
+        return;
+    }
+    finish(values ? RowStatus::completedTagsWritten(values->track.gainDb)
+                  : RowStatus::completedSilent());
 }

@@ -89,6 +89,12 @@ RowStatus RowStatus::completedVoicesToLoudness(double gainDb, int targetLufs) {
     return status;
 }
 
+RowStatus RowStatus::completedTagsWritten(double trackGainDb) {
+    RowStatus status = completed(Completion::TagsWritten);
+    status.m_gainDb = trackGainDb;
+    return status;
+}
+
 RowStatus RowStatus::failed(Failure why) {
     RowStatus status(State::Failed);
     status.m_failure = why;
@@ -156,6 +162,8 @@ QString RowStatus::describe(bool withPhrase) const {
             return Text(Msg::CompletedVoicesEvened);
         case Completion::VoicesToLoudness:
             return Text(Msg::CompletedVoicesToLoudness).arg(Level(m_targetLufs, 0));
+        case Completion::TagsWritten:
+            return Text(Msg::CompletedTagsWritten).arg(SignedLevel(m_gainDb, 1));
         }
         break;
     case State::Failed:
@@ -176,6 +184,8 @@ QString RowStatus::describe(bool withPhrase) const {
             return ErrorText(m_phrase, withPhrase);
         case Failure::NeedsTooMuchGain:
             return Text(Msg::NeedsTooMuchGain);
+        case Failure::NoLoudnessTagPlace:
+            return Text(Msg::NoLoudnessTagPlace);
         }
         break;
     }

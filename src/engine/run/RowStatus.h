@@ -36,6 +36,7 @@ public:
         LosslessUndone, // an earlier lossless MP3 change was taken back
         VoicesEvened,   // the voice leveller ran, then the chosen boost
         VoicesToLoudness, // the voice leveller ran, then gainDb() to targetLufs()
+        TagsWritten,    // the audio copied as it is, gainDb() written as its track gain
     };
     // Why a file failed.
     enum class Failure {
@@ -47,6 +48,7 @@ public:
         CannotWriteOutputFolder, // the folder refused the output (rights, read-only)
         Error, // the encoder's or the system's own phrase, kept in errorPhrase()
         NeedsTooMuchGain, // a loudness target more than +30 dB away: not converted
+        NoLoudnessTagPlace, // tags only, on a format with no tag for the values
     };
 
     RowStatus() = default; // Ready
@@ -70,6 +72,7 @@ public:
     static RowStatus completedLosslessUndone() { return completed(Completion::LosslessUndone); }
     static RowStatus completedVoicesEvened() { return completed(Completion::VoicesEvened); }
     static RowStatus completedVoicesToLoudness(double gainDb, int targetLufs);
+    static RowStatus completedTagsWritten(double trackGainDb);
     // Failure::Error takes its phrase through error().
     static RowStatus failed(Failure why);
     // A failure in the words of the encoder's log or of the system.
@@ -114,7 +117,7 @@ private:
     int m_boostPercent = 0;  // Boosted
     double m_losslessDb = 0; // Lossless, LosslessPart
     double m_askedDb = 0;    // LosslessPart
-    double m_gainDb = 0;      // ToLoudness, Raised, PeaksLowered, MissedTarget
+    double m_gainDb = 0;      // ToLoudness, Raised, PeaksLowered, MissedTarget, TagsWritten
     int m_targetLufs = 0;     // ToLoudness, MissedTarget
     double m_reachedLufs = 0; // MissedTarget
     QString m_phrase;

@@ -6,8 +6,12 @@
 // of its old level: ReplayGain gains and peaks, R128 gains, ID3v2 relative
 // volume frames and Sound Check values.
 
+#include "engine/tags/ReplayGainTags.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // What a pass over a file's tags did.
 struct TagPass {
@@ -26,3 +30,17 @@ bool IsLoudnessKey(const QString& key);
 // attributes in WMA), chosen by the file's extension; other formats hold no
 // tags of ours. The file is written only when something was taken out.
 TagPass ClearLoudnessTags(const QString& path);
+
+// Whether the file's format, by its extension, has a place for loudness
+// values that players read (ReplayGainTags.h): MP3, WAV, FLAC, OGG/OGA,
+// Opus, M4A/MP4/M4B and WMA.
+bool HoldsLoudnessTags(const QString& path);
+
+// Writes `values` into the file at `path` in its format's place, in place
+// of the gains and peaks its tags held (ReplayGain, R128, RVA2, Sound Check
+// and, in an MP3, APEv2 gains); its other tags, covers and an MP3's undo
+// record of a lossless change, still true of its frames, stay. Without
+// values (a silent file has no gain to tell) the old ones only go. Not ok,
+// with the reason, for a format with no such place or a file TagLib cannot
+// read or write.
+TagPass WriteLoudnessTags(const QString& path, const std::optional<LoudnessValues>& values);

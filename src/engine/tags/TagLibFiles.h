@@ -34,6 +34,10 @@ TagLib::ID3v2::Version Id3v2VersionOf(const TagLib::ID3v2::Tag* tag);
 bool SaveMpeg(TagLib::MPEG::File& file);
 
 // Takes the loudness values out of an ID3v2 or APEv2 tag; the keys taken
-// out are added to `removed`.
-void ClearId3v2(TagLib::ID3v2::Tag* tag, QStringList& removed);
-void ClearApe(TagLib::APE::Tag* tag, QStringList& removed);
+// out are added to `removed`. `stale` names the keys to take (IsLoudnessKey:
+// every one); ID3v2's relative volume frames go in any case.
+bool IsLoudnessKey(const QString& key);
+void ClearId3v2(TagLib::ID3v2::Tag* tag, QStringList& removed,
+                bool (*stale)(const QString&) = IsLoudnessKey);
+void ClearApe(TagLib::APE::Tag* tag, QStringList& removed,
+              bool (*stale)(const QString&) = IsLoudnessKey);
