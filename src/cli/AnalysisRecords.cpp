@@ -58,7 +58,8 @@ QByteArray AnalysisRecord(const QString& path, const std::optional<SourceMeasure
         object.insert(QStringLiteral("status"), QLatin1String(status));
         object.insert(QStringLiteral("path"), path);
         const FileAnalysis* a = measured ? &measured->analysis : nullptr;
-        object.insert(QStringLiteral("loudness_lufs"), JsonLevel(a ? a->loudnessLufs : std::nullopt));
+        object.insert(QStringLiteral("loudness_lufs"),
+                      JsonLevel(a && !measured->silent() ? a->loudnessLufs : std::nullopt));
         object.insert(QStringLiteral("range_lu"), JsonLevel(a ? std::optional<double>(a->loudnessRangeLu)
                                                               : std::nullopt));
         object.insert(QStringLiteral("true_peak_dbtp"), JsonLevel(a ? a->truePeakDb : std::nullopt));
@@ -78,7 +79,7 @@ QByteArray AnalysisRecord(const QString& path, const std::optional<SourceMeasure
     QStringList fields{QLatin1String(status), path};
     if (measured) {
         const FileAnalysis& a = measured->analysis;
-        fields << Level(a.loudnessLufs.value_or(-INFINITY)) << Level(a.loudnessRangeLu)
+        fields << Level(measured->silent() ? -INFINITY : *a.loudnessLufs) << Level(a.loudnessRangeLu)
                << Level(a.truePeakDb.value_or(-INFINITY)) << Level(measured->samplePeakDb)
                << QString::number(measured->channels)
                << QString::number(measured->seconds(), 'f', 3);

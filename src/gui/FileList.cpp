@@ -275,7 +275,7 @@ QVariant FileListModel::levelData(const FileRow& row, int column) const {
                                                                       : Text(Msg::Measuring);
     switch (column) {
     case ColLoudness:
-        if (!known->analysis.loudnessLufs)
+        if (known->silent())
             return Text(Msg::SilentLevel);
         return Text(Msg::LoudnessValue).arg(Level(*known->analysis.loudnessLufs, 1));
     case ColPeak:

@@ -468,6 +468,11 @@ TEST_P(LanguageFileTest, IsATranslationUnlessEnglish) {
     for (const TextKey& k : kTextKeys) {
         if (QByteArray(k.key).startsWith("sSize") && QByteArray(k.key) != "sSizeBytes")
             continue;
+        // A figure and its unit alone: "%1 LUFS", "%1 dBTP", "%1 dB", "%1 (mono)".
+        static const QRegularExpression unitOnly(
+            QStringLiteral("^%1 (LUFS|dBTP|dB|\\(mono\\))$"));
+        if (unitOnly.match(QString::fromUtf8(k.english)).hasMatch())
+            continue;
         if (platform::ReadProfileString(path_, QStringLiteral("Language"),
                                         QString::fromLatin1(k.key),
                                         QString()) == QString::fromUtf8(k.english))

@@ -393,6 +393,8 @@ TEST_F(BatchModeTest, JsonRecordsForScripts) {
     EXPECT_EQ(failed["status"].toString(), "failed");
     EXPECT_TRUE(failed["output"].isNull());
     EXPECT_FALSE(failed["reason"].toString().isEmpty());
+}
+
 // Tags only from the command line: the file tagged in place, its audio
 // packets as they were, and the record naming the gain FFmpeg's own meter
 // gives (-18 LUFS minus the integrated loudness), in the language asked for.

@@ -150,6 +150,10 @@ TEST(LevelMeter, SamplePeakAndMeanLevelAsAstatsAndVolumedetect) {
         {{"-i", LOUDMILL_SPEECH_FILE}, NAN},
         // Mean squares 0.98 and 0.02: -3.01 dB over both channels.
         {Lavfi("aevalsrc=1.4*sin(2*PI*441*t)|0.2*sin(2*PI*3000*t):s=44100:d=1"), -3.01},
+        // The first channel peaks between its samples (0.5 against 0.35 on
+        // them), above the second's samples (0.4): the sample peak is 0.4
+        // however the meter is asked to read.
+        {Lavfi("aevalsrc=0.5*sin(2*PI*11025*t+PI/4)|0.4*sin(2*PI*441*t):s=44100:d=1"), NAN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source.join(' ').toStdString());
@@ -168,6 +172,11 @@ TEST(LevelMeter, SamplePeakAndMeanLevelAsAstatsAndVolumedetect) {
             Meter(PipedWav(c.source), 65536, Metering::SamplePeak);
         ASSERT_TRUE(reading.has_value());
         EXPECT_NEAR(reading->samplePeakDb, *astatsPeak, 0.01);
+        for (Metering between : {Metering::TruePeak, Metering::Loudness}) {
+            const std::optional<LevelReading> oversampled = Meter(PipedWav(c.source), 65536, between);
+            ASSERT_TRUE(oversampled.has_value());
+            EXPECT_NEAR(oversampled->samplePeakDb, *astatsPeak, 0.01) << int(between);
+        }
         if (std::isnan(c.meanLevelDb))
             EXPECT_NEAR(reading->meanLevelDb, *mean, 0.06); // volumedetect prints tenths
         else

@@ -88,7 +88,6 @@ TEST_F(Measuring, EachKindOfFileReadsWhatItIs) {
         EXPECT_NEAR(m->seconds(), c.seconds, 0.01);
         EXPECT_EQ(m->analysis.shortSound, c.shortSound);
         if (std::isnan(c.lufs)) {
-            EXPECT_FALSE(m->analysis.loudnessLufs.has_value());
             EXPECT_TRUE(m->silent());
             continue;
         }

@@ -23,20 +23,47 @@ SourceMeasurement MeasuredWhenListed(const QString& path) {
     return whole.value_or(SourceMeasurement{});
 }
 
-using ListedMeasurements = BatchTest<>;
+class ListedMeasurements : public BatchTest<> {
+protected:
+    // Predicts, then converts `source` as a window would a listed file, with
+    // its measurement; fails the test if the run analysed it anyway.
+    PredictedChange Convert(const QString& source, const char* format, int volumeIndex,
+                            const SourceMeasurement& measured, int n) {
+        const QString folder = MakeTestFolder(QString("listed-out-%1").arg(n));
+        options.outputFolder = folder + "/";
+        options.formatIndex = FormatIndex(format);
+        options.changeBitrate = false;
+        options.changeSampleRate = false;
+        options.changeVolume = true;
+        options.volumeIndex = volumeIndex;
+        options.clipModeIndex = int(ClipMode::LimitPeaks);
+        const PredictedChange predicted = PredictChange(options, measured, false);
+        rows = VectorRows();
+        rows.add(source);
+        rows.measurements[0] = measured;
+        bool analysed = false;
+        rows.onStatus = [&](int, const RowStatus& status) {
+            analysed = analysed || status == RowStatus::analysing();
+        };
+        run();
+        EXPECT_FALSE(analysed) << "the list's measurement stands for the first pass";
+        return predicted;
+    }
+};
 
-// Speech (a real recording, mono), a dense loud master and a quiet tone, in
-// five formats, boosted to 250 % through the limiter and taken to -16 LUFS:
-// the prediction lands within half a decibel of what the output measures.
+// Speech (a real recording, mono), music-like noise with its dynamics and a
+// quiet tone, in five formats, boosted to 250 % through the limiter and taken
+// to -16 LUFS: a target's prediction lands within half a decibel of what the
+// output measures, a limited boost's within 0.6 dB (the model's share of the
+// limiter; the table on real recordings is in docs/listed-measurements.md).
 // The run never analyses a file the list measured.
 TEST_F(ListedMeasurements, PredictionIsWhatTheOutputMeasures) {
     const QString speech = copyIn(LOUDMILL_SPEECH_FILE, "speech.wav");
-    const QString master = in + "/master.wav";
+    const QString music = in + "/music.wav";
     Make({"-f", "lavfi", "-i",
-          "anoisesrc=c=pink:a=0.5:d=10:r=44100,aformat=channel_layouts=stereo,"
-          "acompressor=threshold=0.05:ratio=10:attack=2:release=40:makeup=8,"
-          "alimiter=limit=0.98:level=false",
-          "-c:a", "pcm_s16le", master});
+          "anoisesrc=c=pink:a=0.25:d=10:r=44100:seed=3,aformat=channel_layouts=stereo,"
+          "volume='0.6+0.4*sin(2*PI*0.4*t)':eval=frame",
+          "-c:a", "pcm_s16le", music});
     const QString tone = in + "/tone.wav";
     Make({"-f", "lavfi", "-i", "aevalsrc=0.05*sin(2*PI*440*t)|0.05*sin(2*PI*440*t):s=44100:d=6",
           "-c:a", "pcm_s16le", tone});
@@ -44,9 +71,10 @@ TEST_F(ListedMeasurements, PredictionIsWhatTheOutputMeasures) {
     const struct {
         const char* name;
         int volumeIndex;
-    } modes[] = {{"250 %", VolumeIndex(250)}, {"-16 LUFS", LoudnessIndex(-16)}};
+        double within;
+    } modes[] = {{"250 %", VolumeIndex(250), 0.6}, {"-16 LUFS", LoudnessIndex(-16), 0.5}};
     int n = 0;
-    for (const QString& source : {speech, master, tone}) {
+    for (const QString& source : {speech, music, tone}) {
         const SourceMeasurement measured = MeasuredWhenListed(source);
         const Measured before = Measure(source);
         for (const char* format : {"mp3", "ogg", "opus", "m4a", "wav"}) {
@@ -54,34 +82,40 @@ TEST_F(ListedMeasurements, PredictionIsWhatTheOutputMeasures) {
                 SCOPED_TRACE(QString("%1 to %2 at %3")
                                  .arg(QFileInfo(source).fileName(), format, mode.name)
                                  .toStdString());
-                const QString folder = MakeTestFolder(QString("listed-out-%1").arg(++n));
-                options.outputFolder = folder + "/";
-                options.formatIndex = FormatIndex(format);
-                options.changeBitrate = false;
-                options.changeSampleRate = false;
-                options.changeVolume = true;
-                options.volumeIndex = mode.volumeIndex;
-                options.clipModeIndex = int(ClipMode::LimitPeaks);
-                const PredictedChange predicted = PredictChange(options, measured, false);
-
-                rows = VectorRows();
-                rows.add(source);
-                rows.measurements[0] = measured;
-                bool analysed = false;
-                rows.onStatus = [&](int, const RowStatus& status) {
-                    analysed = analysed || status == RowStatus::analysing();
-                };
-                run();
+                const PredictedChange predicted = Convert(source, format, mode.volumeIndex,
+                                                          measured, ++n);
                 const VectorRows::Row& row = rows.rows[0];
                 ASSERT_TRUE(row.status.isCompleted()) << row.status.text().toStdString();
-                EXPECT_FALSE(analysed) << "the list's measurement stands for the first pass";
                 EXPECT_TRUE(row.log.contains("Measured when listed")) << row.log.toStdString();
                 const Measured after = Measure(row.outputPath);
                 EXPECT_EQ(after.fullScale, 0);
-                EXPECT_NEAR(predicted.changeDb, after.lufs - before.lufs, 0.5)
+                EXPECT_NEAR(predicted.changeDb, after.lufs - before.lufs, mode.within)
                     << row.status.text().toStdString();
             }
         }
+    }
+}
+
+// A dense master at full scale: how much of a boost a lossy format takes back
+// (its encoder's overshoot) is known only once encoded, so the list does not
+// promise the boost: it says the limiter takes a share, and never more than
+// the gain asked.
+TEST_F(ListedMeasurements, ADenseMasterIsNotPromisedItsBoost) {
+    const QString master = in + "/master.wav";
+    Make({"-f", "lavfi", "-i",
+          "anoisesrc=c=pink:a=0.5:d=10:r=44100:seed=3,aformat=channel_layouts=stereo,"
+          "acompressor=threshold=0.05:ratio=10:attack=2:release=40:makeup=8,"
+          "alimiter=limit=0.98:level=false",
+          "-c:a", "pcm_s16le", master});
+    const SourceMeasurement measured = MeasuredWhenListed(master);
+    int n = 100;
+    for (const char* format : {"mp3", "ogg", "m4a"}) {
+        SCOPED_TRACE(format);
+        const PredictedChange predicted = Convert(master, format, VolumeIndex(250), measured, ++n);
+        EXPECT_EQ(predicted.kind, PredictedChange::Kind::PeaksLimited);
+        EXPECT_LT(predicted.changeDb, predicted.askedDb - 3.0);
+        ASSERT_TRUE(rows.rows[0].status.isCompleted());
+        EXPECT_EQ(Measure(rows.rows[0].outputPath).fullScale, 0);
     }
 }
 

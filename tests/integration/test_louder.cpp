@@ -129,8 +129,9 @@ TEST_F(Louder, EveryFormatComesOutLoudWithoutFullScaleSamples) {
 TEST_F(Louder, LoudnessTargetsAreReached) {
     const QString quiet = WithLoudness(s_speech, -38.0, s_src + "/quiet-speech.wav");
     const QString loud = WithLoudness(s_music, -9.0, s_src + "/loud-music.wav");
-    // Clicks at -0.5 dBFS every second over speech at -30 LUFS.
-    const QString talk = WithLoudness(s_speech, -30.0, s_src + "/talk.wav");
+    // Clicks at -0.5 dBFS every second over speech at -30 LUFS in its one
+    // channel (-27 as heard on two speakers).
+    const QString talk = WithLoudness(s_speech, -27.0, s_src + "/talk.wav");
     Make({"-i", talk, "-f", "lavfi", "-i",
           "aevalsrc=if(lt(mod(t\\,1)\\,0.002)\\,0.94*sin(2*PI*3000*t)\\,0):s=16000:d=5",
           "-filter_complex", "[0][1]amix=inputs=2:normalize=0:duration=first", "-c:a",

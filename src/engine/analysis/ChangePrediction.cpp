@@ -68,13 +68,14 @@ PredictedChange PredictChange(const Options& options, const SourceMeasurement& m
         change.askedDb = Db(plan.factor());
         change.changeDb = change.askedDb - encoderLoss;
         change.kind = PredictedChange::Kind::Gain;
-        if (!lufs)
-            change.kind = plan.factor() > 1.0 ? PredictedChange::Kind::Gain
-                                              : PredictedChange::Kind::Unchanged;
+        if (measurement.silent())
+            change.kind = PredictedChange::Kind::Silent;
         else if (plan.limited())
             if (const std::optional<double> after =
                     PredictedLoudness(blocks, change.askedDb, plan.ceilingDb()))
                 change.changeDb = *after - *lufs - encoderLoss;
+        if (measurement.silent())
+            return change;
         if (plan.limited() && change.changeDb < change.askedDb - encoderLoss - kLimitedShowsDb)
             change.kind = PredictedChange::Kind::PeaksLimited;
         if (plan.factor() <= 1.0 && !plan.limited())

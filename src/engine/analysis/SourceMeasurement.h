@@ -41,7 +41,9 @@ struct SourceMeasurement {
     qint64 frames = 0; // decoded samples per channel
 
     double seconds() const { return rateHz > 0 ? double(frames) / rateHz : 0.0; }
-    bool silent() const { return !analysis.loudnessLufs; }
+    bool silent() const {
+        return !analysis.loudnessLufs || *analysis.loudnessLufs <= kSilenceBelowLufs;
+    }
 };
 
 // The encoder's arguments for measuring a file: one decode, nothing written.

@@ -20,6 +20,10 @@ void TakeLoudness(FileAnalysis& analysis, const LevelReading& reading) {
         // Its momentary values count the silence around it: no prediction.
         analysis.loudnessBlocks.clear();
     }
+    // Audio that passed no gate is silence: it reads as the absolute gate,
+    // which a plan leaves as it is (unknown would mean not measured).
+    if (!analysis.loudnessLufs)
+        analysis.loudnessLufs = kSilenceBelowLufs;
 }
 
 std::optional<double> HeardLoudness(const LevelReading& reading) {

@@ -28,8 +28,8 @@ struct SourceFacts {
 struct FileAnalysis {
     // Sample peak in dBFS; nothing for a silent file or an unreadable log.
     std::optional<double> peakDb;
-    // The integrated loudness (LUFS, a mono file as heard on two speakers)
-    // and the true peak (dBTP).
+    // The integrated loudness (LUFS, a mono file as heard on two speakers;
+    // silence reads -70, the absolute gate) and the true peak (dBTP).
     std::optional<double> loudnessLufs;
     std::optional<double> truePeakDb;
     // The file is too short for a gated 400 ms block but not silent:

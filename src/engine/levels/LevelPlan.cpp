@@ -37,6 +37,8 @@ constexpr double kBoostTruePeakDb = -0.5;
 // gain spread under 2 dB; a limiter squeezing whole words (a quiet mono memo
 // in AAC, 8 dB of spread) reckons well past 9 (docs/level-truth.md).
 constexpr double kMostLimitingDb = 9.0;
+// How much louder one channel heard on two speakers is than on one.
+constexpr double kDualMonoDb = 3.0103;
 
 // The peak the lossless MP3 edit leaves at most, measured on the decode.
 constexpr double kLosslessCeilingDb = -1.0;
@@ -181,9 +183,11 @@ void LevelPlan::decideLoudness(int targetLufs) {
     if (m_limited && !blocks.empty()) {
         const double wanted = GainForLimitedLoudness(
             blocks, targetLufs + encoderLoss - m_correction.predictionOffsetLu, gain, m_ceilingDb);
-        m_gainDb = GainWithinLimiting(blocks, wanted, m_ceilingDb, kMostLimitingDb);
+        // A mono file's blocks count its one channel twice, as heard.
+        const double dualMono = m_measured.source.channels == 1 ? kDualMonoDb : 0.0;
+        m_gainDb = GainWithinLimiting(blocks, wanted, m_ceilingDb, kMostLimitingDb, dualMono);
         m_limitingCapped = m_gainDb < wanted - 0.05;
-        m_mostLimitingDb = MostLimitingDb(blocks, m_gainDb, m_ceilingDb);
+        m_mostLimitingDb = MostLimitingDb(blocks, m_gainDb, m_ceilingDb, dualMono);
     } else {
         m_gainDb = gain + m_correction.gainCorrectionDb;
     }

@@ -63,7 +63,8 @@ std::vector<double> BlockPowers(const std::vector<LoudnessBlock>& blocks) {
 // mostLoss, also the most the limiter takes off any 400 ms block that is
 // above the absolute gate after the gain.
 double Predict(const std::vector<LoudnessBlock>& blocks, const std::vector<double>& powers,
-               double gainDb, double ceilingDb, double* mostLoss = nullptr) {
+               double gainDb, double ceilingDb, double* mostLoss = nullptr,
+               double dualMonoDb = 0) {
     const double gainPower = std::pow(10.0, gainDb / 10.0);
     std::vector<double> levels(blocks.size());
     std::vector<double> blockPowers(blocks.size());
@@ -89,7 +90,8 @@ double Predict(const std::vector<LoudnessBlock>& blocks, const std::vector<doubl
         const double loss = windowLoss > 0 ? windowLoss / frames : 0;
         levels[i] = blocks[i].momentaryLufs + gainDb - loss;
         if (mostLoss) {
-            const bool click = blocks[i].truePeakDb - blocks[i].momentaryLufs > kClickCrestDb;
+            const bool click =
+                blocks[i].truePeakDb - (blocks[i].momentaryLufs - dualMonoDb) > kClickCrestDb;
             squeezePrevious =
                 std::max(click ? 0.0 : kExcessShare * excess, kReleaseCarry * squeezePrevious);
             squeezes[i] = squeezePrevious;
@@ -171,16 +173,17 @@ std::optional<double> PredictedLoudness(const std::vector<LoudnessBlock>& blocks
     return lufs > kAbsoluteGateLufs ? std::optional<double>(lufs) : std::nullopt;
 }
 
-double MostLimitingDb(const std::vector<LoudnessBlock>& blocks, double gainDb, double ceilingDb) {
+double MostLimitingDb(const std::vector<LoudnessBlock>& blocks, double gainDb, double ceilingDb,
+                      double dualMonoDb) {
     double most = 0;
     if (!blocks.empty())
-        Predict(blocks, BlockPowers(blocks), gainDb, ceilingDb, &most);
+        Predict(blocks, BlockPowers(blocks), gainDb, ceilingDb, &most, dualMonoDb);
     return most;
 }
 
 double GainWithinLimiting(const std::vector<LoudnessBlock>& blocks, double gainDb,
-                          double ceilingDb, double mostLimitingDb) {
-    if (MostLimitingDb(blocks, gainDb, ceilingDb) <= mostLimitingDb)
+                          double ceilingDb, double mostLimitingDb, double dualMonoDb) {
+    if (MostLimitingDb(blocks, gainDb, ceilingDb, dualMonoDb) <= mostLimitingDb)
         return gainDb;
     // The limiter's work only grows with the gain. Below the ceiling's own
     // gain (the loudest peak on the ceiling) it has nothing to do.
@@ -190,7 +193,7 @@ double GainWithinLimiting(const std::vector<LoudnessBlock>& blocks, double gainD
     for (int i = 0; i < 30 && high - low > 0.005; ++i) {
         const double middle = (low + high) / 2;
         double most = 0;
-        Predict(blocks, powers, middle, ceilingDb, &most);
+        Predict(blocks, powers, middle, ceilingDb, &most, dualMonoDb);
         if (most <= mostLimitingDb)
             low = middle;
         else

@@ -39,11 +39,15 @@ std::optional<double> PredictedLoudness(const std::vector<LoudnessBlock>& blocks
                                         double ceilingDb);
 
 // How hard a gain leans on the limiter, by the same model: the most it takes
-// off any 400 ms block that counts for the loudness, in dB.
-double MostLimitingDb(const std::vector<LoudnessBlock>& blocks, double gainDb, double ceilingDb);
+// off any 400 ms block that counts for the loudness, in dB. A frame whose
+// peak stands far over its channel's loudness is a click the limiter is for;
+// a mono file's loudness counts its one channel twice (dual mono), so
+// `dualMonoDb` (3.01 for mono) brings it back to the channel's own.
+double MostLimitingDb(const std::vector<LoudnessBlock>& blocks, double gainDb, double ceilingDb,
+                      double dualMonoDb = 0);
 
 // gainDb, or the largest gain under it at which the limiter takes at most
 // mostLimitingDb off any block: past that a limiter no longer only catches
 // peaks, it squeezes whole words and bars.
 double GainWithinLimiting(const std::vector<LoudnessBlock>& blocks, double gainDb,
-                          double ceilingDb, double mostLimitingDb);
+                          double ceilingDb, double mostLimitingDb, double dualMonoDb = 0);

@@ -56,7 +56,10 @@ void LoudnessMeter::add(const float* interleaved, qsizetype frames) {
 
 void LoudnessMeter::closeBlock() {
     double momentary = -std::numeric_limits<double>::infinity();
-    if (m_state->meter)
+    // Before 400 ms have passed there is no momentary loudness to speak of
+    // (libebur128 would average what it has): a click in the first 100 ms
+    // would read as the sound around it.
+    if (m_state->meter && m_frames * 1000 >= qint64(kWindowMs) * m_rateHz)
         ebur128_loudness_momentary(m_state->meter, &momentary);
     m_momentary.push_back(std::isfinite(momentary) ? float(momentary)
                                                    : -std::numeric_limits<float>::infinity());
