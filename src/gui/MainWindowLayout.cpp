@@ -47,10 +47,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) 
 // The size the window opens at when none has been kept, and the list's
 // column widths (the last column takes what is left).
 constexpr QSize kDesignSize(731, 449);
-constexpr int kDesignColumnWidths[] = {150, 250, 80};
+constexpr int kDesignColumnWidths[] = {140, 250, 75};
 // The level columns, which the design does not have: as wide as their
 // figures in the desktop's font ("−23.4 LUFS", "+12.3 dB to −16 LUFS").
-constexpr int kDesignLevelWidths[] = {85, 75, 130};
+constexpr int kDesignLevelWidths[] = {85, 85, 125};
 // Hidden until the user shows it from the header's menu: with the level
 // columns the list has no room for the folder at the designed size, and
 // each name's tooltip holds its whole path.

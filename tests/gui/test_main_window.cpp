@@ -201,7 +201,7 @@ private slots:
             {quint32(platform::ValueType::String), platform::TextToData("1,x,3")});
         TestMainWindow form;
         QCOMPARE(form.size(), QSize(731, 449));
-        QCOMPARE(form.fileTable->columnWidth(FileListModel::ColFile), 150);
+        QCOMPARE(form.fileTable->columnWidth(FileListModel::ColFile), 140);
         platform::UserStore().setValue(
             OptionsKey, "MainWindowWidth",
             {quint32(platform::ValueType::Dword), platform::DwordToData(731)});

@@ -6,6 +6,7 @@
 #include "TestEnvironment.h"
 #include "engine/ffmpeg/EncoderPaths.h"
 #include "settings/OptionTable.h"
+#include "settings/Options.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -98,4 +99,18 @@ inline int LoudnessIndex(int lufs) {
         if (VolumeList()[i].percent == 0 && VolumeList()[i].lufs == lufs)
             return int(i);
     return -1;
+}
+
+// One case's options: its output folder, format and level choice, at the
+// format's own bitrate and rate.
+inline void ChooseLevels(Options& options, const QString& folder, const char* format,
+                         int volumeIndex, ClipMode clip, bool lossless) {
+    options.outputFolder = folder + "/";
+    options.formatIndex = FormatIndex(format);
+    options.changeBitrate = false;
+    options.changeSampleRate = false;
+    options.changeVolume = true;
+    options.volumeIndex = volumeIndex;
+    options.clipModeIndex = int(clip);
+    options.losslessMp3Boost = lossless;
 }

@@ -29,14 +29,8 @@ protected:
     // its measurement; fails the test if the run analysed it anyway.
     PredictedChange Convert(const QString& source, const char* format, int volumeIndex,
                             const SourceMeasurement& measured, int n) {
-        const QString folder = MakeTestFolder(QString("listed-out-%1").arg(n));
-        options.outputFolder = folder + "/";
-        options.formatIndex = FormatIndex(format);
-        options.changeBitrate = false;
-        options.changeSampleRate = false;
-        options.changeVolume = true;
-        options.volumeIndex = volumeIndex;
-        options.clipModeIndex = int(ClipMode::LimitPeaks);
+        ChooseLevels(options, MakeTestFolder(QString("listed-out-%1").arg(n)), format, volumeIndex,
+                     ClipMode::LimitPeaks, false);
         const PredictedChange predicted = PredictChange(options, measured, false);
         rows = VectorRows();
         rows.add(source);

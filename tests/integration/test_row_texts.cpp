@@ -31,20 +31,6 @@ QString Sine(const QString& path, double levelDb, const QStringList& codec) {
     return path;
 }
 
-// One case's options: its output folder, format and level choice, at the
-// format's own bitrate and rate.
-void Choose(Options& options, const QString& folder, const char* format, int volumeIndex,
-            ClipMode clip, bool lossless) {
-    options.outputFolder = folder + "/";
-    options.formatIndex = FormatIndex(format);
-    options.changeBitrate = false;
-    options.changeSampleRate = false;
-    options.changeVolume = true;
-    options.volumeIndex = volumeIndex;
-    options.clipModeIndex = int(clip);
-    options.losslessMp3Boost = lossless;
-}
-
 using RowTexts = BatchTest<>;
 
 TEST_F(RowTexts, EachOutcomeReadsInItsOwnWords) {
@@ -90,7 +76,7 @@ TEST_F(RowTexts, EachOutcomeReadsInItsOwnWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = MakeTestFolder(QString("row-text-out-%1").arg(++n));
-        Choose(options, folder, c.format, c.volumeIndex, c.clip, c.lossless);
+        ChooseLevels(options, folder, c.format, c.volumeIndex, c.clip, c.lossless);
         options.ifOutputExistsIndex = int(c.twist == Twist::OutputThere ? ExistingOutput::Skip
                                                                         : ExistingOutput::AddNumber);
         rows = VectorRows();
@@ -157,7 +143,7 @@ TEST_F(RowTexts, FiguresAreWhatTheDecodedOutputMeasures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString folder = MakeTestFolder(QString("row-figure-out-%1").arg(++n));
-        Choose(options, folder, c.format, c.volumeIndex, c.clip, false);
+        ChooseLevels(options, folder, c.format, c.volumeIndex, c.clip, false);
         rows = VectorRows();
         rows.add(c.source);
         run();
