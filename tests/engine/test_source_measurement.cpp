@@ -174,6 +174,24 @@ TEST(MeasurementCacheEntries, OnlyTheRightWholeEntryReadsBack) {
     for (qsizetype cut = 0; cut < bytes.size(); ++cut)
         EXPECT_FALSE(MeasurementCache::decode(bytes.left(cut), path, m.stamp)) << "cut at " << cut;
     EXPECT_FALSE(MeasurementCache::decode(bytes + "x", path, m.stamp)) << "trailing bytes";
+    // Found by fuzzing: an absent true peak that still carries a number read
+    // as a measurement that would not store back the same; damage reads as
+    // not stored. So does a flag that is neither 0 nor 1.
+    {
+        SourceMeasurement noPeak = m;
+        noPeak.analysis.truePeakDb.reset();
+        QByteArray stray = MeasurementCache::encode(path, noPeak);
+        // The magic, the path with its length, the stamp, the loudness: then
+        // the true peak's flag and number.
+        const qsizetype at = 4 + 4 + QFile::encodeName(path).size() + 16 + 9;
+        ASSERT_EQ(stray.mid(at, 9), QByteArray(9, '\0'));
+        ASSERT_TRUE(MeasurementCache::decode(stray, path, m.stamp).has_value());
+        stray[at + 1] = char(0x40); // 2.0 where nothing was measured
+        EXPECT_FALSE(MeasurementCache::decode(stray, path, m.stamp)) << "an absent value with a number";
+        stray[at + 1] = 0;
+        stray[at] = 2;
+        EXPECT_FALSE(MeasurementCache::decode(stray, path, m.stamp)) << "a flag of 2";
+    }
     QByteArray huge = bytes;
     // The block count, just before the blocks: far more than the bytes hold.
     const qsizetype countAt = bytes.size() - 3 * 4 - 4;

@@ -31,11 +31,27 @@ void Put(QDataStream& out, const std::optional<double>& value) {
     out << bool(value) << value.value_or(0.0);
 }
 
-void Take(QDataStream& in, std::optional<double>& value) {
+// Only what encode() writes is read back: a flag is 0 or 1, an absent value
+// is 0, a present one a number. Anything else is damage, and the whole entry
+// reads as not stored rather than as figures nobody measured.
+bool TakeFlag(QDataStream& in, bool& flag) {
+    qint8 byte = 0;
+    in >> byte;
+    flag = byte == 1;
+    return byte == 0 || byte == 1;
+}
+
+bool Take(QDataStream& in, std::optional<double>& value) {
     bool present = false;
     double number = 0;
-    in >> present >> number;
-    value = present && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    const bool flagged = TakeFlag(in, present);
+    in >> number;
+    value = present ? std::optional<double>(number) : std::nullopt;
+    return flagged && (present ? std::isfinite(number) : number == 0.0);
+}
+
+bool CanonicalLevel(qint16 value) {
+    return value == kNoLevel || (value >= -32700 && value <= 32700);
 }
 
 } // namespace
@@ -105,15 +121,18 @@ std::optional<SourceMeasurement> MeasurementCache::decode(const QByteArray& byte
         m.stamp != stamp)
         return std::nullopt;
     FileAnalysis& a = m.analysis;
-    Take(in, a.loudnessLufs);
-    Take(in, a.truePeakDb);
+    bool canonical = Take(in, a.loudnessLufs);
+    canonical = Take(in, a.truePeakDb) && canonical;
     qint32 rate = 0, channels = 0, bitrate = 0, bits = 0, measuredRate = 0, measuredChannels = 0;
-    in >> a.shortSound >> a.loudnessRangeLu;
-    in >> rate >> channels >> bitrate >> bits >> a.source.lossless;
+    canonical = TakeFlag(in, a.shortSound) && canonical;
+    in >> a.loudnessRangeLu;
+    in >> rate >> channels >> bitrate >> bits;
+    canonical = TakeFlag(in, a.source.lossless) && canonical;
     in >> m.samplePeakDb >> m.meanLevelDb >> measuredRate >> measuredChannels >> m.frames;
     quint32 count = 0;
     in >> count;
-    if (in.status() != QDataStream::Ok || measuredRate <= 0 || measuredChannels <= 0 ||
+    if (in.status() != QDataStream::Ok || !canonical || rate < 0 || channels < 0 || bitrate < 0 ||
+        bits < 0 || measuredRate <= 0 || measuredChannels <= 0 ||
         m.frames <= 0 || std::isnan(m.samplePeakDb) || std::isnan(m.meanLevelDb) ||
         !std::isfinite(a.loudnessRangeLu) || qint64(count) * 4 > bytes.size())
         return std::nullopt;
@@ -127,6 +146,8 @@ std::optional<SourceMeasurement> MeasurementCache::decode(const QByteArray& byte
     for (quint32 i = 0; i < count; ++i) {
         qint16 momentary = 0, peak = 0;
         in >> momentary >> peak;
+        if (!CanonicalLevel(momentary) || !CanonicalLevel(peak))
+            return std::nullopt;
         a.loudnessBlocks.push_back(LoudnessBlock{FromCenti(momentary), FromCenti(peak)});
     }
     if (in.status() != QDataStream::Ok || !in.atEnd())
