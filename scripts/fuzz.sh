@@ -5,7 +5,7 @@
 #   scripts/fuzz.sh [minutes-per-target] [target...]
 #
 # Targets: fuzz_language_file fuzz_user_store fuzz_encoder_log fuzz_mp3_frames
-# fuzz_handed_paths fuzz_level_meter fuzz_measurement_cache (all by default). The build goes to $LOUDMILL_FUZZ_BUILD (default build-fuzz/
+# fuzz_handed_paths fuzz_level_meter fuzz_measurement_cache fuzz_loudness_tags (all by default). The build goes to $LOUDMILL_FUZZ_BUILD (default build-fuzz/
 # in the source tree); each target's growing corpus stays in <build>/fuzz/corpus/ so
 # that later runs start where earlier ones ended, and findings (crash-*,
 # leak-*, timeout-*) land in <build>/fuzz/findings/<target>/. Exits non-zero
@@ -19,7 +19,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
   targets=(fuzz_language_file fuzz_user_store fuzz_encoder_log fuzz_mp3_frames fuzz_handed_paths
-           fuzz_level_meter fuzz_measurement_cache)
+           fuzz_level_meter fuzz_measurement_cache fuzz_loudness_tags)
 
 # libFuzzer reads a time limit of 0 as none.
 case "$minutes" in
@@ -44,6 +44,7 @@ max_len_of() {
   case "$1" in
     fuzz_encoder_log | fuzz_mp3_frames) echo 8192 ;;
     fuzz_level_meter) echo 65536 ;;
+    fuzz_loudness_tags) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }

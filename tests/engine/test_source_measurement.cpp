@@ -188,9 +188,19 @@ TEST(MeasurementCacheEntries, OnlyTheRightWholeEntryReadsBack) {
         ASSERT_TRUE(MeasurementCache::decode(stray, path, m.stamp).has_value());
         stray[at + 1] = char(0x40); // 2.0 where nothing was measured
         EXPECT_FALSE(MeasurementCache::decode(stray, path, m.stamp)) << "an absent value with a number";
+        stray[at + 1] = char(0x80); // -0.0: no number written looks so
+        EXPECT_FALSE(MeasurementCache::decode(stray, path, m.stamp)) << "an absent value of -0";
         stray[at + 1] = 0;
         stray[at] = 2;
         EXPECT_FALSE(MeasurementCache::decode(stray, path, m.stamp)) << "a flag of 2";
+    }
+    {
+        // The last block's momentary level at -327.00 dB, which the writer
+        // would have written as no level.
+        QByteArray low = bytes;
+        low[low.size() - 4] = char(0x80);
+        low[low.size() - 3] = char(0x44);
+        EXPECT_FALSE(MeasurementCache::decode(low, path, m.stamp)) << "a level under the range";
     }
     QByteArray huge = bytes;
     // The block count, just before the blocks: far more than the bytes hold.

@@ -47,11 +47,12 @@ bool Take(QDataStream& in, std::optional<double>& value) {
     const bool flagged = TakeFlag(in, present);
     in >> number;
     value = present ? std::optional<double>(number) : std::nullopt;
-    return flagged && (present ? std::isfinite(number) : number == 0.0);
+    return flagged && (present ? std::isfinite(number) : number == 0.0 && !std::signbit(number));
 }
 
 bool CanonicalLevel(qint16 value) {
-    return value == kNoLevel || (value >= -32700 && value <= 32700);
+    // -327 dB and under are written as no level at all.
+    return value == kNoLevel || (value > -32700 && value <= 32700);
 }
 
 } // namespace
