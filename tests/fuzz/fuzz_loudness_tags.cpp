@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     const char* extension = kExtensions[(data[0] & 0x7f) % std::size(kExtensions)];
     const bool withValues = data[0] & 0x80;
-    const QString path = ScratchFolder() + QStringLiteral("/file.") + QLatin1String(extension);
-    WriteFile(path, QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
+    const QString path = fuzz::ScratchFolder() + QStringLiteral("/file.") + QLatin1String(extension);
+    fuzz::WriteFile(path, QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
 
     std::optional<LoudnessValues> values;
     if (withValues) {
@@ -52,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(back.has_value(), "a record's own text is refused: %s",
                    qPrintable(Mp3GainUndoText(*undo)));
     }
-    ClearScratch();
+    fuzz::ClearScratch();
     return 0;
 }
