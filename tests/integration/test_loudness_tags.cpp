@@ -6,6 +6,7 @@
 #include "BatchFixture.h"
 #include "Referee.h"
 #include "TagProbes.h"
+#include "engine/tags/LoudnessTags.h"
 #include "engine/tags/Mp3GainRecord.h"
 #include "engine/tags/TagLibFiles.h"
 
@@ -158,6 +159,30 @@ TEST_F(PlainRunTest, UnchangedLevelKeepsLoudnessValues) {
     run();
     ASSERT_TRUE(rows.rows[0].status.isCompleted());
     EXPECT_EQ(ProbeTags(rows.rows[0].outputPath).tags.value("REPLAYGAIN_TRACK_GAIN"), "+9.00 dB");
+}
+
+// Found by fuzzing: a WAV whose header lost the "W" of "WAVE" is saved by
+// TagLib without the values landing where a reader finds them. The write is
+// read back, and such a file is refused rather than said to be tagged.
+TEST(WrittenLoudnessValues, AreThereWhenReadBack) {
+    const QString folder = MakeTestFolder("tags-read-back");
+    const QString good = folder + "/good.wav";
+    Make({"-f", "lavfi", "-i", "sine=f=440:d=0.2", good});
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QString damaged = folder + "/damaged.wav";
+    ASSERT_TRUE(WriteTestFile(damaged, bytes.left(8) + bytes.mid(9)));
+
+    LoudnessValues values;
+    values.track.gainDb = -4.2;
+    values.track.peak = 0.9;
+    const TagPass written = WriteLoudnessTags(good, values);
+    EXPECT_TRUE(written.ok) << written.why.toStdString();
+    EXPECT_FALSE(ClearLoudnessTags(good).removed.isEmpty()) << "what was written is found";
+    const TagPass refused = WriteLoudnessTags(damaged, values);
+    EXPECT_FALSE(refused.ok);
 }
 
 } // namespace

@@ -135,7 +135,10 @@ bool ReworkOgg(OggFile& file, bool opus, KeyTest stale, const LoudnessValues* va
 
 // The file's tags with the values `stale` names taken out and, given
 // `values`, those put in their place. Written only when something changed.
-TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values) {
+// With dryRun the file is only read: `removed` then names what a pass would
+// take out.
+TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values,
+               bool dryRun = false) {
     TagPass pass;
     const std::string name = QFile::encodeName(path).toStdString();
     bool changed = false;
@@ -152,7 +155,7 @@ TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values)
         if (values)
             AddToId3v2(*file.ID3v2Tag(true), *values);
         changed = !pass.removed.isEmpty() || values;
-        if (changed)
+        if (changed && !dryRun)
             saved = SaveMpeg(file);
         break;
     }
@@ -165,7 +168,7 @@ TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values)
         if (values)
             AddToId3v2(*file.ID3v2Tag(), *values);
         changed = !pass.removed.isEmpty() || values;
-        if (changed)
+        if (changed && !dryRun)
             saved = file.save(RIFF::WAV::File::AllTags, File::StripNone,
                               Id3v2VersionOf(file.ID3v2Tag()));
         break;
@@ -179,7 +182,7 @@ TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values)
         if (values && tag)
             AddToXiph(*tag, *values);
         changed = !pass.removed.isEmpty() || values;
-        if (changed)
+        if (changed && !dryRun)
             saved = file.save();
         break;
     }
@@ -188,7 +191,7 @@ TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values)
         Ogg::Vorbis::File vorbis(name.c_str(), false);
         if (vorbis.isValid()) {
             changed = ReworkOgg(vorbis, false, stale, values, pass);
-            if (changed)
+            if (changed && !dryRun)
                 saved = vorbis.save();
             break;
         }
@@ -196,7 +199,7 @@ TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values)
         if (!(pass.read = opus.isValid()))
             break;
         changed = ReworkOgg(opus, true, stale, values, pass);
-        if (changed)
+        if (changed && !dryRun)
             saved = opus.save();
         break;
     }
@@ -205,7 +208,7 @@ TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values)
         if (!(pass.read = file.isValid()))
             break;
         changed = ReworkOgg(file, true, stale, values, pass);
-        if (changed)
+        if (changed && !dryRun)
             saved = file.save();
         break;
     }
@@ -227,7 +230,7 @@ TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values)
         if (values)
             AddToMp4(*tag, *values);
         changed = !keys.isEmpty() || values;
-        if (changed)
+        if (changed && !dryRun)
             saved = file.save();
         break;
     }
@@ -249,7 +252,7 @@ TagPass Rework(const QString& path, KeyTest stale, const LoudnessValues* values)
         if (values)
             AddToAsf(*tag, *values);
         changed = !keys.isEmpty() || values;
-        if (changed)
+        if (changed && !dryRun)
             saved = file.save();
         break;
     }
@@ -284,5 +287,16 @@ TagPass WriteLoudnessTags(const QString& path, const std::optional<LoudnessValue
     // A file TagLib cannot read takes no values either.
     if (!pass.read)
         pass.ok = false;
+    // TagLib may save a damaged file (a WAV whose header names no WAVE)
+    // without the tags landing where a reader finds them: the values are
+    // read back before the row may say they were written.
+    if (pass.ok && values) {
+        const TagPass check = Rework(path, IsGainKey, nullptr, /*dryRun=*/true);
+        if (!check.read || check.removed.isEmpty()) {
+            pass.ok = false;
+            pass.why = QStringLiteral("%1: the loudness tags written are not there when read back")
+                           .arg(path);
+        }
+    }
     return pass;
 }
