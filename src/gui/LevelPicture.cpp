@@ -83,8 +83,7 @@ void LevelPicture::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(plot.left(), plot.bottom() + 2, plot.width(), line), Qt::AlignRight,
                      Clock(int(seconds)));
 
-    // The target, dashed, named at its right end.
-    QString legend;
+    // The target, dashed.
     if (m_target) {
         QPen dashed(colours.color(QPalette::Text), 1, Qt::DashLine);
         painter.setPen(dashed);
@@ -116,20 +115,18 @@ void LevelPicture::paintEvent(QPaintEvent*) {
     curve(m_before, before, 1.5);
     curve(m_after, colours.color(QPalette::Highlight), 2.0);
 
-    // The legend under the length, in the curves' colours.
-    QStringList words;
+    // The legend under the length, each word in its curve's colour.
+    std::vector<std::pair<QString, QColor>> legend;
     if (!m_before.empty())
-        words << Text(Msg::PictureBefore);
+        legend.emplace_back(Text(Msg::PictureBefore), before);
     if (!m_after.empty())
-        words << Text(Msg::PictureAfter);
+        legend.emplace_back(Text(Msg::PictureAfter), colours.color(QPalette::Highlight));
     if (m_target)
-        words << Text(Msg::PictureTarget).arg(Level(*m_target, 0));
+        legend.emplace_back(Text(Msg::PictureTarget).arg(Level(*m_target, 0)),
+                            colours.color(QPalette::Text));
     int at = plot.left() + metrics.horizontalAdvance(Clock(0)) + line;
-    for (const QString& word : words) {
-        const bool isBefore = word == Text(Msg::PictureBefore);
-        const bool isAfter = word == Text(Msg::PictureAfter);
-        painter.setPen(isAfter ? colours.color(QPalette::Highlight)
-                               : isBefore ? before : colours.color(QPalette::Text));
+    for (const auto& [word, colour] : legend) {
+        painter.setPen(colour);
         painter.drawText(QPoint(at, plot.bottom() + 2 + metrics.ascent()), word);
         at += metrics.horizontalAdvance(word) + line;
     }

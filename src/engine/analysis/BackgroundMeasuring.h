@@ -44,8 +44,6 @@ public:
     std::optional<SourceMeasurement> whole(const QString& path) const;
     // The encoder could not decode the file as it is now: damaged, or not audio.
     bool unreadable(const QString& path) const;
-    // Files asked for and not yet known either way.
-    int waiting() const { return int(m_waiting.size() + m_running.size()); }
 
 signals:
     // The file asked for is done with: known() or unreadable() now answers
