@@ -15,6 +15,9 @@
 struct BatchFile {
     QString path;
     QString subfolder; // relative, ends with "/"; empty for the output folder itself
+    // In album mode the files of one PATH are one album: the PATH's place
+    // among the arguments.
+    int album = 0;
 };
 
 // The files a PATH stands for: a file itself, a folder's audio files with

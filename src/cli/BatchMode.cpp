@@ -140,7 +140,7 @@ public:
         for (const BatchFile& file : files) {
             const QFileInfo info(file.path);
             m_rows.push_back({info.fileName(), WithDelimiter(info.path()), file.path,
-                              file.subfolder, RowStatus::ready(), QString()});
+                              file.subfolder, RowStatus::ready(), QString(), file.album});
         }
     }
     int rowCount() const override { return int(m_rows.size()); }
@@ -150,6 +150,7 @@ public:
     void setStatus(int r, const RowStatus& s) override { m_rows[size_t(r)].status = s; }
     void setOutputPath(int r, const QString& path) override { m_rows[size_t(r)].output = path; }
     QString outputSubfolder(int r) const override { return m_rows[size_t(r)].subfolder; }
+    QString albumKey(int r) const override { return QString::number(m_rows[size_t(r)].album); }
     std::optional<SourceMeasurement> measurement(int r) const override {
         const std::optional<FileStamp> stamp = StampOf(source(r));
         return stamp ? m_cache.find(source(r), *stamp) : std::nullopt;
@@ -163,6 +164,7 @@ private:
         QString caption, folder, source, subfolder;
         RowStatus status;
         QString output;
+        int album = 0;
     };
     std::vector<Row> m_rows;
     MeasurementCache m_cache;
@@ -244,8 +246,9 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
     for (qsizetype i = 0; i < foundByPath.size(); ++i) {
         for (const BatchFile& file : foundByPath[i]) {
             if (seen.take(file.path))
-                files.push_back(
-                    {file.path, arguments.keepTree ? roots[i] + file.subfolder : QString()});
+                files.push_back({file.path,
+                                 arguments.keepTree ? roots[i] + file.subfolder : QString(),
+                                 int(i)});
         }
     }
     // Only the folder the outputs go to is checked, and before any file starts.

@@ -28,6 +28,8 @@ QList<QCommandLineOption> AllOptions() {
         {"undo-lossless", "Undo recorded lossless MP3 boosts."},
         {"even-voices", "Even out voices."},
         {"no-even-voices", "Do not even out voices."},
+        {"album", "Each PATH is an album: one gain for its files."},
+        {"no-album", "Each file gets its own gain."},
         {"bitrate", "Bitrate in kbit/s.", "KBPS"},
         {"rate", "Sampling frequency in Hz.", "HZ"},
         {"output", "Output folder.", "DIR"},
@@ -150,6 +152,14 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
         throw UsageError{QStringLiteral("--even-voices and --no-even-voices: choose one")};
     if (parser.isSet("even-voices") || parser.isSet("no-even-voices"))
         a.evenVoices = parser.isSet("even-voices");
+    if (parser.isSet("album") && parser.isSet("no-album"))
+        throw UsageError{QStringLiteral("--album and --no-album: choose one")};
+    if (parser.isSet("album") && (parser.isSet("even-voices") || parser.isSet("undo-lossless")))
+        throw UsageError{QStringLiteral(
+            "--album gives every file of a PATH one gain: not with --even-voices, which sets "
+            "each file's level on its own, nor with --undo-lossless")};
+    if (parser.isSet("album") || parser.isSet("no-album"))
+        a.album = parser.isSet("album");
     if (parser.isSet("if-exists"))
         a.ifOutputExistsIndex =
             WordIndex("if-exists", parser.value("if-exists"), {"number", "replace", "skip"});
@@ -219,6 +229,8 @@ void BatchArguments::applyTo(Options& options) const {
     }
     if (evenVoices)
         options.evenVoices = *evenVoices;
+    if (album)
+        options.albumMode = *album;
     if (ifOutputExistsIndex)
         options.ifOutputExistsIndex = *ifOutputExistsIndex;
     if (outputFolder) {
@@ -322,6 +334,11 @@ QString BatchHelpText() {
         "                       before the volume or loudness (lectures, meetings, memos;\n"
         "                       not meant for music)\n"
         "  --no-even-voices     leave the voices' levels as they are\n"
+        "  --album              each PATH is an album: its files share one gain, so they\n"
+        "                       keep their levels against each other (with --loudness the\n"
+        "                       album as a whole reaches the target; with --tags-only album\n"
+        "                       gain is written too)\n"
+        "  --no-album           each file gets its own gain\n"
         "  --bitrate KBPS       32 48 80 96 112 128 160 192 240 256 320\n"
         "  --rate HZ            32000, 44100 or 48000\n"
         "\n"

@@ -35,7 +35,7 @@ struct BatchArguments {
     // Batch: the options given, each set only when asked for.
     std::optional<int> formatIndex, volumeIndex, bitrateIndex, rateIndex, clipModeIndex,
         ifOutputExistsIndex, filesAtOnce;
-    std::optional<bool> losslessMp3, evenVoices;
+    std::optional<bool> losslessMp3, evenVoices, album;
     bool undoLossless = false;
     std::optional<QString> outputFolder; // absolute, cleaned
     bool sameFolder = false;

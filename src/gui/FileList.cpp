@@ -27,7 +27,8 @@ static bool PlanAlike(const Options& a, const Options& b) {
            a.volumeIndex == b.volumeIndex && a.clipModeIndex == b.clipModeIndex &&
            a.losslessMp3Boost == b.losslessMp3Boost && a.evenVoices == b.evenVoices &&
            a.changeBitrate == b.changeBitrate && a.bitrateIndex == b.bitrateIndex &&
-           a.changeSampleRate == b.changeSampleRate && a.sampleRateIndex == b.sampleRateIndex;
+           a.changeSampleRate == b.changeSampleRate && a.sampleRateIndex == b.sampleRateIndex &&
+           a.albumMode == b.albumMode;
 }
 
 void FileListModel::setPlanningOptions(const Options& options) {
@@ -35,6 +36,7 @@ void FileListModel::setPlanningOptions(const Options& options) {
     m_planning = options;
     if (alike)
         return;
+    m_albums.clear();
     for (const FileRow& row : m_rows)
         row.predicted.reset();
     if (!m_rows.empty())
@@ -53,6 +55,47 @@ void FileListModel::onMeasured(const QString& path) {
     m_rows[size_t(*it)].predicted.reset();
     emit dataChanged(createIndex(*it, ColLoudness), createIndex(*it, ColStatus),
                      {Qt::DisplayRole, Qt::ToolTipRole});
+    // A track measured moves its whole album's prediction.
+    if (m_planning.albumLevels() && m_albums.remove(m_rows[size_t(*it)].path) > 0) {
+        const QString folder = m_rows[size_t(*it)].path;
+        for (const FileRow& row : m_rows)
+            if (row.path == folder)
+                row.predicted.reset();
+        emit dataChanged(createIndex(0, ColChange), createIndex(rowCount() - 1, ColChange),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
+    }
+}
+
+void FileListModel::forgetAlbums() {
+    if (!m_planning.albumLevels() || m_albums.isEmpty())
+        return;
+    m_albums.clear();
+    for (const FileRow& row : m_rows)
+        row.predicted.reset();
+    if (!m_rows.empty())
+        emit dataChanged(createIndex(0, ColChange), createIndex(rowCount() - 1, ColChange),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+std::optional<AlbumLevel> FileListModel::albumOf(const QString& folder) const {
+    const auto kept = m_albums.constFind(folder);
+    if (kept != m_albums.constEnd())
+        return *kept;
+    std::vector<FileAnalysis> tracks;
+    for (int i = 0; i < rowCount(); ++i) {
+        if (m_rows[size_t(i)].path != folder)
+            continue;
+        const QString path = fullPath(i);
+        if (std::optional<SourceMeasurement> whole = m_measuring->whole(path))
+            tracks.push_back(AlbumTrackOf(std::move(*whole)));
+        else if (!m_measuring->unreadable(path))
+            return std::nullopt; // not every track is measured yet
+    }
+    std::optional<AlbumLevel> album;
+    if (!tracks.empty())
+        album = DecideAlbumLevel(m_planning, tracks);
+    m_albums.insert(folder, album);
+    return album;
 }
 
 void FileListModel::rebuildRowIndex() {
@@ -105,6 +148,7 @@ int FileListModel::addFiles(const QStringList& paths) {
         m_rows.push_back(std::move(row));
     }
     endInsertRows();
+    forgetAlbums();
     if (m_measuring)
         m_measuring->measure(toMeasure);
     return int(added.size());
@@ -130,6 +174,7 @@ void FileListModel::removeRows(QList<int> rows) {
         endRemoveRows();
     }
     rebuildRowIndex();
+    forgetAlbums();
 }
 
 void FileListModel::clear() {
@@ -139,6 +184,7 @@ void FileListModel::clear() {
     m_rows.clear();
     m_listed.clear();
     m_rowOf.clear();
+    m_albums.clear();
     endResetModel();
 }
 
@@ -297,7 +343,14 @@ QString FileListModel::changeText(const FileRow& row) const {
             return QString();
         const bool mp3 = QFileInfo(row.caption).suffix().compare(QLatin1String("mp3"),
                                                                   Qt::CaseInsensitive) == 0;
-        row.predicted = PredictChange(m_planning, whole ? *whole : *known, mp3);
+        std::optional<AlbumLevel> album;
+        if (m_planning.albumLevels()) {
+            album = albumOf(row.path);
+            // The album's gain waits for its last track's measurement.
+            if (!album)
+                return Text(Msg::Measuring);
+        }
+        row.predicted = PredictChange(m_planning, whole ? *whole : *known, mp3, album);
     }
     const PredictedChange& c = *row.predicted;
     QString text;
@@ -329,5 +382,7 @@ QString FileListModel::changeText(const FileRow& row) const {
         text = Text(Msg::ShortSoundNote).arg(text);
     if (c.mono && c.targetLufs)
         text = Text(Msg::MonoNote).arg(text);
+    if (c.album)
+        text = Text(Msg::AlbumNote).arg(text);
     return text;
 }

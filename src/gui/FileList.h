@@ -103,11 +103,17 @@ private:
     void rebuildRowIndex();
     QVariant levelData(const FileRow& row, int column) const;
     QString changeText(const FileRow& row) const;
+    // Album mode: the level of the album in `folder` once every listed file
+    // of it is measured; worked out when first needed and kept until the
+    // options, the folder's files or their measurements change.
+    std::optional<AlbumLevel> albumOf(const QString& folder) const;
+    void forgetAlbums();
 
     std::vector<FileRow> m_rows;
     BackgroundMeasuring* m_measuring = nullptr;
     Options m_planning;
     QHash<QString, int> m_rowOf; // full path -> row
+    mutable QHash<QString, std::optional<AlbumLevel>> m_albums; // by folder
     ListedFiles m_listed; // the rows' files, for the duplicate test
     QList<QIcon> m_imageList;
     QStringList m_headers;

@@ -35,6 +35,10 @@ bool BoundInTheLoop(const OptionEntry& entry) {
     return &entry != &OptionEntries::Language && &entry != &OptionEntries::LastAddFolder;
 }
 
+constexpr const char* kAlbumModeHint =
+    "The files of one folder form an album and all get the same change, so quiet tracks stay "
+    "quieter than loud ones. With a loudness target, the album as a whole reaches it.";
+
 constexpr const char* kEvenVoicesHint =
     "For speech: brings quiet and far voices up to the loud ones before the volume is set. "
     "Not meant for music, whose quiet and loud passages it would flatten.";
@@ -179,6 +183,13 @@ void SettingsWindow::setEnabledStates() {
         tagsOnly ? keepsFormat
                  : TranslatedText(QStringLiteral("FrmSettings.cbxEvenVoices.Hint"),
                                   QString::fromLatin1(kEvenVoicesHint)));
+    // Album mode needs a level choice that measures; the leveller sets each
+    // file on its own (tags only keeps no leveller: it still writes album gain).
+    const bool voices = evenVoicesBox->isChecked() && !tagsOnly;
+    albumModeBox->setEnabled(boost && !voices);
+    albumModeBox->setToolTip(voices ? Text(Msg::AlbumNotWithEvenVoices)
+                                    : TranslatedText(QStringLiteral("FrmSettings.cbxAlbumMode.Hint"),
+                                                     QString::fromLatin1(kAlbumModeHint)));
 }
 
 void SettingsWindow::setRunGoing(bool going) {
@@ -251,6 +262,8 @@ void SettingsWindow::retranslate() {
                                  "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)"));
     evenVoicesBox->setText(text("FrmSettings.cbxEvenVoices.Caption",
                                 "Even out voices (lectures, meetings, memos)"));
+    albumModeBox->setText(text("FrmSettings.cbxAlbumMode.Caption",
+                               "Album mode (one gain for the files of a folder)"));
     ifOutputExistsLabel->setText(
         text("FrmSettings.lblIfOutputExists.Caption", "If the output file already exists:"));
     filesAtOnceLabel->setText(text("FrmSettings.lblFilesAtOnce.Caption", "Files at once:"));

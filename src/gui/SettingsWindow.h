@@ -89,6 +89,7 @@ public:
     QComboBox* clipModeList = nullptr;
     QCheckBox* losslessMp3Box = nullptr;
     QCheckBox* evenVoicesBox = nullptr;
+    QCheckBox* albumModeBox = nullptr;
     QComboBox* languageList = nullptr;
     QLabel* nextRunNote = nullptr;
     QDialogButtonBox* buttons = nullptr;

@@ -213,6 +213,8 @@ void SettingsWindow::buildLayout() {
                                   "Lossless MP3 boost (MP3 to MP3, 1.5 dB steps)");
     evenVoicesBox =
         MakeCheckBox(encodingPage, "cbxEvenVoices", "Even out voices (lectures, meetings, memos)");
+    albumModeBox = MakeCheckBox(encodingPage, "cbxAlbumMode",
+                                "Album mode (one gain for the files of a folder)");
     {
         QVBoxLayout* layout = PageLayout(encodingPage);
         AddCaptioned(layout, formatLabel, formatList);
@@ -234,6 +236,7 @@ void SettingsWindow::buildLayout() {
         layout->addSpacing(kGroupGap - 4);
         layout->addWidget(losslessMp3Box);
         layout->addWidget(evenVoicesBox);
+        layout->addWidget(albumModeBox);
         layout->addStretch(1);
     }
     // The design states of the boxes above.
@@ -241,7 +244,7 @@ void SettingsWindow::buildLayout() {
     rateList->setEnabled(false);
     QWidget* focusOrder[] = {bitrateList, rateList,  volumeList,   formatList,    bitrateBox,
                              rateBox,     volumeBox, clipModeList, losslessMp3Box,
-                             evenVoicesBox};
+                             evenVoicesBox, albumModeBox};
     for (size_t i = 1; i < std::size(focusOrder); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
 

@@ -94,7 +94,7 @@ const std::vector<const OptionEntry*>& AllOptionEntries() {
         &ChangeBitrate,    &Bitrate,            &ChangeSampleRate, &SampleRate,
         &ChangeVolume,     &Volume,             &ShutdownWhenDone, &PlaySoundWhenDone,
         &Language,         &ClipHandling,       &LosslessMp3Boost, &FilesAtOnce,
-        &IfOutputExists,   &EvenVoices,         &LastAddFolder,
+        &IfOutputExists,   &EvenVoices,         &LastAddFolder,    &AlbumMode,
     };
     return entries;
 }

@@ -132,6 +132,8 @@ inline constexpr OptionEntry IfOutputExists{"cbIfOutputExists", OptionKind::Inde
                                                [] { return Labels(IfOutputExistsList()); }};
 // Off in a store from before it existed: its files come out as they did.
 inline constexpr OptionEntry EvenVoices{"cbxEvenVoices", OptionKind::Flag, 0, ""};
+// Off in a store from before it existed: each file keeps its own gain.
+inline constexpr OptionEntry AlbumMode{"cbxAlbumMode", OptionKind::Flag, 0, ""};
 // The folder the Add dialog last took files from; empty (as in a store from
 // before it existed) opens the dialog in the music folder.
 inline constexpr OptionEntry LastAddFolder{"LastAddFolder", OptionKind::Text, 0, ""};

@@ -32,6 +32,7 @@ const std::vector<Field>& Fields() {
         {&FilesAtOnce, nullptr, &Options::filesAtOnceIndex},
         {&IfOutputExists, nullptr, &Options::ifOutputExistsIndex},
         {&EvenVoices, &Options::evenVoices},
+        {&AlbumMode, &Options::albumMode},
         {&LastAddFolder, nullptr, nullptr, &Options::lastAddFolder},
     };
     return fields;
@@ -122,6 +123,13 @@ bool Options::tagsOnly() const {
     // Taking back a lossless change is a run of its own kind, whatever the list says.
     return changeVolume && !undoLosslessMp3 &&
            ItemOrDefault(VolumeList(), OptionEntries::Volume, volumeIndex).tagsOnly;
+}
+
+bool Options::albumLevels() const {
+    if (!albumMode || evenVoices || undoLosslessMp3 || !changeVolume)
+        return false;
+    return loudnessTargetLufs() || tagsOnly() ||
+           (volumePercent() && clipMode() != ClipMode::LetClip);
 }
 
 ClipMode Options::clipMode() const {

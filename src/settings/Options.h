@@ -34,6 +34,9 @@ struct Options {
     bool undoLosslessMp3 = false;
     // A speech leveller before the volume choice (see LevelPlan).
     bool evenVoices = OptionEntries::EvenVoices.defaultNumber != 0;
+    // The files of one folder (in the batch mode, of one PATH) share one gain
+    // (see albumLevels()).
+    bool albumMode = OptionEntries::AlbumMode.defaultNumber != 0;
     // Where the Add dialog opens (see OptionEntries::LastAddFolder).
     QString lastAddFolder;
 
@@ -64,6 +67,13 @@ struct Options {
     bool tagsOnly() const;
 
     ClipMode clipMode() const;
+
+    // Album mode applies: a target, tags only, or a boost whose clip handling
+    // decides per file (not "Let it clip", where every file gets the same
+    // boost anyway). The voice leveller changes every file's level on its
+    // own, and taking back a lossless change is no level choice: neither
+    // goes with it.
+    bool albumLevels() const;
 
     ExistingOutput existingOutput() const;
 

@@ -57,6 +57,24 @@ inline constexpr Message CompletedPeaksLowered{
 // decimal; %3: the target asked.
 inline constexpr Message CompletedMissedTarget{"sCompletedMissedTarget",
                                                "Completed! (%1 dB to %2 LUFS instead of %3)"};
+// A track of an album in album mode: the album's one change as this file
+// measured it. %1: the change, signed, one decimal; %2: the target in LUFS.
+inline constexpr Message CompletedAlbumToLoudness{"sCompletedAlbumToLoudness",
+                                                  "Completed! (album %1 dB to %2 LUFS)"};
+// %2: where the album as a whole landed, one decimal; %3: the target asked.
+inline constexpr Message CompletedAlbumMissedTarget{
+    "sCompletedAlbumMissedTarget", "Completed! (album %1 dB, album at %2 LUFS instead of %3)"};
+inline constexpr Message CompletedAlbumRaised{"sCompletedAlbumRaised", "Completed! (album %1 dB)"};
+inline constexpr Message CompletedAlbumBoost{"sCompletedAlbumBoost", "Completed! (album boost %1 %)"};
+inline constexpr Message CompletedAlbumLossless{"sCompletedAlbumLossless",
+                                                "Completed! (album, lossless boost +%1 dB)"};
+// Tags only in album mode: %1 the track's gain, %2 the album's.
+inline constexpr Message CompletedAlbumTagsWritten{
+    "sAlbumTagsWritten", "Completed! (tags written: %1 dB, album %2 dB)"};
+// Why the album box is greyed out while the voice leveller is chosen.
+inline constexpr Message AlbumNotWithEvenVoices{
+    "sAlbumNotWithEvenVoices",
+    "Evening out voices sets each file's level on its own, so it does not go with album mode."};
 inline constexpr Message CompletedLosslessUndone{"sLosslessUndone",
                                                  "Completed! (lossless boost undone)"};
 // The voice leveller ran before the volume choice; %1: the target in LUFS.
@@ -99,6 +117,8 @@ inline constexpr Message PictureTarget{"sPictureTarget", "Target %1 LUFS"};
 inline constexpr Message MonoNote{"sMonoNote", "%1 (mono)"};
 // Added to a change: too short for gated loudness, measured over its length.
 inline constexpr Message ShortSoundNote{"sShortSoundNote", "%1 (short sound)"};
+// Added to a change in album mode: the album's one change.
+inline constexpr Message AlbumNote{"sAlbumNote", "%1 (album)"};
 // Tags only: the audio was copied as it is and its loudness written into its
 // tags; %1: the ReplayGain track gain written, signed, one decimal.
 inline constexpr Message CompletedTagsWritten{"sTagsWritten", "Completed! (tags written: %1 dB)"};

@@ -154,7 +154,7 @@ void BackgroundMeasuring::startJob(const QString& path, const FileStamp& stamp) 
     auto job = std::make_unique<Job>();
     job->path = path;
     job->stamp = stamp;
-    job->logPath = folder + QStringLiteral("measure%1.txt").arg(m_nextLog++);
+    job->logPath = folder + m_logName + QStringLiteral("%1.txt").arg(m_nextLog++);
     EncoderRequest request;
     request.program = GetEncoderPath();
     request.arguments = MeasurementArguments(path);

@@ -27,6 +27,9 @@ public:
 
     // How many files are decoded at once (at least one).
     void setFilesAtOnce(int count);
+    // The start of the measuring encoders' log names in the work folder;
+    // two measurings of one program need two.
+    void setLogName(const QString& start) { m_logName = start; }
     // Asks for these files; one known, unreadable or waiting already is not
     // asked twice, unless it changed since.
     void measure(const QStringList& paths);
@@ -62,6 +65,7 @@ private:
     int m_filesAtOnce = 2;
     bool m_pumpScheduled = false;
     int m_nextLog = 0;
+    QString m_logName = QStringLiteral("measure");
     void keep(const QString& path, SourceMeasurement measurement, bool stored);
 
     QHash<QString, SourceMeasurement> m_known; // without blocks

@@ -7,6 +7,7 @@
 #include "engine/mp3/Mp3Gain.h"
 #include "settings/Options.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,8 +24,9 @@ double Db(double factor) {
 } // namespace
 
 PredictedChange PredictChange(const Options& options, const SourceMeasurement& measurement,
-                              bool sourceIsMp3) {
+                              bool sourceIsMp3, const std::optional<AlbumLevel>& album) {
     PredictedChange change;
+    change.album = album.has_value();
     change.mono = measurement.channels == 1;
     change.shortSound = measurement.analysis.shortSound;
     change.targetLufs = options.loudnessTargetLufs();
@@ -36,16 +38,18 @@ PredictedChange PredictChange(const Options& options, const SourceMeasurement& m
     if (options.losslessMp3Boost && percent && sourceIsMp3 && format &&
         QLatin1String(format->extension) == QLatin1String("mp3")) {
         const int asked = GainStepsForDb(Db(*percent / 100.0));
-        const int steps = options.clipMode() == ClipMode::LetClip
-                              ? asked
-                              : LosslessStepsUnderCeiling(asked, measurement.samplePeakDb);
+        int steps = options.clipMode() == ClipMode::LetClip
+                        ? asked
+                        : LosslessStepsUnderCeiling(asked, measurement.samplePeakDb);
+        if (album && album->losslessSteps)
+            steps = std::min(steps, *album->losslessSteps);
         change.kind = PredictedChange::Kind::Lossless;
         change.askedDb = asked * kMp3GainStepDb;
         change.changeDb = steps * kMp3GainStepDb;
         return change;
     }
 
-    const LevelPlan plan(options, AnalysisFor(AnalysisNeeded(options), measurement));
+    const LevelPlan plan(options, AnalysisFor(AnalysisNeeded(options), measurement), album);
     const std::vector<LoudnessBlock>& blocks = measurement.analysis.loudnessBlocks;
     switch (plan.volume()) {
     case LevelPlan::Volume::Unchanged:
@@ -89,7 +93,10 @@ PredictedChange PredictChange(const Options& options, const SourceMeasurement& m
             if (const std::optional<double> after =
                     PredictedLoudness(blocks, plan.gainDb(), plan.ceilingDb()))
                 change.changeDb = *after - *lufs - encoderLoss;
-        change.reachedLufs = *lufs + change.changeDb;
+        // An album's track lands where the album's gain takes it; the album
+        // as a whole is what reaches the target.
+        change.reachedLufs =
+            (album && album->loudnessLufs ? *album->loudnessLufs : *lufs) + change.changeDb;
         change.kind = std::abs(change.reachedLufs - *change.targetLufs) > kTargetMissLu
                           ? PredictedChange::Kind::TargetMissed
                           : PredictedChange::Kind::ToTarget;

@@ -7,6 +7,7 @@
 // shows what the decode check measured instead.
 
 #include "engine/analysis/SourceMeasurement.h"
+#include "engine/levels/AlbumLevel.h"
 
 #include <optional>
 
@@ -30,9 +31,13 @@ struct PredictedChange {
     double reachedLufs = 0;
     bool mono = false;       // a target measured as heard on two speakers
     bool shortSound = false; // too short to gate: its loudness over its length
+    // The album's one change (album mode): a target's reachedLufs is the album's.
+    bool album = false;
 };
 
 // For a file whose output format is the options' (the lossless MP3 edit only
 // when the source is an MP3 and the output is one too).
+// In album mode `album` is the level of the file's album; nothing while it is
+// not known (not every track measured yet) or outside album mode.
 PredictedChange PredictChange(const Options& options, const SourceMeasurement& measurement,
-                              bool sourceIsMp3);
+                              bool sourceIsMp3, const std::optional<AlbumLevel>& album = std::nullopt);

@@ -59,6 +59,13 @@ FileAnalysis AnalysisFor(AnalysisKind kind, const SourceMeasurement& measurement
     return analysis;
 }
 
+FileAnalysis AlbumTrackOf(SourceMeasurement measurement) {
+    FileAnalysis track = std::move(measurement.analysis);
+    if (std::isfinite(measurement.samplePeakDb))
+        track.peakDb = measurement.samplePeakDb;
+    return track;
+}
+
 LevelReading DecodedLengthOf(const SourceMeasurement& measurement) {
     LevelReading reading;
     reading.samplePeakDb = measurement.samplePeakDb;

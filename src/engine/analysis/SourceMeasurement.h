@@ -57,6 +57,10 @@ std::optional<SourceMeasurement> ReadMeasurement(const EncoderOutcome& outcome,
 // The analysis a run's own first pass of this kind would have made.
 FileAnalysis AnalysisFor(AnalysisKind kind, const SourceMeasurement& measurement);
 
+// What an album's level is decided from for one of its tracks: the loudness
+// with its blocks, and the sample peak.
+FileAnalysis AlbumTrackOf(SourceMeasurement measurement);
+
 // The decoded length as the analysis pass's meter reads it: what the check
 // holds an output's length against.
 LevelReading DecodedLengthOf(const SourceMeasurement& measurement);

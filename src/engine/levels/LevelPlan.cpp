@@ -68,8 +68,9 @@ std::optional<int> EncoderBitrateKbps(const Options& options, const SourceFacts&
 
 } // namespace
 
-LevelPlan::LevelPlan(const Options& options, FileAnalysis measurement)
-    : m_measured(std::move(measurement)), m_format(options.format()),
+LevelPlan::LevelPlan(const Options& options, FileAnalysis measurement,
+                     std::optional<AlbumLevel> album)
+    : m_measured(std::move(measurement)), m_album(std::move(album)), m_format(options.format()),
       m_percent(options.volumePercent()), m_targetLufs(options.loudnessTargetLufs()),
       m_clipMode(options.clipMode()), m_evenVoices(options.evenVoices) {
     m_bitrateKbps = EncoderBitrateKbps(options, m_measured.source);
@@ -131,6 +132,9 @@ void LevelPlan::decide() {
             }
             m_volume = Volume::Lowered;
             m_factor = LoweredGain(*m_percent / 100.0, *m_measured.peakDb, m_ceilingDb);
+            // The album's loudest peak decides for every track.
+            if (m_album)
+                m_factor = std::min(m_factor, std::pow(10.0, m_album->gainDb / 20.0));
             // A re-encode overshoots whether or not it is raised.
             m_decodeCheck = lossy && *m_percent >= 100;
             m_measureSourceLevel = m_decodeCheck;
@@ -141,7 +145,7 @@ void LevelPlan::decide() {
         break;
     }
     m_volume = Volume::Limited;
-    m_factor = *m_percent / 100.0;
+    m_factor = m_album ? std::pow(10.0, m_album->gainDb / 20.0) : *m_percent / 100.0;
     m_limited = m_factor > 1.0;
     m_measureSourceLevel = lossy && *m_percent > 100;
     m_decodeCheck = m_measureSourceLevel;
@@ -152,14 +156,39 @@ void LevelPlan::decideLoudness(int targetLufs) {
     const std::optional<double> measured = m_measured.loudnessLufs;
     if (!measured)
         return;
-    // Digital silence passes no gate: it reads -70 LUFS or nothing.
-    if (!(*measured > kSilenceBelowLufs)) {
+    // Digital silence passes no gate: it reads -70 LUFS or nothing. A silent
+    // track of an album is left as it is too, and so is a silent album.
+    if (!(*measured > kSilenceBelowLufs) ||
+        (m_album && !(m_album->loudnessLufs.value_or(kSilenceBelowLufs) > kSilenceBelowLufs))) {
         m_verdict = LoudnessVerdict::LeaveAsIs;
         return;
     }
     // The encoder's own loss is made up for from the start.
     const double encoderLoss = m_format ? EncoderLoudnessLossLu(*m_format) : 0.0;
-    const double gain = targetLufs - *measured + encoderLoss;
+    // An album's tracks all take the album's gain: its own loudness does not count.
+    const double gain = m_album ? m_album->gainDb + encoderLoss + m_correction.gainCorrectionDb
+                                : targetLufs - *measured + encoderLoss;
+    if (m_album) {
+        if (m_album->gainDb > kMostLoudnessGainDb) {
+            m_verdict = LoudnessVerdict::TooQuiet;
+            return;
+        }
+        m_verdict = LoudnessVerdict::Normalize;
+        m_volume = Volume::ToLoudness;
+        m_decodeCheck = true;
+        m_ceilingDb = std::min(kLoudnessTruePeakDb + m_correction.ceilingShiftDb, m_ceilingDb);
+        const std::optional<double> peak =
+            m_measured.truePeakDb ? m_measured.truePeakDb : m_measured.peakDb;
+        m_limited = !peak || *peak + gain > m_ceilingDb;
+        // The album's gain was chosen so that the limiter only catches
+        // peaks: it is not raised to make up for them, which would move
+        // this track against the others.
+        m_gainDb = gain;
+        const double dualMono = m_measured.source.channels == 1 ? kDualMonoDb : 0.0;
+        if (m_limited)
+            m_mostLimitingDb = MostLimitingDb(m_measured.loudnessBlocks, gain, m_ceilingDb, dualMono);
+        return;
+    }
     if (gain - encoderLoss > kMostLoudnessGainDb) {
         m_verdict = LoudnessVerdict::TooQuiet;
         return;
@@ -227,6 +256,9 @@ CheckFinding LevelPlan::judgeCheck(const CheckReading& decoded) const {
     // A gain held back so the limiter does not squeeze the file lands under
     // the target by design: more gain is what it must not get.
     const bool tooLow = lufs && *lufs < target;
+    // An album's track is not meant to land on the target: the album is.
+    if (m_album)
+        return finding;
     if (lufs && std::abs(*lufs - target) > kLoudnessToleranceLu && !(m_limitingCapped && tooLow)) {
         // A limited file's gain comes from the prediction: what it missed
         // by moves the prediction's aim. Any other's is the plain gain.

@@ -22,6 +22,7 @@
 //     gain then predicted through the limiter); a silent or near-silent file
 //     is left at its level, one more than 30 dB under the target refused.
 
+#include "engine/levels/AlbumLevel.h"
 #include "engine/levels/FileAnalysis.h"
 #include "engine/levels/Loudness.h"
 #include "settings/OptionTable.h"
@@ -73,7 +74,10 @@ public:
     // the third result is kept whatever it holds.
     static constexpr int kMostReEncodes = 2;
 
-    LevelPlan(const Options& options, FileAnalysis measurement);
+    // With `album`, the file takes its album's one gain (AlbumLevel) in
+    // place of its own.
+    LevelPlan(const Options& options, FileAnalysis measurement,
+              std::optional<AlbumLevel> album = std::nullopt);
 
     Volume volume() const { return m_volume; }
     // The chosen boost (Let it clip, Limit, Lower); nothing for a target.
@@ -126,6 +130,8 @@ public:
     const LevelCorrection& correction() const { return m_correction; }
 
     const FileAnalysis& measurement() const { return m_measured; }
+    // The album whose gain the file takes; nothing outside album mode.
+    const std::optional<AlbumLevel>& album() const { return m_album; }
 
     // The voice leveller goes first in the encode's chain (and was in the
     // analysis pass's, so the gain above is the levelled audio's).
@@ -139,6 +145,7 @@ private:
     void decideLoudness(int targetLufs);
 
     FileAnalysis m_measured;
+    std::optional<AlbumLevel> m_album;
     LevelCorrection m_correction;
     // From the options, taken once.
     const FormatItem* m_format = nullptr;

@@ -1,5 +1,6 @@
 #include "BatchRun.h"
 
+#include "engine/run/AlbumMeasuring.h"
 #include "engine/run/FileConversion.h"
 #include "engine/outputs/OutputNames.h"
 #include "engine/run/RunEnd.h"
@@ -97,6 +98,30 @@ void BatchRun::start(const Options& options) {
     m_wholeBatchBar = filesAtOnce() > 1;
     m_view.setPosition(0);
     m_view.setMaximum(m_wholeBatchBar ? m_rowTotal * kStepsPerFile : 0);
+    m_albums.reset();
+    if (m_options.albumLevels()) {
+        // A track's gain depends on its whole album: every file is measured
+        // before the first one is converted.
+        m_statusesBeforeAlbums.clear();
+        for (int row = 0; row < m_rowTotal; ++row)
+            m_statusesBeforeAlbums.push_back(m_rows.status(row));
+        m_albums = std::make_unique<AlbumMeasuring>(m_rows, m_options, this);
+        connect(m_albums.get(), &AlbumMeasuring::done, this, &BatchRun::onAlbumsMeasured);
+        m_albums->start(m_rowTotal);
+        return;
+    }
+    startMoreFiles();
+}
+
+void BatchRun::onAlbumsMeasured() {
+    if (stopAsked()) {
+        // Nothing was converted: the rows say what they said before Start.
+        for (int row = 0; row < m_rowTotal && row < m_rows.rowCount(); ++row)
+            if (m_rows.status(row) == RowStatus::analysing())
+                m_rows.setStatus(row, m_statusesBeforeAlbums[size_t(row)]);
+        endRun();
+        return;
+    }
     startMoreFiles();
 }
 
@@ -107,6 +132,10 @@ void BatchRun::stop() {
     }
     m_stopRequested = true;
     m_view.showRunState(RunState::Stopping);
+    if (m_albums && m_albums->isMeasuring()) {
+        m_albums->stop(); // the run ends once it has
+        return;
+    }
     for (const auto& file : m_files)
         file->stop();
     if (m_files.empty() && !m_startingFiles)
@@ -121,6 +150,10 @@ void BatchRun::close() {
     }
     if (m_ending)
         return; // finished() follows once the end-of-run actions are done
+    if (m_albums && m_albums->isMeasuring()) {
+        m_albums->stop();
+        return;
+    }
     for (const auto& file : m_files)
         file->stop();
     if (m_files.empty() && !m_startingFiles)
@@ -147,7 +180,8 @@ void BatchRun::startFile(int row) {
     int slot = 0;
     while (m_slotsInUse.count(slot))
         ++slot;
-    const FileConversion::Run run{m_options, m_rows, m_outputs, [this] { return stopAsked(); }};
+    const FileConversion::Run run{m_options, m_rows, m_outputs, [this] { return stopAsked(); },
+                                  m_albums.get()};
     auto file = std::make_unique<FileConversion>(run, row, slot, this);
     FileConversion* raw = file.get();
     connect(raw, &FileConversion::barRangeKnown, this, [this](int maximum) {

@@ -23,6 +23,7 @@
 #include <set>
 #include <vector>
 
+class AlbumMeasuring;
 class FileConversion;
 class RunEnd;
 
@@ -75,6 +76,10 @@ public:
         Q_UNUSED(row);
         return std::nullopt;
     }
+    // Which album the row's file belongs to in album mode: rows with the same
+    // key share one gain. The files of one folder, unless a front end knows
+    // better (the batch mode: the files of one PATH).
+    virtual QString albumKey(int row) const { return folder(row); }
 };
 
 enum class RunState {
@@ -152,6 +157,10 @@ private:
     int m_nextRow = 0;
     int m_rowsDone = 0;
     std::vector<std::unique_ptr<FileConversion>> m_files;
+    // Album mode: every album measured before its files start.
+    std::unique_ptr<AlbumMeasuring> m_albums;
+    std::vector<RowStatus> m_statusesBeforeAlbums;
+    void onAlbumsMeasured();
     std::set<int> m_slotsInUse;
     OutputPlaces m_outputs;
     QString m_lastOutputFolder;

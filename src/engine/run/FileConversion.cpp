@@ -197,6 +197,9 @@ std::optional<RowStatus> FileConversion::prepare() {
             // A granule never passes 255.
             m_losslessAskedSteps = GainStepsForDb(db);
             m_losslessSteps = std::min(m_losslessAskedSteps, map->scan.stepsUp());
+            // An album's tracks take the steps its loudest track can take.
+            if (const std::optional<AlbumLevel> album = albumLevel(); album && album->losslessSteps)
+                m_losslessSteps = std::min(m_losslessSteps, *album->losslessSteps);
             // Whether the steps would clip is known only from the decoded peak.
             m_analysisKind =
                 options.clipMode() == ClipMode::LetClip ? AnalysisKind::None : AnalysisKind::Peak;
@@ -225,7 +228,7 @@ void FileConversion::begin() {
     } else if (m_lossless) {
         boostLosslessly();
     } else {
-        m_plan.emplace(m_run.options, std::move(m_analysis));
+        m_plan.emplace(m_run.options, std::move(m_analysis), albumLevel());
         startEncode();
     }
 }
@@ -341,11 +344,14 @@ RowStatus FileConversion::finalStatus(const EncoderOutcome& outcome) {
 RowStatus FileConversion::completedStatus() const {
     if (m_undoingLossless)
         return RowStatus::completedLosslessUndone();
+    const bool album = albumLevel().has_value();
     if (m_lossless) {
         const double applied = m_losslessSteps * kMp3GainStepDb;
         const double asked = m_losslessAskedSteps * kMp3GainStepDb;
         if (m_losslessSteps <= 0 && m_losslessAskedSteps > 0)
             return RowStatus::completedAlreadyLoudest();
+        if (album)
+            return RowStatus::completedLossless(applied).inAlbum();
         if (m_losslessSteps < m_losslessAskedSteps)
             return RowStatus::completedLosslessPart(applied, asked);
         return RowStatus::completedLossless(applied);
@@ -362,6 +368,14 @@ RowStatus FileConversion::completedStatus() const {
                 return voices ? RowStatus::completedVoicesToLoudness(plan.gainDb(), *target)
                               : RowStatus::completedToLoudness(plan.gainDb(), *target);
             const double change = *m_checkedLufs - *source;
+            // A track of an album is not meant to land on the target: the
+            // album is, and it moved as this track did.
+            if (const std::optional<AlbumLevel>& album = plan.album(); album && album->loudnessLufs) {
+                const double reached = *album->loudnessLufs + change;
+                if (std::abs(reached - *target) > kTargetClaimToleranceLu)
+                    return RowStatus::completedMissedTarget(change, reached, *target).inAlbum();
+                return RowStatus::completedToLoudness(change, *target).inAlbum();
+            }
             if (std::abs(*m_checkedLufs - *target) > kTargetClaimToleranceLu)
                 return RowStatus::completedMissedTarget(change, *m_checkedLufs, *target);
             return voices ? RowStatus::completedVoicesToLoudness(change, *target)
@@ -377,7 +391,10 @@ RowStatus FileConversion::completedStatus() const {
     if (const std::optional<int> percent = plan.appliedBoostPercent()) {
         if (*percent <= 100 && chosen > 100)
             return RowStatus::completedAlreadyLoudest();
-        return RowStatus::completedWithBoost(*percent);
+        if (album && m_levelChangeDb)
+            return RowStatus::completedRaised(*m_levelChangeDb).inAlbum();
+        return album ? RowStatus::completedWithBoost(*percent).inAlbum()
+                     : RowStatus::completedWithBoost(*percent);
     }
     if (plan.peaksOnly()) {
         if (m_levelChangeDb)
@@ -391,8 +408,12 @@ RowStatus FileConversion::completedStatus() const {
         if (*m_levelChangeDb < kLeastAudibleBoostDb && m_sourceCrestDb &&
             *m_sourceCrestDb <= kMostDenseCrestDb)
             return RowStatus::completedPeaksLowered(*m_levelChangeDb);
-        return RowStatus::completedRaised(*m_levelChangeDb);
+        return album ? RowStatus::completedRaised(*m_levelChangeDb).inAlbum()
+                     : RowStatus::completedRaised(*m_levelChangeDb);
     }
+    // An album held at no boost: its loudest track is as loud as it can be.
+    if (album && plan.factor() <= 1.0 && chosen > 100)
+        return RowStatus::completedAlreadyLoudest();
     return RowStatus::completed();
 }
 

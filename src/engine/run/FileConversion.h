@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 
+class AlbumMeasuring;
 class FileRows;
 class OutputPlaces;
 
@@ -42,6 +43,8 @@ public:
         FileRows& rows;
         OutputPlaces& outputs;
         std::function<bool()> stopAsked;
+        // Album mode: the albums' levels and their files' measurements.
+        const AlbumMeasuring* albums = nullptr;
     };
 
     // `slot`: which of the files at once this is; it names its private copy's
@@ -90,6 +93,8 @@ private:
     // A measurement made when the file was listed, taken in place of the
     // first pass while the file is unchanged; false when there is none.
     bool takeMeasurement();
+    // The row's album's level in album mode; nothing otherwise.
+    std::optional<AlbumLevel> albumLevel() const;
     void startAnalysis();
     void afterAnalysis();
     // The level plan from the analysis; false when that ended the file.

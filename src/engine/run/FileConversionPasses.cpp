@@ -4,6 +4,7 @@
 #include "engine/run/FileConversion.h"
 
 #include "engine/run/BatchRun.h"
+#include "engine/run/AlbumMeasuring.h"
 #include "engine/run/CheckedLength.h"
 #include "engine/analysis/SourceMeasurement.h"
 #include "engine/ffmpeg/EncoderCommand.h"
@@ -110,7 +111,7 @@ void FileConversion::afterAnalysis() {
 }
 
 bool FileConversion::planLevels() {
-    m_plan.emplace(m_run.options, std::move(m_analysis));
+    m_plan.emplace(m_run.options, std::move(m_analysis), albumLevel());
     if (m_plan->targetLufs() && m_plan->verdict() == LoudnessVerdict::TooQuiet) {
         m_log += QStringLiteral("\nNot converted: the loudness target is more than "
                                 "%1 dB above the file's %2 LUFS\n")
@@ -130,10 +131,15 @@ bool FileConversion::planLevels() {
     return true;
 }
 
+std::optional<AlbumLevel> FileConversion::albumLevel() const {
+    return m_run.albums ? m_run.albums->levelOf(m_row) : std::nullopt;
+}
+
 bool FileConversion::takeMeasurement() {
     if (m_lossless || m_run.options.evenVoices || m_analysisKind == AnalysisKind::None)
         return false;
-    const std::optional<SourceMeasurement> measured = m_run.rows.measurement(m_row);
+    const std::optional<SourceMeasurement> measured =
+        m_run.albums ? m_run.albums->measurement(m_row) : m_run.rows.measurement(m_row);
     if (!measured || StampOf(m_sourcePath) != measured->stamp)
         return false;
     m_analysis = AnalysisFor(m_analysisKind, *measured);

@@ -114,6 +114,15 @@ void FileConversion::writeTagsOnly() {
         const double peakDb = m_sourceDecode ? m_sourceDecode->samplePeakDb : NAN;
         if (std::isfinite(peakDb))
             values->track.peak = std::pow(10.0, peakDb / 20.0);
+        // In album mode the album's values go beside the track's: a player
+        // set to album gain plays the whole album at one level.
+        const std::optional<AlbumLevel> album = albumLevel();
+        if (album && album->loudnessLufs && *album->loudnessLufs > kSilenceBelowLufs) {
+            values->album.emplace();
+            values->album->gainDb = ReplayGainDb(*album->loudnessLufs);
+            if (album->peakDb)
+                values->album->peak = std::pow(10.0, *album->peakDb / 20.0);
+        }
     }
     const TagPass pass = WriteLoudnessTags(m_partialPath, values);
     if (!pass.removed.isEmpty())
@@ -151,6 +160,16 @@ void FileConversion::writeTagsOnly() {
         finish(*refused);
         return;
     }
-    finish(values ? RowStatus::completedTagsWritten(values->track.gainDb)
-                  : RowStatus::completedSilent());
+    if (values && values->album)
+        m_log += QStringLiteral("Album: %1 LUFS measured over its tracks, album gain %2, peak %3\n")
+                     .arg(QString::number(*albumLevel()->loudnessLufs, 'f', 2),
+                          ReplayGainText(values->album->gainDb),
+                          values->album->peak ? ReplayGainPeakText(*values->album->peak)
+                                              : QStringLiteral("unknown"));
+    if (values && values->album)
+        finish(RowStatus::completedTagsWritten(values->track.gainDb)
+                   .withAlbumGain(values->album->gainDb));
+    else
+        finish(values ? RowStatus::completedTagsWritten(values->track.gainDb)
+                      : RowStatus::completedSilent());
 }

@@ -95,6 +95,18 @@ RowStatus RowStatus::completedTagsWritten(double trackGainDb) {
     return status;
 }
 
+RowStatus RowStatus::inAlbum() const {
+    RowStatus status = *this;
+    status.m_album = true;
+    return status;
+}
+
+RowStatus RowStatus::withAlbumGain(double albumGainDb) const {
+    RowStatus status = inAlbum();
+    status.m_albumGainDb = albumGainDb;
+    return status;
+}
+
 RowStatus RowStatus::failed(Failure why) {
     RowStatus status(State::Failed);
     status.m_failure = why;
@@ -134,8 +146,13 @@ QString RowStatus::describe(bool withPhrase) const {
         case Completion::Plain:
             return Text(Msg::Completed);
         case Completion::Boosted:
+            if (m_album)
+                return Text(Msg::CompletedAlbumBoost).arg(m_boostPercent);
             return Text(Msg::CompletedWithBoost).arg(m_boostPercent);
         case Completion::Lossless:
+            if (m_album)
+                return Text(Msg::CompletedAlbumLossless)
+                    .arg(InterfaceLocale().toString(m_losslessDb, 'f', 1));
             // One decimal with the interface language's mark: "+7.5", "+7,5".
             return Text(Msg::CompletedLossless)
                 .arg(InterfaceLocale().toString(m_losslessDb, 'f', 1));
@@ -148,12 +165,20 @@ QString RowStatus::describe(bool withPhrase) const {
         case Completion::AlreadyLoudest:
             return Text(Msg::CompletedAlreadyLoudest);
         case Completion::ToLoudness:
+            if (m_album)
+                return Text(Msg::CompletedAlbumToLoudness)
+                    .arg(SignedLevel(m_gainDb, 1), Level(m_targetLufs, 0));
             return Text(Msg::CompletedToLoudness).arg(SignedLevel(m_gainDb, 1), Level(m_targetLufs, 0));
         case Completion::Raised:
+            if (m_album)
+                return Text(Msg::CompletedAlbumRaised).arg(SignedLevel(m_gainDb, 1));
             return Text(Msg::CompletedRaised).arg(SignedLevel(m_gainDb, 1));
         case Completion::PeaksLowered:
             return Text(Msg::CompletedPeaksLowered).arg(SignedLevel(m_gainDb, 1));
         case Completion::MissedTarget:
+            if (m_album)
+                return Text(Msg::CompletedAlbumMissedTarget)
+                    .arg(SignedLevel(m_gainDb, 1), Level(m_reachedLufs, 1), Level(m_targetLufs, 0));
             return Text(Msg::CompletedMissedTarget)
                 .arg(SignedLevel(m_gainDb, 1), Level(m_reachedLufs, 1), Level(m_targetLufs, 0));
         case Completion::LosslessUndone:
@@ -163,6 +188,9 @@ QString RowStatus::describe(bool withPhrase) const {
         case Completion::VoicesToLoudness:
             return Text(Msg::CompletedVoicesToLoudness).arg(Level(m_targetLufs, 0));
         case Completion::TagsWritten:
+            if (m_albumGainDb)
+                return Text(Msg::CompletedAlbumTagsWritten)
+                    .arg(SignedLevel(m_gainDb, 1), SignedLevel(*m_albumGainDb, 1));
             return Text(Msg::CompletedTagsWritten).arg(SignedLevel(m_gainDb, 1));
         }
         break;
@@ -212,6 +240,7 @@ bool RowStatus::operator==(const RowStatus& other) const {
            m_failure == other.m_failure && m_boostPercent == other.m_boostPercent &&
            m_losslessDb == other.m_losslessDb && m_askedDb == other.m_askedDb &&
            m_gainDb == other.m_gainDb && m_targetLufs == other.m_targetLufs &&
-           m_reachedLufs == other.m_reachedLufs &&
+           m_reachedLufs == other.m_reachedLufs && m_album == other.m_album &&
+           m_albumGainDb == other.m_albumGainDb &&
            m_phrase == other.m_phrase;
 }

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class RowStatus {
 public:
     enum class State {
@@ -73,6 +75,11 @@ public:
     static RowStatus completedVoicesEvened() { return completed(Completion::VoicesEvened); }
     static RowStatus completedVoicesToLoudness(double gainDb, int targetLufs);
     static RowStatus completedTagsWritten(double trackGainDb);
+    // The same completion for a track of an album: the change is the album's
+    // one gain, as this file measured it.
+    RowStatus inAlbum() const;
+    // Tags only in album mode: the album's gain written beside the track's.
+    RowStatus withAlbumGain(double albumGainDb) const;
     // Failure::Error takes its phrase through error().
     static RowStatus failed(Failure why);
     // A failure in the words of the encoder's log or of the system.
@@ -88,6 +95,8 @@ public:
     int targetLufs() const { return m_targetLufs; }
     double reachedLufs() const { return m_reachedLufs; }
     QString errorPhrase() const { return m_phrase; }
+    bool isAlbum() const { return m_album; }
+    std::optional<double> albumGainDb() const { return m_albumGainDb; }
 
     bool isReady() const { return m_state == State::Ready; }
     bool isCompleted() const { return m_state == State::Completed; }
@@ -119,6 +128,8 @@ private:
     double m_askedDb = 0;    // LosslessPart
     double m_gainDb = 0;      // ToLoudness, Raised, PeaksLowered, MissedTarget, TagsWritten
     int m_targetLufs = 0;     // ToLoudness, MissedTarget
-    double m_reachedLufs = 0; // MissedTarget
+    double m_reachedLufs = 0; // MissedTarget; in an album, the album's
+    bool m_album = false;
+    std::optional<double> m_albumGainDb; // TagsWritten in album mode
     QString m_phrase;
 };
