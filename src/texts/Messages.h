@@ -205,6 +205,8 @@ inline constexpr Message StoreNotWritable{"sStoreNotWritable",
 // "Automatic" in the files-at-once list with the number it means on this
 // computer: %1 the label, %2 the number, in the language's own brackets.
 inline constexpr Message AutomaticFilesAtOnce{"sAutomaticFilesAtOnce", "%1 (%2)"};
+// The Type of a folder in Qt's file dialog, which Qt's translations lack.
+inline constexpr Message FolderType{"sFolderType", "Folder"};
 // Start when the run would write over its sources ("Replace it" in their
 // own folder); %1 is how many.
 inline constexpr Message ReplaceOriginals{

@@ -209,6 +209,7 @@ const TextKey kTextKeys[] = {
     {"sFailedToSetData", "Failed to set data for '%1'"},
     {"sStoreNotWritable", "The settings store %1 cannot be opened for writing"},
     {"sAutomaticFilesAtOnce", "%1 (%2)"},
+    {"sFolderType", "Folder"},
     {"sColumnLoudness", "Loudness"},
     {"sColumnPeak", "Peak"},
     {"sColumnChange", "Change"},

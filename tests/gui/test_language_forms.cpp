@@ -14,6 +14,7 @@
 #include "texts/InterfaceLanguage.h"
 #include "texts/LanguageLocale.h"
 
+#include <QAbstractFileIconProvider>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -148,6 +149,29 @@ private slots:
         QVERIFY(name != "Audio Files");
         QCOMPARE(filters, QStringList{name + " (" + AudioFileDialogFilter() + ")"});
         QCOMPARE(shown, name);
+    }
+
+    // Qt's file dialog calls a folder's type by the language file's word
+    // where Qt's translations have none (French, Chinese) and where they
+    // have another (German "Verzeichnis"); English keeps Qt's own.
+    void folderTypeIsTheLanguageFilesWord_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("Deutsch") << QString("Deutsch") << QString("Ordner");
+        QTest::newRow("Français") << QString::fromUtf8("Français") << QString("Dossier");
+        QTest::newRow("简体中文") << QString::fromUtf8("简体中文") << QString::fromUtf8("文件夹");
+        QTest::newRow("English") << QString("English") << QString("Folder");
+    }
+    void folderTypeIsTheLanguageFilesWord() {
+        QFETCH(QString, language);
+        QFETCH(QString, word);
+        m_main->language().choose(language);
+        QCOMPARE(FileText(language, "sFolderType"), word);
+        const QString folder = MakeTestFolder("typed");
+        QCOMPARE(QAbstractFileIconProvider().type(QFileInfo(folder)), word);
+        // Qt's other words stay Qt's: its file is still loaded.
+        if (language == "Deutsch")
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
     }
 };
 
