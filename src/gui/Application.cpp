@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "texts/Messages.h"
 #include "texts/ProductInfo.h"
 
 #include <QMessageBox>
@@ -23,7 +24,7 @@ bool LoudmillApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
     } catch (...) {
-        ShowError(QStringLiteral("Unknown error"));
+        ShowError(Text(Msg::UnknownError));
     }
     return false;
 }

@@ -101,6 +101,8 @@ public:
     // ("Lv", "btnConvert"), which the language file's keys follow.
     ClickableLabel* bannerImage = nullptr;
     QFrame* bannerLine = nullptr;
+    // The line under the product's name, in the interface language.
+    QLabel* bannerTagline = nullptr;
     QTableView* fileTable = nullptr;
     QProgressBar* progressBar = nullptr;
     QPushButton* startButton = nullptr;

@@ -9,10 +9,13 @@
 #include "engine/analysis/BackgroundMeasuring.h"
 #include "platform/TempFolder.h"
 #include "settings/Settings.h"
+#include "texts/LanguageLocale.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
 
 #include <QBoxLayout>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QAction>
@@ -24,6 +27,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+
+#include <algorithm>
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
@@ -56,6 +61,11 @@ constexpr int kDesignLevelWidths[] = {85, 85, 125};
 // each name's tooltip holds its whole path.
 const QList<int> kDesignHiddenColumns{FileListModel::ColPath};
 
+// Where the banner's picture leaves room for the line under the name.
+constexpr int kTaglineLeft = 98;
+constexpr int kTaglineBaseline = 62;
+constexpr int kTaglineRight = 590;
+
 } // namespace
 
 void MainWindow::buildBanner() {
@@ -83,6 +93,26 @@ void MainWindow::buildBanner() {
             bannerImage->setPalette(palette);
         }
     }
+
+    // The picture holds no words: the line under the name is drawn here, in
+    // the language in use, where and as the picture leaves room for it
+    // (grey, spaced out, its baseline 62 px down from x = 98), never smaller
+    // than the desktop's font, whose size a user may have raised to read.
+    bannerTagline = new QLabel(bannerImage);
+    bannerTagline->setObjectName("lblTagline");
+    QFont taglineFont = font();
+    taglineFont.setFamilies(QStringList{QStringLiteral("DejaVu Sans")} + font().families());
+    taglineFont.setPixelSize(std::max(12, QFontInfo(font()).pixelSize()));
+    taglineFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
+    bannerTagline->setFont(taglineFont);
+    QPalette taglinePalette = bannerTagline->palette();
+    taglinePalette.setColor(QPalette::WindowText, QColor(0x6b, 0x73, 0x80));
+    bannerTagline->setPalette(taglinePalette);
+    bannerTagline->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int taglineTop = kTaglineBaseline - QFontMetrics(taglineFont).ascent();
+    // Up to the level bars drawn on the right of the picture.
+    bannerTagline->setGeometry(kTaglineLeft, taglineTop, kTaglineRight - kTaglineLeft,
+                               73 - taglineTop);
 
     bannerLine = new QFrame(this);
     bannerLine->setObjectName("Bevel1");
@@ -290,6 +320,11 @@ void MainWindow::retranslate() {
     m_model->setHeaderData(FileListModel::ColStatus, Qt::Horizontal,
                            text("Form1.Lv.Columns[3].Caption", "Status"));
     m_model->recaptionStatuses();
+    // In capitals where the script has them, by the language's own rules;
+    // a line too long for its room ends in "…" rather than under the bars.
+    bannerTagline->setText(bannerTagline->fontMetrics().elidedText(
+        InterfaceLocale().toUpper(Text(Msg::BannerTagline)), Qt::ElideRight,
+        bannerTagline->width()));
     fileTable->setAccessibleName(Text(Msg::FileListName));
     progressBar->setAccessibleName(Text(Msg::ProgressName));
     if (m_runGoing && !m_waitingPaths.isEmpty())

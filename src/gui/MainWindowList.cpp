@@ -302,7 +302,10 @@ QStringList MainWindow::ChooseAudioFiles(QWidget* owner, const QString& folder) 
     QFileDialog dialog(owner);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setNameFilter("Audio Files (" + AudioFileDialogFilter() + ")");
+    // Qt reads the patterns from the brackets; the list shows only the
+    // language's name for them, as the one filter needs no more.
+    dialog.setNameFilter(Text(Msg::AudioFilesFilter) + " (" + AudioFileDialogFilter() + ")");
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     if (!folder.isEmpty())
         dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted)

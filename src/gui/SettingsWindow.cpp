@@ -3,8 +3,10 @@
 #include "gui/DesktopShell.h"
 #include "gui/LanguageChoice.h"
 #include "engine/ffmpeg/CodecFacts.h"
+#include "engine/outputs/OutputNames.h"
 #include "settings/Settings.h"
 #include "texts/InterfaceLanguage.h"
+#include "texts/LanguageLocale.h"
 #include "texts/LanguageList.h"
 #include "texts/LanguageText.h"
 #include "texts/Messages.h"
@@ -12,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +30,13 @@
 #include <algorithm>
 
 namespace {
+
+// The %DATE% row's example is what the placeholder gives today, so that it
+// reads as the names will in every language. A language file whose text has
+// no "%1" for it (one written for an older version) is shown as written.
+QString WithDateExample(const QString& text) {
+    return text.contains(QLatin1String("%1")) ? text.arg(DateInName(QDate::currentDate())) : text;
+}
 
 // The options not edited through the common binding: the language list's
 // items are the language files found, not a table list, and the Add
@@ -251,8 +261,8 @@ void SettingsWindow::retranslate() {
         text("FrmSettings.ListView1.Columns[1].Caption", "Replace with"));
     placeholderTable->item(0, 1)->setText(
         text("FrmSettings.ListView1.Items.Item[0].SubItems[0]", "Original source file name"));
-    placeholderTable->item(1, 1)->setText(text("FrmSettings.ListView1.Items.Item[1].SubItems[0]",
-                                               "Conversion date, example 12-12-2014"));
+    placeholderTable->item(1, 1)->setText(WithDateExample(
+        text("FrmSettings.ListView1.Items.Item[1].SubItems[0]", "Conversion date, example %1")));
     formatLabel->setText(text("FrmSettings.cbxChangeAudioCodec.Caption", "Change audio codec:"));
     bitrateBox->setText(text("FrmSettings.cbxChangeAudioBitrate.Caption", "Change audio bitrate:"));
     rateBox->setText(text("FrmSettings.cbxChangeKhz.Caption", "Change sampling frequency:"));
@@ -334,8 +344,9 @@ void SettingsWindow::captionLists() {
             list->setItemText(i, TranslatedText(ListLabelKey(*entry, i), labels[i]));
         }
     }
-    filesAtOnceList->setItemText(0, filesAtOnceList->itemText(0) +
-                                        QStringLiteral(" (%1)").arg(AutomaticFilesAtOnce()));
+    filesAtOnceList->setItemText(0, Text(Msg::AutomaticFilesAtOnce)
+                                        .arg(filesAtOnceList->itemText(0),
+                                             InterfaceLocale().toString(AutomaticFilesAtOnce())));
 }
 
 // ---- Handlers ----

@@ -176,7 +176,7 @@ void SettingsWindow::buildLayout() {
     placeholderTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     placeholderTable->horizontalHeader()->setStretchLastSection(true);
     const char* const rows[2][2] = {{"%FILENAME%", "Original source file name"},
-                                    {"%DATE%", "Conversion date, example 12-12-2014"}};
+                                    {"%DATE%", "Conversion date"}};
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 2; ++column) {
             auto* item = new QTableWidgetItem(QString::fromLatin1(rows[row][column]));

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/UserStore.h"
+#include "texts/Messages.h"
 
 #include <optional>
 
@@ -23,17 +24,13 @@ std::optional<platform::UserStore> OpenKey(const QString& key) {
     return store;
 }
 
-QString DataError(const char* format, const QString& name) {
-    return QString::fromLatin1(format).arg(name);
-}
-
 void Write(const QString& keyPath, const QString& name, const StoredValue& value) {
     const QString key = platform::TrimKeyPath(keyPath);
     auto store = OpenKey(key);
     if (!store)
         return;
     if (!store->setValue(key, name, value))
-        throw platform::Error(DataError("Failed to set data for '%1'", name));
+        throw platform::Error(Text(Msg::FailedToSetData).arg(name));
 }
 
 StoredValue Dword(qint32 number) {

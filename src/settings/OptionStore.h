@@ -13,7 +13,8 @@
 inline const QString OptionsKey = QStringLiteral("\\Software\\Loudmill\\Options\\");
 
 // An unusable key stores nothing and reports nothing; a refused write throws
-// "Failed to set data for '<name>'".
+// "Failed to set data for '<name>'" (Msg::FailedToSetData, in the interface
+// language).
 void RegWriteBool(const QString& keyPath, const QString& name, bool value);
 void RegWriteInteger(const QString& keyPath, const QString& name, int value);
 void RegWriteString(const QString& keyPath, const QString& name, const QString& value);

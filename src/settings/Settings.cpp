@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/UserStore.h"
 #include "platform/Folders.h"
+#include "texts/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +25,7 @@ template <typename Write> StoreError Stored(Write write) {
     // must hear of it, as of any other refused write.
     platform::UserStore store;
     if (!store.openKey(OptionsKey))
-        return QStringLiteral("The settings store %1 cannot be opened for writing")
-            .arg(platform::UserStore::defaultPath());
+        return Text(Msg::StoreNotWritable).arg(platform::UserStore::defaultPath());
     try {
         write();
         return std::nullopt;

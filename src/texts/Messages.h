@@ -210,6 +210,23 @@ inline constexpr Message TagsOnlyKeepsFormat{
 // What a screen reader calls the main window's list and its bar.
 inline constexpr Message FileListName{"sFileListName", "Files to convert"};
 inline constexpr Message ProgressName{"sProgressName", "Conversion progress"};
+// The Add dialog's name for its one filter, shown without the patterns.
+inline constexpr Message AudioFilesFilter{"sAudioFilesFilter", "Audio Files"};
+// The line under the product's name on the main window's banner, drawn over
+// the picture in capitals where the script has them.
+inline constexpr Message BannerTagline{"sBannerTagline", "Audio volume booster"};
+// A failure that reached the window without words of its own.
+inline constexpr Message UnknownError{"sUnknownError", "Unknown error"};
+// The store refused a write; %1: the value's name.
+inline constexpr Message FailedToSetData{"sFailedToSetData", "Failed to set data for '%1'"};
+// The store could not be opened to write at all; %1: its file.
+inline constexpr Message StoreNotWritable{"sStoreNotWritable",
+                                          "The settings store %1 cannot be opened for writing"};
+// "Automatic" in the files-at-once list with the number it means on this
+// computer: %1 the label, %2 the number, in the language's own brackets.
+inline constexpr Message AutomaticFilesAtOnce{"sAutomaticFilesAtOnce", "%1 (%2)"};
+// The Type of a folder in Qt's file dialog, which Qt's translations lack.
+inline constexpr Message FolderType{"sFolderType", "Folder"};
 // Start when the run would write over its sources ("Replace it" in their
 // own folder); %1 is how many.
 inline constexpr Message ReplaceOriginals{

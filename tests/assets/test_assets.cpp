@@ -68,7 +68,7 @@ const TextKey kTextKeys[] = {
     {"FrmSettings.ListView1.Columns[0].Caption", "Placeholder"},
     {"FrmSettings.ListView1.Columns[1].Caption", "Replace with"},
     {"FrmSettings.ListView1.Items.Item[0].SubItems[0]", "Original source file name"},
-    {"FrmSettings.ListView1.Items.Item[1].SubItems[0]", "Conversion date, e.g. 12-12-2014"},
+    {"FrmSettings.ListView1.Items.Item[1].SubItems[0]", "Conversion date, e.g. %1"},
     {"FrmSettings.cbxChangeAudioCodec.Caption", "Change audio codec:"},
     {"FrmSettings.cbxChangeAudioBitrate.Caption", "Change audio bitrate:"},
     {"FrmSettings.cbxChangeKhz.Caption", "Change sampling frequency:"},
@@ -203,6 +203,13 @@ const TextKey kTextKeys[] = {
     {"sReplaceOriginals", "%1 original files will be replaced by the converted ones. Replace them?"},
     {"sFileListName", "Files to convert"},
     {"sProgressName", "Conversion progress"},
+    {"sAudioFilesFilter", "Audio Files"},
+    {"sBannerTagline", "Audio volume booster"},
+    {"sUnknownError", "Unknown error"},
+    {"sFailedToSetData", "Failed to set data for '%1'"},
+    {"sStoreNotWritable", "The settings store %1 cannot be opened for writing"},
+    {"sAutomaticFilesAtOnce", "%1 (%2)"},
+    {"sFolderType", "Folder"},
     {"sColumnLoudness", "Loudness"},
     {"sColumnPeak", "Peak"},
     {"sColumnChange", "Change"},
@@ -433,32 +440,6 @@ TEST_P(LanguageFileTest, ProgramReaderSeesTheWrittenTexts) {
     }
 }
 
-// The date example is written the way the language writes short dates;
-// the rest keep the program's own spelling.
-struct ExampleDate {
-    const char* file;
-    const char* date;
-};
-
-const ExampleDate kExampleDates[] = {
-    {"Deutsch.ini", "12.12.14"},
-    {"Polski.ini", "12.12.2014"},
-    {"Русский.ini", "12.12.2014"},
-    {"简体中文.ini", "2014-12-12"},
-};
-
-TEST_P(LanguageFileTest, KeepsTheExampleDate) {
-    QString expected = QStringLiteral("12-12-2014");
-    for (const ExampleDate& d : kExampleDates) {
-        if (GetParam() == QString::fromUtf8(d.file))
-            expected = QString::fromUtf8(d.date);
-    }
-    const QString date = platform::ReadProfileString(
-        path_, QStringLiteral("Language"),
-        QStringLiteral("FrmSettings.ListView1.Items.Item[1].SubItems[0]"), QString());
-    EXPECT_TRUE(date.endsWith(QLatin1Char(' ') + expected)) << date.toStdString();
-}
-
 TEST_P(LanguageFileTest, IsATranslationUnlessEnglish) {
     if (GetParam() == QStringLiteral("English.ini"))
         GTEST_SKIP() << "the reference";
@@ -468,9 +449,10 @@ TEST_P(LanguageFileTest, IsATranslationUnlessEnglish) {
     for (const TextKey& k : kTextKeys) {
         if (QByteArray(k.key).startsWith("sSize") && QByteArray(k.key) != "sSizeBytes")
             continue;
-        // A figure and its unit alone: "%1 LUFS", "%1 dBTP", "%1 dB", "%1 (mono)".
+        // A figure and its unit alone: "%1 LUFS", "%1 dBTP", "%1 dB", "%1 (mono)";
+        // a label and its number in brackets, "%1 (%2)".
         static const QRegularExpression unitOnly(
-            QStringLiteral("^%1 (LUFS|dBTP|dB|\\(mono\\))$"));
+            QStringLiteral("^%1 (LUFS|dBTP|dB|\\(mono\\)|\\(%2\\))$"));
         if (unitOnly.match(QString::fromUtf8(k.english)).hasMatch())
             continue;
         if (platform::ReadProfileString(path_, QStringLiteral("Language"),

@@ -81,11 +81,13 @@ private slots:
     void addDialogFiltersEveryAudioExtension() {
         const QString picked = MakeFile(m_dir + "/VOICE NOTE.OPUS");
         QStringList filters;
+        bool hidesPatterns = false;
         QString opened;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             filters = dialog->nameFilters();
+            hidesPatterns = dialog->testOption(QFileDialog::HideNameFilterDetails);
             opened = dialog->directory().absolutePath();
             dialog->selectFile(QFileInfo(picked).fileName());
             QMetaObject::invokeMethod(dialog, "accept"); // a protected slot
@@ -94,6 +96,7 @@ private slots:
         QCOMPARE(opened, QDir(m_dir).absolutePath());
 
         QCOMPARE(filters, QStringList{"Audio Files (" + AudioFileDialogFilter() + ")"});
+        QVERIFY(hidesPatterns);
         const QStringList patterns = filters.value(0).split(QRegularExpression("[ ()]"));
         for (const char* pattern : {"*.m4a", "*.M4A", "*.opus", "*.OPUS", "*.mp4", "*.MP4",
                                     "*.aiff", "*.AIFF", "*.wv", "*.WV", "*.mp3", "*.MP3"})

@@ -7,6 +7,7 @@
 #include "TestEnvironment.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsWindow.h"
+#include "engine/outputs/OutputNames.h"
 #include "settings/OptionStore.h"
 #include "platform/UserStore.h"
 #include "texts/LanguageText.h"
@@ -69,7 +70,8 @@ class LanguageTest : public QObject {
         QCOMPARE(columnTitle(FileListModel::ColStatus), QString("Status"));
         QCOMPARE(w->pages->tabText(0), QString("  General  "));
         QCOMPARE(w->sameFolderBox->text(), QString("Use same folder as original file"));
-        QCOMPARE(w->placeholderTable->item(1, 1)->text(), QString("Conversion date, example 12-12-2014"));
+        QCOMPARE(w->placeholderTable->item(1, 1)->text(),
+                 "Conversion date, example " + DateInName(QDate::currentDate()));
         QCOMPARE(w->okButton->text(), QString("OK"));
     }
 
@@ -115,7 +117,8 @@ private slots:
         QCOMPARE(w->pages->tabText(4), QString("  Language  "));
         QCOMPARE(w->powerOffBox->text(), QString("Shut down computer when done"));
         QCOMPARE(w->placeholderTable->horizontalHeaderItem(0)->text(), QString("Placeholder"));
-        QCOMPARE(w->placeholderTable->item(1, 1)->text(), QString("Conversion date, e.g. 12-12-2014"));
+        QCOMPARE(w->placeholderTable->item(1, 1)->text(),
+                 "Conversion date, e.g. " + DateInName(QDate::currentDate()));
     }
 
     void startUpChoosesTheStoredLanguage() {

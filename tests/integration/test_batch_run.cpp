@@ -275,8 +275,8 @@ TEST_F(BatchRunTest, NameTemplateIsFilledOncePerFile) {
     rows.add(copyIn(s_tone, "song.wav"));
     rows.add(copyIn(s_tone, "%DATE%.wav"));
     options.nameTemplate = "%filename%-%Date%";
-    const QString date =
-        QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).replace('/', '-');
+    // Year, month, day, whatever the system's or the interface's language.
+    const QString date = QDate::currentDate().toString("yyyy-MM-dd");
     run();
     EXPECT_EQ(statuses(), std::vector<RowStatus>({kCompleted, kCompleted}));
     EXPECT_TRUE(QFile::exists(out + "/song-" + date + ".mp3"))

@@ -8,6 +8,7 @@
 #include "settings/OptionStore.h"
 #include "settings/Settings.h"
 #include "platform/UserStore.h"
+#include "texts/InterfaceLanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,6 +266,42 @@ TEST_F(SettingsStore, RefusedWriteIsAResult) {
     EXPECT_EQ(*error, "Failed to set data for 'ComboBox4'");
     EXPECT_EQ(settings.current().formatIndex, 2);
     EXPECT_EQ(StoredOptionNumber("ComboBox4"), 0);
+}
+
+// The refusal's words are the interface language's, the value's name as is;
+// so are those of a store that cannot be opened at all.
+TEST_F(SettingsStore, RefusalsSpeakTheInterfaceLanguage) {
+    const struct {
+        const char* language;
+        const char* refused;
+        const char* unopened;
+    } cases[] = {
+        {"Deutsch", "Der Wert „ComboBox4“ konnte nicht gespeichert werden",
+         "Die Einstellungsdatei %1 kann nicht zum Schreiben geöffnet werden"},
+        {"简体中文", "无法保存设置项“ComboBox4”", "无法以写入方式打开设置文件 %1"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        InterfaceLanguage language;
+        language.setFile(LanguageFilePath(QString::fromUtf8(c.language)));
+        Settings settings;
+        RegWriteInteger(OptionsKey, "ComboBox4", 0);
+        const QString lock = UserStore::defaultPath() + ".lock";
+        QFile::remove(lock);
+        ASSERT_TRUE(QDir().mkpath(lock));
+        StoreError error = settings.setIndex(OptionEntries::Format, 2);
+        ASSERT_TRUE(error.has_value()) << c.language;
+        EXPECT_EQ(*error, QString::fromUtf8(c.refused));
+
+        // A folder where the store file should be: it cannot be opened.
+        ASSERT_TRUE(QDir(lock).removeRecursively());
+        ASSERT_TRUE(QFile::remove(UserStore::defaultPath()));
+        ASSERT_TRUE(QDir().mkpath(UserStore::defaultPath()));
+        error = settings.setIndex(OptionEntries::Format, 1);
+        ASSERT_TRUE(error.has_value()) << c.language;
+        EXPECT_EQ(*error, QString::fromUtf8(c.unopened).arg(UserStore::defaultPath()));
+        ASSERT_TRUE(QDir(UserStore::defaultPath()).removeRecursively());
+    }
 }
 
 } // namespace

@@ -1,15 +1,16 @@
 #include "engine/outputs/OutputNames.h"
 
-#include <QDate>
 #include <QFile>
-#include <QLocale>
 #include <QRegularExpression>
+
+QString DateInName(const QDate& date) {
+    return date.toString(Qt::ISODate);
+}
 
 QString OutputName(const QString& nameTemplate, const QString& fileName, const QString& extension) {
     static const QRegularExpression placeholder(QStringLiteral("%(FILENAME|DATE)%"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    const QString date =
-        QLocale().toString(QDate::currentDate(), QLocale::ShortFormat).replace('/', '-');
+    const QString date = DateInName(QDate::currentDate());
     QString result;
     qsizetype last = 0;
     auto it = placeholder.globalMatch(nameTemplate);
