@@ -51,7 +51,14 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QDialog(parent) {
     players->addWidget(originalButton);
     players->addWidget(resultButton);
     players->addStretch(1);
+    // Room for the longest state in two lines, so the window neither jumps
+    // nor cuts a line as the states follow one another.
+    const int lineWidth = fontMetrics().averageCharWidth() * 50;
+    passageLabel->setMinimumWidth(lineWidth);
+    stateLabel->setMinimumWidth(lineWidth);
+    stateLabel->setMinimumHeight(2 * fontMetrics().lineSpacing());
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(passageLabel);
     layout->addWidget(stateLabel);
     layout->addLayout(players);
