@@ -46,33 +46,48 @@ protected:
     }
 };
 
-// Forty seconds of quiet music-like noise with a loud passage from 22 s to
-// 28 s. Through the limiter at 250 % and to a loudness target, in formats
-// whose encoders delay, pad and overshoot differently: the preview's result
-// measures as the output's same ten seconds. A target's gain is the whole
-// file's: the loud passage alone would be given far less.
+// Forty seconds of quieter music-like noise with a loud passage from 22 s
+// to 28 s. Through the limiter at 250 % and to a loudness target, in formats
+// whose encoders delay, pad and overshoot differently, as a lossless MP3
+// change and with voices evened: the preview's result measures as the
+// output's same ten seconds. A target's gain is the whole file's: the loud
+// passage alone would be given less.
 TEST_F(Preview, ResultIsTheOutputsSamePassage) {
-    const QString source = in + "/music.wav";
+    const QString music = in + "/music.wav";
     Make({"-f", "lavfi", "-i",
           "anoisesrc=c=pink:a=0.3:d=40:r=44100:seed=5,aformat=channel_layouts=stereo,"
           "volume='if(between(t,22,28),1,0.4)*(0.8+0.2*sin(2*PI*0.5*t))':eval=frame",
-          "-c:a", "pcm_s16le", source});
-    const SourceMeasurement measured = MeasuredWhenListed(source);
+          "-c:a", "pcm_s16le", music});
+    const SourceMeasurement musicMeasured = MeasuredWhenListed(music);
+
+    // The same as an MP3, for the lossless change of its frames.
+    const QString mp3 = in + "/music.mp3";
+    Make({"-i", music, "-c:a", "libmp3lame", "-b:a", "192k", mp3});
+    const SourceMeasurement mp3Measured = MeasuredWhenListed(mp3);
 
     const struct {
         const char* format;
         int volumeIndex;
+        bool fromMp3Losslessly;
+        bool evenVoices;
     } cases[] = {
-        {"mp3", VolumeIndex(250)},
-        {"m4a", LoudnessIndex(-16)},
-        {"opus", LoudnessIndex(-16)},
-        {"ogg", LoudnessIndex(-23)},
+        {"mp3", VolumeIndex(250), false, false},  {"m4a", LoudnessIndex(-16), false, false},
+        {"opus", LoudnessIndex(-16), false, false}, {"ogg", LoudnessIndex(-23), false, false},
+        {"mp3", VolumeIndex(250), true, false},   {"mp3", LoudnessIndex(-16), false, true},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(QString("%1, volume entry %2").arg(c.format).arg(c.volumeIndex).toStdString());
+        SCOPED_TRACE(QString("%1, volume entry %2%3%4")
+                         .arg(c.format)
+                         .arg(c.volumeIndex)
+                         .arg(c.fromMp3Losslessly ? ", lossless" : "")
+                         .arg(c.evenVoices ? ", voices evened" : "")
+                         .toStdString());
         ChooseLevels(options, MakeTestFolder(QString("preview-out-%1").arg(++n)), c.format,
-                     c.volumeIndex, ClipMode::LimitPeaks, false);
+                     c.volumeIndex, ClipMode::LimitPeaks, c.fromMp3Losslessly);
+        options.evenVoices = c.evenVoices;
+        const QString source = c.fromMp3Losslessly ? mp3 : music;
+        const SourceMeasurement& measured = c.fromMp3Losslessly ? mp3Measured : musicMeasured;
         const std::unique_ptr<FilePreview> preview = MakePreview(source, measured);
         const PreviewSpan span = preview->span();
         EXPECT_DOUBLE_EQ(span.seconds, FilePreview::kSeconds);
@@ -91,8 +106,10 @@ TEST_F(Preview, ResultIsTheOutputsSamePassage) {
         const Measured passage = Measure(
             Cut(row.outputPath, span.startSeconds, span.seconds, out + QString("/cut%1.wav").arg(n)));
         // The figures, for the record.
-        std::printf("%s: preview %.2f LUFS %.2f dBTP, output's passage %.2f LUFS %.2f dBTP\n",
-                    c.format, result.lufs, result.truePeakDb, passage.lufs, passage.truePeakDb);
+        std::printf("%s%s%s: preview %.2f LUFS %.2f dBTP, output's passage %.2f LUFS %.2f dBTP\n",
+                    c.format, c.fromMp3Losslessly ? " lossless" : "",
+                    c.evenVoices ? " voices evened" : "", result.lufs, result.truePeakDb,
+                    passage.lufs, passage.truePeakDb);
         EXPECT_NEAR(result.lufs, passage.lufs, 0.2);
         EXPECT_NEAR(result.truePeakDb, passage.truePeakDb, 0.2);
         // The original is the source's same passage, as it is.
