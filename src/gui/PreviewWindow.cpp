@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -84,6 +85,9 @@ void PreviewWindow::preview(const Options& options, const QString& sourcePath,
 
 void PreviewWindow::retranslate() {
     setWindowTitle(Text(Msg::PreviewTitle).arg(m_fileName));
+    // The details window's Close, in the interface language.
+    closeButton->setText(TranslatedText(QStringLiteral("FrmFileDetails.btnClose.Caption"),
+                                        QStringLiteral("Close")));
     originalButton->setText(Text(Msg::PreviewPlayOriginal));
     resultButton->setText(Text(Msg::PreviewPlayResult));
     if (m_preview) {
@@ -120,6 +124,11 @@ void PreviewWindow::showState() {
         stateLabel->setText(Text(Msg::PreviewNoPlayer));
         break;
     }
+    // A longer text in a longer language takes a third line: the window
+    // grows to hold it rather than cut it.
+    const int width = std::max(stateLabel->width(), stateLabel->minimumWidth());
+    stateLabel->setMinimumHeight(
+        std::max(2 * fontMetrics().lineSpacing(), stateLabel->heightForWidth(width)));
 }
 
 void PreviewWindow::onPreviewMade(bool made) {
