@@ -96,7 +96,7 @@ void FileDetailsWindow::showRow(const FileListModel& model, int row) {
     fileEdit->setText(model.folder(row) + model.caption(row));
     fileEdit->setCursorPosition(0);
     // The encoder's phrase too, which the list leaves out.
-    statusEdit->setText(model.status(row).detailedText());
+    statusEdit->setText(model.statusSentence(row));
     statusEdit->setCursorPosition(0);
     const QString reason = model.status(row).reason();
     reasonLabel->setText(reason);

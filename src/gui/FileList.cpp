@@ -221,6 +221,26 @@ void FileListModel::setProgress(int index, int percent) {
     emit dataChanged(cell, cell, {ProgressRole});
 }
 
+bool FileListModel::unreadable(const FileRow& row) const {
+    // A file the encoder could not decode when it was listed says so before
+    // any run; the run still tries it and tells its own reason.
+    return row.status.isReady() && m_measuring && m_measuring->unreadable(row.path + row.caption);
+}
+
+QString FileListModel::statusSentence(int index) const {
+    if (index < 0 || index >= rowCount())
+        return {};
+    const FileRow& row = m_rows[size_t(index)];
+    if (unreadable(row))
+        return Text(Msg::NotAnAudioFile);
+    // With the encoder's own phrase after a known failure's reason, and how
+    // far a file at work has come.
+    const QString sentence = row.status.detailedText();
+    if (row.progress < 0)
+        return sentence;
+    return sentence + QLatin1Char(' ') + Text(Msg::RowProgressPercent).arg(row.progress);
+}
+
 QString FileListModel::log(int index) const {
     if (index < 0 || index >= rowCount())
         return {};
@@ -251,16 +271,18 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case ColLoudness:
         case ColPeak:
         case ColChange:
-            return levelData(row, index.column());
+            return levelData(row, index.column(), role == Qt::ToolTipRole);
         case ColStatus:
-            // A file the encoder could not decode when it was listed says so
-            // before any run; the run still tries it and tells its own reason.
-            if (row.status.isReady() && m_measuring &&
-                m_measuring->unreadable(row.path + row.caption))
-                return Text(Msg::NotAnAudioFile);
-            // The tooltip adds the encoder's own phrase to a known failure.
-            return role == Qt::ToolTipRole ? row.status.detailedText() : row.status.text();
+            // A word in the cell, the whole sentence in its tooltip.
+            if (role == Qt::ToolTipRole)
+                return statusSentence(index.row());
+            if (unreadable(row))
+                return Text(Msg::StatusNotAudio);
+            return row.status.shortText();
         }
+    } else if (role == Qt::AccessibleDescriptionRole && index.column() == ColStatus) {
+        // A screen reader reads the sentence, not the word the column has room for.
+        return statusSentence(index.row());
     } else if (role == ProgressRole && index.column() == ColStatus) {
         return row.progress;
     } else if (role == Qt::DecorationRole && index.column() == ColFile && row.imageIndex >= 0 &&
@@ -307,7 +329,7 @@ static std::optional<double> MeasuredChangeDb(const RowStatus& status) {
     }
 }
 
-QVariant FileListModel::levelData(const FileRow& row, int column) const {
+QVariant FileListModel::levelData(const FileRow& row, int column, bool whole) const {
     if (!m_measuring)
         return {};
     const QString path = row.path + row.caption;
@@ -316,9 +338,12 @@ QVariant FileListModel::levelData(const FileRow& row, int column) const {
             return Text(Msg::ChangeMeasured).arg(SignedLevel(*measured, 1));
     }
     const SourceMeasurement* known = m_measuring->lastKnown(path);
-    if (!known)
-        return m_measuring->unreadable(path) || column != ColLoudness ? QVariant()
-                                                                      : Text(Msg::Measuring);
+    if (!known) {
+        if (m_measuring->unreadable(path) || column != ColLoudness)
+            return QVariant();
+        // Said in full in the tooltip: the column is as narrow as its figures.
+        return whole ? Text(Msg::Measuring) : QStringLiteral("\u2026");
+    }
     switch (column) {
     case ColLoudness:
         if (known->silent())
@@ -329,17 +354,17 @@ QVariant FileListModel::levelData(const FileRow& row, int column) const {
             return QVariant();
         return Text(Msg::TruePeakValue).arg(Level(*known->analysis.truePeakDb, 1));
     case ColChange:
-        return changeText(row);
+        return changeText(row, whole);
     }
     return {};
 }
 
-QString FileListModel::changeText(const FileRow& row) const {
+QString FileListModel::changeText(const FileRow& row, bool whole) const {
     const QString path = row.path + row.caption;
     if (!row.predicted) {
-        const std::optional<SourceMeasurement> whole = m_measuring->whole(path);
+        const std::optional<SourceMeasurement> measured = m_measuring->whole(path);
         const SourceMeasurement* known = m_measuring->lastKnown(path);
-        if (!whole && !known)
+        if (!measured && !known)
             return QString();
         const bool mp3 = QFileInfo(row.caption).suffix().compare(QLatin1String("mp3"),
                                                                   Qt::CaseInsensitive) == 0;
@@ -348,11 +373,13 @@ QString FileListModel::changeText(const FileRow& row) const {
             album = albumOf(row.path);
             // The album's gain waits for its last track's measurement.
             if (!album)
-                return Text(Msg::Measuring);
+                return whole ? Text(Msg::Measuring) : QStringLiteral("\u2026");
         }
-        row.predicted = PredictChange(m_planning, whole ? *whole : *known, mp3, album);
+        row.predicted = PredictChange(m_planning, measured ? *measured : *known, mp3, album);
     }
     const PredictedChange& c = *row.predicted;
+    // The cell says the change in a few words, its tooltip in a sentence:
+    // the target, and why a limited file gets less than asked.
     QString text;
     switch (c.kind) {
     case PredictedChange::Kind::Unchanged:
@@ -361,22 +388,27 @@ QString FileListModel::changeText(const FileRow& row) const {
         text = Text(Msg::ChangeGain).arg(SignedLevel(c.changeDb, 1));
         break;
     case PredictedChange::Kind::PeaksLimited:
-        text = Text(Msg::ChangePeaksLimited).arg(SignedLevel(c.changeDb, 1));
+        text = Text(whole ? Msg::ChangePeaksLimited : Msg::ChangeCellLimited)
+                   .arg(SignedLevel(c.changeDb, 1));
         break;
     case PredictedChange::Kind::ToTarget:
-        text = Text(Msg::ChangeToTarget).arg(SignedLevel(c.changeDb, 1), Level(*c.targetLufs, 0));
+        text = whole ? Text(Msg::ChangeToTarget).arg(SignedLevel(c.changeDb, 1),
+                                                     Level(*c.targetLufs, 0))
+                     : Text(Msg::ChangeGain).arg(SignedLevel(c.changeDb, 1));
         break;
     case PredictedChange::Kind::TargetMissed:
-        text = Text(Msg::ChangeTargetMissed)
-                   .arg(SignedLevel(c.changeDb, 1), Level(c.reachedLufs, 1), Level(*c.targetLufs, 0));
+        text = whole ? Text(Msg::ChangeTargetMissed)
+                           .arg(SignedLevel(c.changeDb, 1), Level(c.reachedLufs, 1),
+                                Level(*c.targetLufs, 0))
+                     : Text(Msg::ChangeCellLimited).arg(SignedLevel(c.changeDb, 1));
         break;
     case PredictedChange::Kind::Lossless:
         text = Text(Msg::ChangeLossless).arg(SignedLevel(c.changeDb, 1));
         break;
     case PredictedChange::Kind::Silent:
-        return Text(Msg::ChangeSilent);
+        return Text(whole ? Msg::ChangeSilent : Msg::SilentLevel);
     case PredictedChange::Kind::TooQuiet:
-        return Text(Msg::ChangeTooQuiet);
+        return Text(whole ? Msg::ChangeTooQuiet : Msg::ChangeCellTooQuiet);
     }
     if (c.shortSound)
         text = Text(Msg::ShortSoundNote).arg(text);

@@ -86,6 +86,9 @@ public:
     void setLog(int index, const QString& log) override;
     void setProgress(int index, int percent) override;
     QString log(int index) const;
+    // The row's status in a whole sentence, "Completed! (+5.7 dB)", where the
+    // Status column shows a word: for its tooltip, the details and screen readers.
+    QString statusSentence(int index) const;
     std::optional<SourceMeasurement> measurement(int index) const override;
     void setOutputTrace(int index, const std::vector<float>& shortTermLufs) override;
 
@@ -99,10 +102,12 @@ public:
 
 private:
     QString fullPath(int index) const;
+    bool unreadable(const FileRow& row) const;
     void onMeasured(const QString& path);
     void rebuildRowIndex();
-    QVariant levelData(const FileRow& row, int column) const;
-    QString changeText(const FileRow& row) const;
+    // A level column's cell, or with `whole` its tooltip.
+    QVariant levelData(const FileRow& row, int column, bool whole) const;
+    QString changeText(const FileRow& row, bool whole) const;
     // Album mode: the level of the album in `folder` once every listed file
     // of it is measured; worked out when first needed and kept until the
     // options, the folder's files or their measurements change.

@@ -29,6 +29,7 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class FileDetailsWindow;
+class PreviewWindow;
 class InterfaceLanguage;
 class ScanFolderWindow;
 class Settings;
@@ -91,6 +92,7 @@ public:
     // The folder scan and details windows, made when first asked for.
     ScanFolderWindow* scanFolderWindow();
     FileDetailsWindow* detailsWindow();
+    PreviewWindow* previewWindow();
     // The end of a run the window uses unless told otherwise.
     CountdownRunEnd& countdownRunEnd() { return m_countdownRunEnd; }
 
@@ -126,6 +128,10 @@ public slots:
     void chooseFolderToAdd();
     // The details window for the row.
     void showDetails(int row);
+    // The row's loudest seconds as they are and as they will be, played;
+    // only for a file measured since it was listed.
+    void previewRow(int row);
+    bool canPreview(int row) const;
     void openContainingFolder(int row);
     // Takes back the lossless MP3 change the row's file records, in place.
     void undoLosslessBoost(int row);
@@ -188,6 +194,11 @@ private:
     QList<int> hiddenColumns() const;
     void fitButtonsToText();
     void fitColumnsToTitles();
+    // The status column, which takes what the others leave, made wide
+    // enough for its widest word and progress: the level columns give way,
+    // never narrower than their titles.
+    void fitStatusColumn();
+    int titleWidth(int column) const;
     void showRunSummary();
     void addWaitingPaths();
     // Under the bar during a run: how many handed paths wait for its end.
@@ -225,6 +236,7 @@ private:
     Notifier m_notify;
     ScanFolderWindow* m_scanFolder = nullptr;
     FileDetailsWindow* m_details = nullptr;
+    PreviewWindow* m_preview = nullptr;
     BackgroundScan* m_dropScan = nullptr;
     QStringList m_waitingPaths;
     QHash<int, int> m_shownWidths; // a column's width before it was hidden

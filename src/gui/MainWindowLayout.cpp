@@ -5,6 +5,7 @@
 #include "gui/ButtonSize.h"
 #include "gui/MainWindow.h"
 #include "texts/ProductInfo.h"
+#include "gui/PreviewWindow.h"
 #include "gui/StatusProgressDelegate.h"
 #include "engine/analysis/BackgroundMeasuring.h"
 #include "platform/TempFolder.h"
@@ -54,8 +55,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) 
 constexpr QSize kDesignSize(731, 449);
 constexpr int kDesignColumnWidths[] = {140, 250, 75};
 // The level columns, which the design does not have: as wide as their
-// figures in the desktop's font ("−23.4 LUFS", "+12.3 dB to −16 LUFS").
-constexpr int kDesignLevelWidths[] = {85, 85, 125};
+// figures in the desktop's font ("−23.4 LUFS", "−12.3 dBTP", "−12.3 dB,
+// limited (mono)"), leaving the status room for its longest word.
+constexpr int kDesignLevelWidths[] = {80, 80, 172};
 // Hidden until the user shows it from the header's menu: with the level
 // columns the list has no room for the folder at the designed size, and
 // each name's tooltip holds its whole path.
@@ -331,21 +333,64 @@ void MainWindow::retranslate() {
         showWaitingPaths();
     else if (runSummaryLabel->isVisible())
         showRunSummary();
+    if (m_preview)
+        m_preview->retranslate();
     fitButtonsToText();
     fitColumnsToTitles();
 }
 
-void MainWindow::fitColumnsToTitles() {
-    // A column never narrower than its title in this language and font.
+int MainWindow::titleWidth(int column) const {
     const QHeaderView* header = fileTable->horizontalHeader();
     const int margins =
         2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 4;
+    const QString title = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return header->fontMetrics().horizontalAdvance(title) + margins;
+}
+
+void MainWindow::fitColumnsToTitles() {
+    // A column never narrower than its title in this language and font.
     for (int column = 0; column + 1 < m_model->columnCount(); ++column) {
-        const QString title =
-            m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const int needed = header->fontMetrics().horizontalAdvance(title) + margins;
+        const int needed = titleWidth(column);
         if (fileTable->columnWidth(column) < needed)
             fileTable->setColumnWidth(column, needed);
+    }
+    fitStatusColumn();
+}
+
+void MainWindow::fitStatusColumn() {
+    // Only the list's real width tells: a list not shown yet has none.
+    if (!fileTable->isVisible())
+        return;
+    const int room = fileTable->viewport()->width();
+    int others = 0;
+    for (int column = 0; column < FileListModel::ColStatus; ++column)
+        if (!fileTable->isColumnHidden(column))
+            others += fileTable->columnWidth(column);
+    int missing = std::max(StatusProgressDelegate::WidestStatusCell(fileTable),
+                           titleWidth(FileListModel::ColStatus)) -
+                  (room - others);
+    // The figures' columns first, the widest first, down to their titles;
+    // then the names, which elide in the middle with the whole in the tooltip.
+    const int leastName = 2 * titleWidth(FileListModel::ColFile);
+    const std::pair<int, int> giving[] = {
+        {FileListModel::ColChange, titleWidth(FileListModel::ColChange)},
+        {FileListModel::ColLoudness, titleWidth(FileListModel::ColLoudness)},
+        {FileListModel::ColPeak, titleWidth(FileListModel::ColPeak)},
+        {FileListModel::ColSize, titleWidth(FileListModel::ColSize)},
+        {FileListModel::ColPath, leastName},
+        {FileListModel::ColFile, leastName},
+    };
+    for (const auto& [column, least] : giving) {
+        if (missing <= 0)
+            break;
+        if (fileTable->isColumnHidden(column))
+            continue;
+        const int width = fileTable->columnWidth(column);
+        const int given = std::min(missing, width - least);
+        if (given <= 0)
+            continue;
+        fileTable->setColumnWidth(column, width - given);
+        missing -= given;
     }
 }
 

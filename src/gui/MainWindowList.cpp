@@ -6,6 +6,7 @@
 #include "gui/DesktopShell.h"
 #include "gui/FileDetailsWindow.h"
 #include "gui/MainWindow.h"
+#include "gui/PreviewWindow.h"
 #include "gui/ScanFolderWindow.h"
 #include "engine/ffmpeg/AudioFiles.h"
 #include "engine/run/RowStatus.h"
@@ -40,6 +41,12 @@ FileDetailsWindow* MainWindow::detailsWindow() {
     if (!m_details)
         m_details = new FileDetailsWindow(this);
     return m_details;
+}
+
+PreviewWindow* MainWindow::previewWindow() {
+    if (!m_preview)
+        m_preview = new PreviewWindow(this);
+    return m_preview;
 }
 
 void MainWindow::chooseFolderToAdd() {
@@ -137,6 +144,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Drop:
             dropEvent(static_cast<QDropEvent*>(event));
             return true;
+        case QEvent::Resize:
+            // The status column has what the others leave: a narrower list
+            // may leave it too little.
+            fitStatusColumn();
+            break;
         default:
             break;
         }
@@ -187,6 +199,11 @@ QMenu* MainWindow::makeListMenu(int row) {
                                        [this, row] { showDetails(row); });
     details->setObjectName("mnuDetails");
     details->setEnabled(onRow);
+    QAction* preview = menu->addAction(text("Form1.mnuPreview.Caption", "Preview"), this,
+                                       [this, row] { previewRow(row); });
+    preview->setObjectName("mnuPreview");
+    preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    preview->setEnabled(canPreview(row));
     // Offered on an MP3 that records a lossless change it can take back.
     QAction* undo = menu->addAction(text("Form1.mnuUndoLossless.Caption", "Undo lossless boost"),
                                     this, [this, row] { undoLosslessBoost(row); });
@@ -245,6 +262,23 @@ void MainWindow::showDetails(int row) {
     window->activateWindow();
 }
 
+bool MainWindow::canPreview(int row) const {
+    // The passage is found in the measurement made when the file was listed.
+    return row >= 0 && row < m_model->rowCount() && m_model->measurement(row).has_value();
+}
+
+void MainWindow::previewRow(int row) {
+    if (!canPreview(row))
+        return;
+    const std::optional<SourceMeasurement> measured = m_model->measurement(row);
+    PreviewWindow* window = previewWindow();
+    // The options Start would take now.
+    window->preview(m_settings.current(), m_model->folder(row) + m_model->caption(row), *measured);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void MainWindow::addKeysAndDrops() {
     // Keyboard: each key does what its button does, and only when that
     // button could be pressed.
@@ -255,6 +289,10 @@ void MainWindow::addKeysAndDrops() {
     });
     auto* addFolder = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this);
     connect(addFolder, &QShortcut::activated, this, &MainWindow::chooseFolderToAdd);
+    auto* preview = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), fileTable);
+    preview->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(preview, &QShortcut::activated, this,
+            [this] { previewRow(fileTable->currentIndex().row()); });
     auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), fileTable);
     remove->setContext(Qt::WidgetWithChildrenShortcut);
     connect(remove, &QShortcut::activated, this, &MainWindow::removeSelectedRows);

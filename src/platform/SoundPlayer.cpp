@@ -115,6 +115,13 @@ void SoundPlayer::play(const QString& wavPath) {
     startNextPlayer();
 }
 
+void SoundPlayer::stop() {
+    endPlayer();
+    m_limit.stop();
+    ++m_sound; // its queued ended() is dropped
+    m_playing = false;
+}
+
 void SoundPlayer::startNextPlayer() {
     while (m_nextPlayer < int(std::size(kPlayers))) {
         const Player& player = kPlayers[m_nextPlayer++];

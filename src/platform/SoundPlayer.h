@@ -24,6 +24,8 @@ public:
     // that has not ended after the sound's length plus a margin is cut off.
     // A sound still playing is cut off first (without its ended()).
     void play(const QString& wavPath);
+    // Cuts off the sound playing, without its ended().
+    void stop();
     bool isPlaying() const { return m_playing; }
 
 signals:

@@ -105,6 +105,11 @@ inline constexpr Message ChangeLossless{"sChangeLossless", "lossless %1 dB"};
 inline constexpr Message ChangeNone{"sChangeNone", "unchanged"};
 inline constexpr Message ChangeSilent{"sChangeSilent", "silent: left as it is"};
 inline constexpr Message ChangeTooQuiet{"sChangeTooQuiet", "too quiet for the target"};
+// The Change column's own short forms, the sentences above in its tooltip:
+// a gain the limiter holds back (a boost's or a target's), a file too quiet
+// for the target.
+inline constexpr Message ChangeCellLimited{"sChangeCellLimited", "%1 dB, limited"};
+inline constexpr Message ChangeCellTooQuiet{"sChangeCellTooQuiet", "too quiet"};
 // After a run: %1 the change the decoded output measured, signed.
 inline constexpr Message ChangeMeasured{"sChangeMeasured", "%1 dB, measured"};
 // The picture of a file's levels in its details.
@@ -252,6 +257,38 @@ inline constexpr Message WaitingToAdd{"sWaitingToAdd",
                                       "%1 files or folders will be added when the conversion ends"};
 // A converting row's progress on its status, %1 in whole percent.
 inline constexpr Message RowProgressPercent{"sRowProgress", "%1%"};
+// A row's state in a word or two, for the list's narrow Status column; the
+// full sentence (above) is its tooltip and the details'. The progress
+// follows Analysing and Converting on the row's bar.
+inline constexpr Message StatusReady{"sStatusReady", "Ready"};
+inline constexpr Message StatusAnalysing{"sStatusAnalysing", "Analysing"};
+inline constexpr Message StatusConverting{"sStatusConverting", "Converting"};
+inline constexpr Message StatusDone{"sStatusDone", "Done"};
+inline constexpr Message StatusFailed{"sStatusFailed", "Failed"};
+inline constexpr Message StatusSkipped{"sStatusSkipped", "Skipped"};
+inline constexpr Message StatusStopped{"sStatusStopped", "Stopped"};
+inline constexpr Message StatusNotStarted{"sStatusNotStarted", "Not started"};
+// A listed file the encoder could not decode (NotAnAudioFile in full).
+inline constexpr Message StatusNotAudio{"sStatusNotAudio", "Not audio"};
+
+// The preview window: a listed file's loudest seconds as they are and as the
+// options will make them. %1: the file's name.
+inline constexpr Message PreviewTitle{"sPreviewTitle", "Preview: %1"};
+// %1: how many seconds; %2 and %3: where they start and end, "1:05".
+inline constexpr Message PreviewPassage{"sPreviewPassage", "The loudest %1 seconds, %2 to %3"};
+inline constexpr Message PreviewMaking{"sPreviewMaking", "Preparing the preview..."};
+inline constexpr Message PreviewPlayingOriginal{"sPreviewPlayingOriginal",
+                                                "Playing the original..."};
+inline constexpr Message PreviewPlayingResult{"sPreviewPlayingResult",
+                                              "Playing the result with the current settings..."};
+inline constexpr Message PreviewPlayed{"sPreviewPlayed", "Play either one again to compare."};
+inline constexpr Message PreviewFailed{
+    "sPreviewFailed", "The preview could not be made: FFmpeg could not convert this file."};
+inline constexpr Message PreviewNoPlayer{
+    "sPreviewNoPlayer",
+    "No sound could be played. Loudmill plays through paplay, pw-play or aplay."};
+inline constexpr Message PreviewPlayOriginal{"sPreviewPlayOriginal", "Play &original"};
+inline constexpr Message PreviewPlayResult{"sPreviewPlayResult", "Play &result"};
 } // namespace Msg
 
 // The message in the selected language, looked up now.

@@ -67,6 +67,37 @@ TEST_F(RowStatusTest, EachStateShowsItsWordsInTheBuiltInLanguage) {
         EXPECT_EQ(c.status.text(), QString::fromUtf8(c.english)) << c.what;
 }
 
+// The list's word is the state's, whatever the detail: every completion is
+// "Done", every failure "Failed", and the word follows the language.
+TEST_F(RowStatusTest, TheListsWordIsTheStatesWhateverItsDetail) {
+    const struct {
+        RowStatus::State state;
+        const char* word;
+    } words[] = {
+        {RowStatus::State::Ready, "Ready"},          {RowStatus::State::Analysing, "Analysing"},
+        {RowStatus::State::Converting, "Converting"}, {RowStatus::State::Completed, "Done"},
+        {RowStatus::State::Stopped, "Stopped"},      {RowStatus::State::Failed, "Failed"},
+        {RowStatus::State::NotStarted, "Not started"}, {RowStatus::State::Skipped, "Skipped"},
+    };
+    for (const Shown& c : kShown) {
+        bool found = false;
+        for (const auto& w : words) {
+            if (w.state != c.status.state())
+                continue;
+            found = true;
+            EXPECT_EQ(c.status.shortText(), QString::fromUtf8(w.word)) << c.what;
+        }
+        EXPECT_TRUE(found) << c.what;
+    }
+    const QString path = MakeTestFolder("short-langs") + "/Deutsch.ini";
+    ASSERT_TRUE(WriteTestFile(path, "[Language]\nsStatusDone=Fertig\n"));
+    language.setFile(path);
+    EXPECT_EQ(RowStatus::completedWithBoost(300).shortText(), "Fertig");
+    // The sentence is untouched: the batch mode's records keep it.
+    EXPECT_EQ(RowStatus::completed().text(), "Completed!");
+    language.setFile(QString());
+}
+
 TEST_F(RowStatusTest, TheTextFollowsTheLanguageSelectedWhenItIsAskedFor) {
     const RowStatus completed = RowStatus::completed();
     const RowStatus boosted = RowStatus::completedWithBoost(300);

@@ -269,14 +269,14 @@ private slots:
         const QString lang = m_dir + "/Deutsch.ini";
         QFile f(lang);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Language]\nsMex5=Bereit...\nsSizeBytes=%1 Bytes\n");
+        f.write("[Language]\nsStatusReady=Bereit\nsSizeBytes=%1 Bytes\n");
         f.close();
         m_form->language().setFile(lang);
         QCOMPARE(shownSize(0), QString("1024 Bytes"));
         QCOMPARE(shownSize(1), QString("1,5 KB"));
-        QCOMPARE(shownStatus(0), QString("Bereit..."));
+        QCOMPARE(shownStatus(0), QString("Bereit"));
         m_form->language().setFile(QString());
-        QCOMPARE(shownStatus(0), QString("Ready..."));
+        QCOMPARE(shownStatus(0), QString("Ready"));
         QCOMPARE(shownSize(0), QString("1024 bytes"));
         QCOMPARE(shownSize(1), QString("1.5 KB"));
     }

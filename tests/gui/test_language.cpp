@@ -302,10 +302,10 @@ private slots:
                                         "FrmSettings.ListView1.Items.Item[0].SubItems[0]=Name\n"
                                         "FrmSettings.cbxChangeAudioCodec.Caption=Format:\n"
                                         "FrmSettings.btnOK.Caption=Gut\n"
-                                        "sMex5=Bereit\n");
+                                        "sStatusReady=Bereit\n");
         SettingsWindow* w = start();
         QCOMPARE(m_main->model()->addFiles({audio}), 1);
-        QCOMPARE(shownStatus(0), QString("Ready..."));
+        QCOMPARE(shownStatus(0), QString("Ready"));
 
         // Both windows follow the language they were given.
         m_main->language().setFile(folder + "/Test.ini");
@@ -339,7 +339,7 @@ private slots:
         // And back: without a file every text is its default again.
         m_main->language().setFile(QString());
         verifyDefaultsShown();
-        QCOMPARE(shownStatus(0), QString("Ready..."));
+        QCOMPARE(shownStatus(0), QString("Ready"));
     }
 };
 

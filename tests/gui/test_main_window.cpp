@@ -10,6 +10,7 @@
 #include "gui/FileDetailsWindow.h"
 #include "gui/MainWindow.h"
 #include "gui/PowerOffCountdown.h"
+#include "gui/PreviewWindow.h"
 #include "texts/ProductInfo.h"
 #include "gui/ScanFolderWindow.h"
 #include "gui/SettingsWindow.h"
@@ -266,6 +267,12 @@ private slots:
                  FileDetailsWindow* details = form->detailsWindow();
                  details->retranslate();
                  return window_fit::ShownProblems(details);
+             }},
+            {"preview",
+             [&] {
+                 PreviewWindow* preview = form->previewWindow();
+                 preview->retranslate();
+                 return window_fit::ShownProblems(preview);
              }},
             {"power-off countdown",
              [&] {

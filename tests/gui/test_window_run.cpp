@@ -100,6 +100,11 @@ class WindowRunTest : public QObject {
         const FileListModel* model = m_main->model();
         return model->data(model->index(row, FileListModel::ColStatus), Qt::DisplayRole).toString();
     }
+    // Its tooltip: the whole sentence.
+    QString statusSentence(int row) const {
+        const FileListModel* model = m_main->model();
+        return model->data(model->index(row, FileListModel::ColStatus), Qt::ToolTipRole).toString();
+    }
     // Chooses a language as the user does, in the settings window's list.
     void chooseLanguage(const QString& name) {
         QComboBox* list = m_settings->languageList;
@@ -154,8 +159,9 @@ private slots:
             return model->data(model->index(row, column), Qt::DisplayRole).toString();
         };
         QTRY_VERIFY_WITH_TIMEOUT(cell(0, FileListModel::ColLoudness).endsWith(" LUFS"), 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(cell(1, FileListModel::ColStatus), QString("Not an audio file"),
-                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(cell(1, FileListModel::ColStatus), QString("Not audio"), 30000);
+        QCOMPARE(model->data(model->index(1, FileListModel::ColStatus), Qt::ToolTipRole).toString(),
+                 QString("Not an audio file"));
         QVERIFY(cell(1, FileListModel::ColLoudness).isEmpty());
         const std::optional<SourceMeasurement> measured = model->measurement(0);
         QVERIFY(measured && measured->analysis.loudnessLufs && measured->analysis.truePeakDb);
@@ -164,7 +170,9 @@ private slots:
         QCOMPARE(cell(0, FileListModel::ColPeak), Level(*measured->analysis.truePeakDb, 1) + " dBTP");
 
         m_settings->volumeList->setCurrentIndex(12); // -16 LUFS
-        QCOMPARE(cell(0, FileListModel::ColChange),
+        // The gain in the cell, the target in its tooltip.
+        QCOMPARE(cell(0, FileListModel::ColChange), SignedLevel(-16.0 - lufs, 1) + " dB");
+        QCOMPARE(model->data(model->index(0, FileListModel::ColChange), Qt::ToolTipRole).toString(),
                  SignedLevel(-16.0 - lufs, 1) + QString::fromUtf8(" dB to \u221216 LUFS"));
         m_settings->volumeList->setCurrentIndex(3); // 250 %: a quiet tone takes it all
         const QString boost = cell(0, FileListModel::ColChange);
@@ -183,19 +191,20 @@ private slots:
         QCOMPARE(m_main->windowHandle()->title(), m_main->windowTitle());
         QCOMPARE(m_settings->windowTitle(), QString("Settings"));
         QCOMPARE(status(0), RowStatus::ready());
-        QCOMPARE(shownStatus(0), QString("Ready..."));
+        QCOMPARE(shownStatus(0), QString("Ready"));
         QCOMPARE(Buttons(*m_main), QString("101111"));
 
         QTest::mouseClick(m_main->startButton, Qt::LeftButton);
         // Start returns at once: the run goes on in the event loop.
         QCOMPARE(status(0), RowStatus::converting());
-        QCOMPARE(shownStatus(0), QString("Converting..."));
+        QCOMPARE(shownStatus(0), QString("Converting"));
         QCOMPARE(Buttons(*m_main), QString("010001"));
 
         // A boost's row carries the change the decode check measured.
         QTRY_VERIFY_WITH_TIMEOUT(status(0).isCompleted(), 30000);
         QCOMPARE(status(0).completion(), RowStatus::Completion::Raised);
-        QVERIFY(shownStatus(0).startsWith("Completed! (+"));
+        QCOMPARE(shownStatus(0), QString("Done"));
+        QVERIFY(statusSentence(0).startsWith("Completed! (+"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 10000);
         QCOMPARE(Buttons(*m_main), QString("101111"));
         QCOMPARE(m_main->progressBar->value(), 0);
@@ -389,8 +398,7 @@ private slots:
                  "reaches the end of the file");
         QCOMPARE(model->data(model->index(0, FileListModel::ColStatus),
                              FileListModel::ProgressRole).toInt(), -1);
-        QCOMPARE(StatusProgressDelegate::BarText("Converting...", 42),
-                 QString("Converting... 42%"));
+        QCOMPARE(StatusProgressDelegate::BarText("Converting", 42), QString("Converting 42%"));
 
         // The outcome line and its link.
         QVERIFY(m_main->runSummaryLabel->isVisible());
@@ -561,7 +569,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_main->run()->isRunning(), 30000);
         const RowStatus done = status(0);
         QVERIFY(done.isCompleted());
-        const QString english = shownStatus(0);
+        QCOMPARE(shownStatus(0), QString("Done"));
+        const QString english = statusSentence(0);
         QVERIFY(english.startsWith("Completed!"));
         // The figure in the language's own numbers: "+7.5" reads "+7,5".
         QString german = english;
@@ -569,7 +578,8 @@ private slots:
 
         QSignalSpy changed(m_main->model(), &QAbstractItemModel::dataChanged);
         chooseLanguage("Deutsch");
-        QCOMPARE(shownStatus(0), german);
+        QCOMPARE(shownStatus(0), QString("Fertig"));
+        QCOMPARE(statusSentence(0), german);
         QCOMPARE(status(0), done); // the value itself is untouched
         QVERIFY(!changed.isEmpty());                 // the view is told to ask again
         const auto cells = changed.takeLast();
@@ -582,9 +592,9 @@ private slots:
         m_main->detailsWindow()->close();
 
         chooseLanguage("English");
-        QCOMPARE(shownStatus(0), english);
+        QCOMPARE(statusSentence(0), english);
         QCOMPARE(m_main->fileTable->model()->index(0, FileListModel::ColStatus).data().toString(),
-                 english);
+                 QString("Done"));
     }
 
     // Format and folder changed in the settings window while a run of MP3s

@@ -51,16 +51,6 @@ bool IsRegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The lossless MP3 path applies when nothing but the level is to change:
-// MP3 to MP3 at a percentage, no new bitrate or rate.
-bool LosslessPathAsked(const Options& options) {
-    const FormatItem* format = options.format();
-    // Evening the voices changes the samples themselves: the frames' gain
-    // field cannot do it, so such a file is encoded.
-    return options.losslessMp3Boost && !options.evenVoices && options.volumePercent() && format &&
-           QLatin1String(format->extension) == QLatin1String("mp3") && !options.bitrateKbps() &&
-           !options.sampleRateHz();
-}
 
 // A measuring first pass takes half of the file's bar; a header probe reads
 // the header only and takes none of it.
@@ -80,6 +70,15 @@ double FileFraction(double jobFraction, bool twoPasses, bool analysing, bool che
 }
 
 } // namespace
+
+bool LosslessPathAsked(const Options& options) {
+    const FormatItem* format = options.format();
+    // Evening the voices changes the samples themselves: the frames' gain
+    // field cannot do it, so such a file is encoded.
+    return options.losslessMp3Boost && !options.evenVoices && options.volumePercent() && format &&
+           QLatin1String(format->extension) == QLatin1String("mp3") && !options.bitrateKbps() &&
+           !options.sampleRateHz();
+}
 
 QString OutputNameFor(const Options& options, const QString& inputPath) {
     return OutputName(options.nameTemplate, FileNameWithoutExt(inputPath),

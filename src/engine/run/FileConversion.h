@@ -29,6 +29,10 @@ class AlbumMeasuring;
 class FileRows;
 class OutputPlaces;
 
+// The lossless MP3 path applies when nothing but the level is to change:
+// MP3 to MP3 at a percentage, no new bitrate or rate.
+bool LosslessPathAsked(const Options& options);
+
 // The output's file name for a source, as the options name it.
 QString OutputNameFor(const Options& options, const QString& inputPath);
 

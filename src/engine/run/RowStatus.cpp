@@ -123,6 +123,28 @@ QString RowStatus::text() const {
     return describe(false);
 }
 
+QString RowStatus::shortText() const {
+    switch (m_state) {
+    case State::Ready:
+        return Text(Msg::StatusReady);
+    case State::Analysing:
+        return Text(Msg::StatusAnalysing);
+    case State::Converting:
+        return Text(Msg::StatusConverting);
+    case State::Completed:
+        return Text(Msg::StatusDone);
+    case State::Stopped:
+        return Text(Msg::StatusStopped);
+    case State::Failed:
+        return Text(Msg::StatusFailed);
+    case State::NotStarted:
+        return Text(Msg::StatusNotStarted);
+    case State::Skipped:
+        return Text(Msg::StatusSkipped);
+    }
+    return Text(Msg::StatusFailed);
+}
+
 QString RowStatus::detailedText() const {
     return describe(true);
 }

@@ -5,7 +5,7 @@
 // a language switch re-captions every row and code that asks "has this file
 // been started?" never compares translated words.
 //
-// A new state is one more enumerator and its case in text().
+// A new state is one more enumerator and its cases in text() and shortText().
 
 #include <QString>
 
@@ -105,6 +105,9 @@ public:
     // The status as the user reads it in the list, in the language selected
     // now: a failure the run understands is told by its reason alone.
     QString text() const;
+    // The state in a word or two ("Done", "Failed"), for the list's narrow
+    // Status column; text() or detailedText() says the rest.
+    QString shortText() const;
     // The same with the encoder's own phrase after the reason, "Error: the
     // disk is full (No space left on device)": for the details and for
     // scripts, which may search for the phrase.
