@@ -66,6 +66,12 @@ void FileListModel::onMeasured(const QString& path) {
     }
 }
 
+std::optional<AlbumLevel> FileListModel::albumLevel(int index) const {
+    if (!m_planning.albumLevels() || !m_measuring || index < 0 || index >= rowCount())
+        return std::nullopt;
+    return albumOf(m_rows[size_t(index)].path);
+}
+
 void FileListModel::forgetAlbums() {
     if (!m_planning.albumLevels() || m_albums.isEmpty())
         return;

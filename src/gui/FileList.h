@@ -90,6 +90,8 @@ public:
     // Status column shows a word: for its tooltip, the details and screen readers.
     QString statusSentence(int index) const;
     std::optional<SourceMeasurement> measurement(int index) const override;
+    // In album mode, the level of the row's album once all of it is measured.
+    std::optional<AlbumLevel> albumLevel(int index) const;
     void setOutputTrace(int index, const std::vector<float>& shortTermLufs) override;
 
     // QAbstractTableModel

@@ -264,7 +264,9 @@ void MainWindow::showDetails(int row) {
 
 bool MainWindow::canPreview(int row) const {
     // The passage is found in the measurement made when the file was listed.
-    return row >= 0 && row < m_model->rowCount() && m_model->measurement(row).has_value();
+    // In album mode the album's gain needs all of its tracks measured.
+    return row >= 0 && row < m_model->rowCount() && m_model->measurement(row).has_value() &&
+           (!m_settings.current().albumLevels() || m_model->albumLevel(row).has_value());
 }
 
 void MainWindow::previewRow(int row) {
@@ -273,7 +275,8 @@ void MainWindow::previewRow(int row) {
     const std::optional<SourceMeasurement> measured = m_model->measurement(row);
     PreviewWindow* window = previewWindow();
     // The options Start would take now.
-    window->preview(m_settings.current(), m_model->folder(row) + m_model->caption(row), *measured);
+    window->preview(m_settings.current(), m_model->folder(row) + m_model->caption(row), *measured,
+                    m_model->albumLevel(row));
     window->show();
     window->raise();
     window->activateWindow();

@@ -73,10 +73,11 @@ PreviewWindow::~PreviewWindow() {
 }
 
 void PreviewWindow::preview(const Options& options, const QString& sourcePath,
-                            const SourceMeasurement& measured) {
+                            const SourceMeasurement& measured,
+                            const std::optional<AlbumLevel>& album) {
     stopAll();
     m_fileName = QFileInfo(sourcePath).fileName();
-    m_preview = std::make_unique<FilePreview>(options, sourcePath, measured, WorkFolder());
+    m_preview = std::make_unique<FilePreview>(options, sourcePath, measured, WorkFolder(), album);
     connect(m_preview.get(), &FilePreview::finished, this, &PreviewWindow::onPreviewMade);
     m_state = State::Making;
     retranslate();

@@ -30,7 +30,8 @@ public:
     // Makes the preview of `sourcePath` with `options` and plays it; what was
     // being made or played before stops.
     void preview(const Options& options, const QString& sourcePath,
-                 const SourceMeasurement& measured);
+                 const SourceMeasurement& measured,
+                 const std::optional<AlbumLevel>& album = std::nullopt);
     void retranslate();
 
     QLabel* passageLabel = nullptr;

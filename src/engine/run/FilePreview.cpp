@@ -120,8 +120,9 @@ PreviewSpan LoudestSpan(const std::vector<LoudnessBlock>& blocks, double fileSec
 
 FilePreview::FilePreview(const Options& options, const QString& sourcePath,
                          const SourceMeasurement& measured, const QString& folder,
-                         QObject* parent)
-    : QObject(parent), m_options(options), m_sourcePath(sourcePath), m_measured(measured) {
+                         std::optional<AlbumLevel> album, QObject* parent)
+    : QObject(parent), m_options(options), m_sourcePath(sourcePath), m_measured(measured),
+      m_album(std::move(album)) {
     m_span = LoudestSpan(measured.analysis.loudnessBlocks, measured.seconds(), kSeconds);
     m_prerollSeconds = std::min(kPrerollSeconds, m_span.startSeconds);
     // The encode starts on a frame of the whole file's encode.
@@ -201,6 +202,8 @@ void FilePreview::onJobFinished() {
             int steps = int(std::lround(*m_losslessDb / kMp3GainStepDb));
             if (const std::optional<double> peak = ParseQuickPeakDb(outcome.log))
                 steps = LosslessStepsUnderCeiling(steps, *peak);
+            if (m_album && m_album->losslessSteps)
+                steps = std::min(steps, *m_album->losslessSteps);
             m_losslessDb = steps * kMp3GainStepDb;
             run(Step::Result,
                 QStringList{QStringLiteral("-y")} +
@@ -209,7 +212,7 @@ void FilePreview::onJobFinished() {
             return;
         }
         const AnalysisKind kind = AnalysisNeeded(m_options);
-        m_plan.emplace(m_options, ReadAnalysis(kind, outcome.log, outcome.levels));
+        m_plan.emplace(m_options, ReadAnalysis(kind, outcome.log, outcome.levels), m_album);
         startEncode();
         return;
     }
@@ -271,7 +274,7 @@ void FilePreview::startAfterOriginal() {
         run(Step::Analysis, AnalysisArguments(m_options, m_sourcePath), AnalysisMetering(kind));
         return;
     }
-    m_plan.emplace(m_options, AnalysisFor(kind, m_measured));
+    m_plan.emplace(m_options, AnalysisFor(kind, m_measured), m_album);
     startEncode();
 }
 

@@ -48,7 +48,7 @@ public:
     // the encoded passage go (the program's private working folder).
     FilePreview(const Options& options, const QString& sourcePath,
                 const SourceMeasurement& measured, const QString& folder,
-                QObject* parent = nullptr);
+                std::optional<AlbumLevel> album = std::nullopt, QObject* parent = nullptr);
     ~FilePreview() override; // ends an encoder still at work
 
     // Makes both files; finished() follows in every case, never from inside.
@@ -79,6 +79,8 @@ private:
     const Options m_options;
     const QString m_sourcePath;
     const SourceMeasurement m_measured;
+    // In album mode the album's one level, which the whole file would take.
+    const std::optional<AlbumLevel> m_album;
     PreviewSpan m_span;
     double m_prerollSeconds = 0; // encoded before the passage, cut away after
     QString m_encodedPath;
