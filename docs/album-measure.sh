@@ -28,7 +28,7 @@ together() { # files... -> integrated loudness of them played one after another
   local joined=""; for ((j=0;j<i;j++)); do joined+="[a$j]"; done
   ffmpeg -hide_banner -nostdin -nostats "${args[@]}" -filter_complex \
     "${chain}${joined}concat=n=$i:v=0:a=1,ebur128" -f null - 2>&1 |
-    awk '/Summary:/ {s=1} s && /I:/ {print $2; exit}'
+    grep -A1 'Integrated loudness:' | awk '/I:/ {v=$2} END {print v}'
 }
 
 printf '%-6s %-10s %-28s %-10s %-9s %-8s %-6s\n' format mode "per-track change (dB)" spread album "max TP" "FS"

@@ -149,6 +149,18 @@ void LevelPlan::decide() {
     m_limited = m_factor > 1.0;
     m_measureSourceLevel = lossy && *m_percent > 100;
     m_decodeCheck = m_measureSourceLevel;
+    // An album held at its level by a track already at full scale is still
+    // re-encoded, and a re-encode overshoots: the limiter stays to catch
+    // what passes the ceiling, as the check finds it. A track whose own
+    // peaks pass it has only those lowered, starting just under full scale.
+    if (m_album && m_decodeCheck && !m_limited) {
+        m_limited = true;
+        if (m_measured.peakDb && *m_measured.peakDb > m_ceilingDb) {
+            m_peaksOnly = true;
+            m_ceilingDb = std::max(m_ceilingDb - m_correction.ceilingShiftDb, kPeaksOnlyCeilingDb) +
+                          m_correction.ceilingShiftDb;
+        }
+    }
 }
 
 void LevelPlan::decideLoudness(int targetLufs) {

@@ -395,6 +395,9 @@ RowStatus FileConversion::completedStatus() const {
         return album ? RowStatus::completedWithBoost(*percent).inAlbum()
                      : RowStatus::completedWithBoost(*percent);
     }
+    // An album held at its level by its loudest track: as loud as it can be.
+    if (album && !plan.peaksOnly() && plan.factor() <= 1.0 && chosen > 100)
+        return RowStatus::completedAlreadyLoudest();
     if (plan.peaksOnly()) {
         if (m_levelChangeDb)
             return RowStatus::completedPeaksLowered(*m_levelChangeDb);
@@ -410,9 +413,7 @@ RowStatus FileConversion::completedStatus() const {
         return album ? RowStatus::completedRaised(*m_levelChangeDb).inAlbum()
                      : RowStatus::completedRaised(*m_levelChangeDb);
     }
-    // An album held at no boost: its loudest track is as loud as it can be.
-    if (album && plan.factor() <= 1.0 && chosen > 100)
-        return RowStatus::completedAlreadyLoudest();
+
     return RowStatus::completed();
 }
 

@@ -142,7 +142,9 @@ bool FileConversion::takeMeasurement() {
         m_run.albums ? m_run.albums->measurement(m_row) : m_run.rows.measurement(m_row);
     if (!measured || StampOf(m_sourcePath) != measured->stamp)
         return false;
-    m_analysis = AnalysisFor(m_analysisKind, *measured);
+    // An album's track takes everything measured: which of its peaks pass
+    // the ceiling matters even where a file of its own would not ask.
+    m_analysis = m_run.albums ? AlbumTrackOf(*measured) : AnalysisFor(m_analysisKind, *measured);
     // The whole file was decoded then: its length is exact.
     m_sourceDecode = DecodedLengthOf(*measured);
     m_log += QStringLiteral("Measured when listed: %1 LUFS, true peak %2 dBTP, peak %3 dBFS\n")
