@@ -178,3 +178,52 @@ int FollowedBitrate(const FormatItem& format, int sourceKbps, int rateHz, int ch
 double EncoderLoudnessLossLu(const FormatItem& format) {
     return QLatin1String(format.codec) == QLatin1String("libmp3lame") ? 0.45 : 0.0;
 }
+
+namespace {
+
+// From this bitrate up (kbit/s), this overshoot (dB); the bands are those of
+// the limiter's ceilings.
+struct OvershootBand {
+    int fromKbps;
+    double overshootDb;
+};
+
+struct CodecOvershoot {
+    const char* name; // FormatItem::codec
+    std::vector<OvershootBand> bands;
+};
+
+// No file is quiet enough for this: an unmeasured codec is always checked.
+constexpr double kUnmeasuredOvershootDb = 100.0;
+
+const std::vector<CodecOvershoot>& Overshoots() {
+    static const std::vector<CodecOvershoot> table{
+        {"libmp3lame", {{0, 3.0}, {96, 3.0}, {257, 3.0}}},
+        {"libvorbis", {{0, 3.0}, {96, 3.0}, {192, 3.0}}},
+        {"libopus", {{0, 3.0}, {64, 3.0}, {128, 3.0}}},
+        {"aac", {{0, 3.0}, {64, 3.0}, {161, 3.0}, {257, 3.0}}},
+        {"ac3", {{0, 3.0}, {64, 3.0}, {96, 3.0}, {257, 3.0}}},
+        {"wmav2", {{0, 3.0}, {96, 3.0}}},
+    };
+    return table;
+}
+
+} // namespace
+
+double LargestOvershootDb(const FormatItem& format, int kbps) {
+    if (IsLosslessFormat(format))
+        return 0.0;
+    const Codec* codec = CodecOf(format);
+    for (const CodecOvershoot& entry : Overshoots()) {
+        if (!codec || QLatin1String(entry.name) != QLatin1String(codec->name))
+            continue;
+        const int rate = kbps > 0 ? kbps : codec->defaultKbps;
+        double overshoot = entry.bands.front().overshootDb;
+        for (const OvershootBand& band : entry.bands) {
+            if (rate >= band.fromKbps)
+                overshoot = band.overshootDb;
+        }
+        return overshoot;
+    }
+    return kUnmeasuredOvershootDb;
+}
