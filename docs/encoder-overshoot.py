@@ -16,7 +16,7 @@ CodecFacts (src/engine/ffmpeg/CodecFacts.cpp), over every recording.
 Each band is tried at its lowest bitrate of the list (and MP3 at 128 kbit/s,
 the bitrate a WAV source gets), where an encoder overshoots most. A bitrate
 the encoder refuses for a recording is left out."""
-import concurrent.futures, os, subprocess, sys, tempfile, array, math
+import concurrent.futures, os, shutil, subprocess, sys, tempfile, array, math
 
 FFMPEG = os.environ.get("FFMPEG", "ffmpeg")
 GIVEN_DBTP = -3.0
@@ -93,9 +93,7 @@ def main():
                 worst[key] = (max(sp, old[0]) if old else sp, tp, name, kbps)
             elif sp > old[0]:
                 worst[key] = (sp,) + old[1:]
-    for source in sources:
-        os.remove(source)
-    os.rmdir(work)
+    shutil.rmtree(work)
     print()
     print("| Format | Band (kbit/s) | Largest sample-peak overshoot | Largest true-peak overshoot "
           "| Worst recording (kbit/s) |")

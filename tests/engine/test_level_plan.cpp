@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMp3 = 0, kWav = 1, kOgg = 3, kOpus = 8;
 constexpr int k100 = 0, k250 = 3, k650 = 11, kLufs16 = 12, kLufs23 = 13;
-constexpr int k320Kbps = 10;
+constexpr int k128Kbps = 5, k320Kbps = 10;
 
 Options With(int format, int volume, ClipMode clip = ClipMode::LimitPeaks) {
     Options o;
@@ -197,8 +197,12 @@ TEST(LevelPlan, APlainGainFarUnderTheCeilingNeedsNoLimiterAndNoCheck) {
          false, true, false, 0},
         {"lower 250 %, MP3, peak -20: the whole boost, unchecked",
          With(kMp3, k250, ClipMode::LowerBoost), peaks(-20.2, -20.0), true, false, false, 7.959 - 0.45},
-        {"lower 250 %, MP3, peak -6: raised to the ceiling, checked",
-         With(kMp3, k250, ClipMode::LowerBoost), peaks(-6.0, -5.9), false, false, true, 0},
+        {"lower 250 %, MP3, peak -6: on its ceiling, clear of LAME's small overshoot",
+         With(kMp3, k250, ClipMode::LowerBoost), peaks(-6.0, -5.9), true, false, false,
+         3.5 - 0.45},
+        {"lower 250 %, Opus at 128 kbit/s, peak -6: on its ceiling, within its overshoot",
+         WithBitrate(With(kOpus, k250, ClipMode::LowerBoost), k128Kbps), peaks(-6.0, -5.9),
+         false, false, true, 0},
         {"-23 LUFS, MP3, true peak -20", With(kMp3, kLufs23), Loudness(-30, -20.0),
          true, false, false, 7.0},
         {"-23 LUFS, WAV, true peak -20", With(kWav, kLufs23), Loudness(-30, -20.0),

@@ -198,12 +198,13 @@ constexpr double kUnmeasuredOvershootDb = 100.0;
 
 const std::vector<CodecOvershoot>& Overshoots() {
     static const std::vector<CodecOvershoot> table{
-        {"libmp3lame", {{0, 3.0}, {96, 3.0}, {257, 3.0}}},
-        {"libvorbis", {{0, 3.0}, {96, 3.0}, {192, 3.0}}},
-        {"libopus", {{0, 3.0}, {64, 3.0}, {128, 3.0}}},
-        {"aac", {{0, 3.0}, {64, 3.0}, {161, 3.0}, {257, 3.0}}},
-        {"ac3", {{0, 3.0}, {64, 3.0}, {96, 3.0}, {257, 3.0}}},
-        {"wmav2", {{0, 3.0}, {96, 3.0}}},
+        // The table's largest true-peak overshoot, rounded up to 0.1 dB.
+        {"libmp3lame", {{0, 0.5}, {96, 0.3}, {257, 0.1}}},
+        {"libvorbis", {{0, 1.5}, {96, 0.7}, {192, 0.3}}},
+        {"libopus", {{0, 1.8}, {64, 1.4}, {128, 1.3}}},
+        {"aac", {{0, 3.2}, {64, 1.1}, {161, 0.3}, {257, 0.1}}},
+        {"ac3", {{0, 1.7}, {64, 0.6}, {96, 0.4}, {257, 0.1}}},
+        {"wmav2", {{0, 0.6}, {96, 0.3}}},
     };
     return table;
 }
