@@ -21,8 +21,13 @@ mkdir -p "$HOME"
 levels() { # mean-level-dB loudness-LUFS full-scale-samples
   ffmpeg -hide_banner -nostats -nostdin -i "$1" -af \
     "astats=measure_perchannel=none:measure_overall=RMS_level+Peak_level,loudnorm=print_format=json:dual_mono=true" \
-    -f null - 2>&1 | awk -F'[:,"]+' '/RMS level dB/ {r=$NF} /Peak level dB/ {p=$NF}
-      /"input_i"/ {i=$3} END {gsub(/ /, "", r); gsub(/ /, "", p); print r, i, (p + 0 >= -0.00013 ? 1 : 0)}'
+    -f null - 2>&1 | python3 -c '
+import re, sys
+log = sys.stdin.read()
+rms = re.findall(r"RMS level dB: (\S+)", log)[-1]
+peak = float(re.findall(r"Peak level dB: (\S+)", log)[-1])
+lufs = re.findall(r"\"input_i\" : \"(\S+)\"", log)[-1]
+print(rms, lufs, 1 if peak >= -0.00013 else 0)'
 }
 
 "$program" --analyse --defaults "$dir"/*.wav >/dev/null
