@@ -539,6 +539,9 @@ struct ParallelResult {
     double wallA = 0, wallA1 = 0, wallB1 = 0, wallBN = 0;
     double aOverB1 = 0, aOverBN = 0, a1OverB1 = 0;
     double cpuShareA = 0, cpuShareA1 = 0; // Loudmill's CPU / encoders' CPU
+    // A1's CPU (Loudmill and every encoder it ran) over B1's, per round: on
+    // a shared machine the wall clock also counts other people's work.
+    double a1OverB1Cpu = 0;
     double selfCpuA = 0, childCpuA = 0;
     int failures = 0;
 };
@@ -560,7 +563,7 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
     ChooseVolumeAndClip(settings, kVolume250, kClipLimit);
     ChooseLossless(settings, false);
 
-    std::vector<double> a, a1, b1, bn, shareA, shareA1, selfA, childA;
+    std::vector<double> a, a1, b1, bn, shareA, shareA1, selfA, childA, cpuA1, cpuB1;
     for (int round = 0; round < rounds; ++round) {
         // Each round starts with a different run, so that a slow drift of the
         // machine favours none of them.
@@ -580,6 +583,7 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
                 ChooseFilesAtOnce(settings, 1);
                 const RunFigures f = RunThroughWindows(windows, inputs, outA);
                 a1.push_back(f.wall);
+                cpuA1.push_back(f.selfCpu + f.childCpu);
                 shareA1.push_back(Ratio(f.selfCpu, f.childCpu));
                 result.failures += f.failures;
                 break;
@@ -587,6 +591,7 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
             case 2: {
                 const RunFigures f = RunPlainLoop(settings.settings().current(), inputs, outB, logs + "/plain-loop.log");
                 b1.push_back(f.wall);
+                cpuB1.push_back(f.selfCpu + f.childCpu);
                 result.failures += f.failures;
                 break;
             }
@@ -600,13 +605,14 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
         }
         Print(
             QString("  %1 round %2: A %3, A1 %4, B1 %5, BN %6; A/B1 %7, A/BN %8, A1/B1 %9, "
-                    "Loudmill CPU %10")
+                    "A1/B1 CPU %11, Loudmill CPU %10")
                 .arg(name)
                 .arg(round + 1)
                 .arg(Seconds(a.back()), Seconds(a1.back()), Seconds(b1.back()), Seconds(bn.back()))
                 .arg(RatioText(a.back() / b1.back()), RatioText(a.back() / bn.back()),
                      RatioText(a1.back() / b1.back()))
-                .arg(Percent(shareA.back())));
+                .arg(Percent(shareA.back()))
+                .arg(RatioText(cpuA1.back() / cpuB1.back())));
     }
     ChooseFilesAtOnce(settings, 0);
     result.wallA = Median(a);
@@ -616,6 +622,7 @@ ParallelResult RunParallelCase(Windows& windows, const QString& name, int files,
     result.aOverB1 = MedianRatio(a, b1);
     result.aOverBN = MedianRatio(a, bn);
     result.a1OverB1 = MedianRatio(a1, b1);
+    result.a1OverB1Cpu = MedianRatio(cpuA1, cpuB1);
     result.cpuShareA = Median(shareA);
     result.cpuShareA1 = Median(shareA1);
     result.selfCpuA = Median(selfA);
@@ -1141,6 +1148,8 @@ int main(int argc, char** argv) {
                 QString("<= %1").arg(size.goalAOverBN, 0, 'f', 2),
                 Verdict(p.aOverBN <= size.goalAOverBN && ok));
             row(l + ": A1/B1", RatioText(p.a1OverB1), "<= 1.05", Verdict(p.a1OverB1 <= 1.05 && ok));
+            row(l + ": A1/B1 CPU (Loudmill and its encoders)", RatioText(p.a1OverB1Cpu),
+                "<= 1.30", Verdict(p.a1OverB1Cpu <= 1.30 && ok));
             row(l + ": Loudmill CPU / encoders' CPU in A",
                 Percent(p.cpuShareA) +
                     QString(" (%1 of %2)").arg(Seconds(p.selfCpuA), Seconds(p.childCpuA)),

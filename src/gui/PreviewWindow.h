@@ -7,6 +7,7 @@
 // Not modal: the list stays usable, and a preview of another row replaces it.
 
 #include "engine/analysis/SourceMeasurement.h"
+#include "engine/levels/AlbumLevel.h"
 #include "settings/Options.h"
 
 #include <QDialog>

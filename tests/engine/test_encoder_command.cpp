@@ -480,7 +480,9 @@ TEST(EncoderArguments, AnalysisPassFromTheOptions) {
 TEST(EncoderArguments, VoiceLevellerGoesFirst) {
     FileAnalysis measured;
     measured.loudnessLufs = -30.5;
-    measured.truePeakDb = -12.25;
+    // Near the ceiling after any gain: no mode is a plain gain, which the
+    // leveller never is, so the chains differ by the leveller alone.
+    measured.truePeakDb = -3.0;
     measured.peakDb = -6.0;
     const QString leveller = VoiceLevellerFilter();
     const struct {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMp3 = 0, kWav = 1, kOgg = 3, kOpus = 8;
 constexpr int k100 = 0, k250 = 3, k650 = 11, kLufs16 = 12, kLufs23 = 13;
-constexpr int k320Kbps = 10;
+constexpr int k128Kbps = 5, k320Kbps = 10;
 
 Options With(int format, int volume, ClipMode clip = ClipMode::LimitPeaks) {
     Options o;
@@ -122,11 +122,11 @@ TEST(LevelPlan, DecisionsPerModeFormatAndMeasurement) {
         {"-16 LUFS, MP3: the format's lower ceiling, limited, LAME's loss made up",
          With(kMp3, kLufs16), Loudness(-30.5, -12.25),
          V::ToLoudness, 14.95, -2.5, true, {}, true, CheckKind::Loudness, Verdict::Normalize, {}},
-        {"-16 LUFS, Ogg: no encoder loss", With(kOgg, kLufs16), Loudness(-30.5, -20.0),
+        {"-16 LUFS, Ogg: no encoder loss", With(kOgg, kLufs16), Loudness(-30.5, -17.0),
          V::ToLoudness, 14.5, -2.5, false, {}, true, CheckKind::Loudness, Verdict::Normalize, {}},
-        {"-23 LUFS, WAV: the target's -1.5 dBTP, peaks clear of it", With(kWav, kLufs23),
-         Loudness(-30.5, -12.25),
-         V::ToLoudness, 7.5, -1.5, false, {}, true, CheckKind::Loudness, Verdict::Normalize, {}},
+        {"-23 LUFS, WAV: the target's -1.5 dBTP, peaks under it: exact, unchecked",
+         With(kWav, kLufs23), Loudness(-30.5, -9.1),
+         V::ToLoudness, 7.5, -1.5, false, {}, false, CheckKind::Loudness, Verdict::Normalize, {}},
         {"-16 LUFS, silence is left as it is", With(kMp3, kLufs16), Loudness(-inf, -inf),
          V::Unchanged, 0, -2.5, false, {}, false, CheckKind::Loudness, Verdict::LeaveAsIs, {}},
         {"-16 LUFS, 34 dB away: refused", With(kMp3, kLufs16), Loudness(-50.0, -30.0),
@@ -159,6 +159,72 @@ TEST(LevelPlan, DecisionsPerModeFormatAndMeasurement) {
         // WAV and FLAC limit oversampled at the source's rate.
         EXPECT_EQ(plan.oversampleRateHz(),
                   c.options.formatIndex == kWav ? c.measured.source.rateHz : 0);
+    }
+}
+
+// A file whose true peak after the gain stays under the limiter's ceiling and
+// leaves room for the format's largest measured overshoot (plus a margin)
+// under the true peak the check enforces is encoded with a plain gain: no
+// limiter, no check. One near the ceiling, or whose true peak is unknown,
+// keeps both.
+TEST(LevelPlan, APlainGainFarUnderTheCeilingNeedsNoLimiterAndNoCheck) {
+    FileAnalysis unknownPeak = Loudness(-30.0, -20.0);
+    unknownPeak.truePeakDb.reset();
+    const auto peaks = [](double sampleDb, double trueDb) {
+        FileAnalysis a = Loudness(-30.0, trueDb);
+        a.peakDb = sampleDb;
+        return a;
+    };
+    const struct {
+        const char* name;
+        Options options;
+        FileAnalysis measured;
+        bool plain;
+        bool limiter;
+        bool check;
+        double heardDb; // plain gains: what the row says
+    } cases[] = {
+        // clang-format off
+        {"limit 150 %, MP3, true peak -20: far under", With(kMp3, 1), Loudness(-30, -20.0),
+         true, false, false, 3.522 - 0.45},
+        {"limit 250 %, MP3, true peak -3: on the ceiling", With(kMp3, k250), Loudness(-20, -3.0),
+         false, true, true, 0},
+        {"limit 250 %, MP3, true peak unknown", With(kMp3, k250), unknownPeak,
+         false, true, true, 0},
+        {"limit 650 %, WAV, true peak -20: no limiter", With(kWav, k650), Loudness(-30, -20.0),
+         true, false, false, 16.258},
+        {"limit 650 %, WAV, true peak -16: past its ceiling", With(kWav, k650), Loudness(-30, -16.0),
+         false, true, false, 0},
+        {"lower 250 %, MP3, peak -20: the whole boost, unchecked",
+         With(kMp3, k250, ClipMode::LowerBoost), peaks(-20.2, -20.0), true, false, false, 7.959 - 0.45},
+        {"lower 250 %, MP3, peak -6: on its ceiling, clear of LAME's small overshoot",
+         With(kMp3, k250, ClipMode::LowerBoost), peaks(-6.0, -5.9), true, false, false,
+         3.5 - 0.45},
+        {"lower 250 %, Opus at 128 kbit/s, peak -6: on its ceiling, within its overshoot",
+         WithBitrate(With(kOpus, k250, ClipMode::LowerBoost), k128Kbps), peaks(-6.0, -5.9),
+         false, false, true, 0},
+        {"-23 LUFS, MP3, true peak -20", With(kMp3, kLufs23), Loudness(-30, -20.0),
+         true, false, false, 7.0},
+        {"-23 LUFS, WAV, true peak -20", With(kWav, kLufs23), Loudness(-30, -20.0),
+         true, false, false, 7.0},
+        {"-16 LUFS, MP3, true peak -12: limited", With(kMp3, kLufs16), Loudness(-30, -12.0),
+         false, true, true, 0},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options options = c.options;
+        const LevelPlan plan(options, c.measured);
+        EXPECT_EQ(plan.plainGain(), c.plain);
+        EXPECT_EQ(plan.limited(), c.limiter);
+        EXPECT_EQ(plan.decodeCheck(), c.check);
+        if (c.plain) {
+            EXPECT_FALSE(plan.measuresSourceLevel());
+            EXPECT_NEAR(plan.plainGainHeardDb(), c.heardDb, 0.01);
+        }
+        // The voice leveller's gain follows the audio: never a plain gain.
+        options.evenVoices = true;
+        EXPECT_FALSE(LevelPlan(options, c.measured).plainGain());
     }
 }
 

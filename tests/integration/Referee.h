@@ -55,6 +55,28 @@ inline Measured Measure(const QString& path) {
     return m;
 }
 
+// The mean level (astats' RMS level of the float decode) and the integrated
+// loudness (loudnorm's measurement, dual mono) to a hundredth: ebur128 and
+// volumedetect print tenths, too coarse to hold a figure to 0.1 dB.
+struct PreciseLevels {
+    double meanDb = NAN;
+    double lufs = NAN;
+};
+
+inline PreciseLevels MeasurePrecisely(const QString& path) {
+    QString log;
+    RunTool(GetEncoderPath(),
+            {"-hide_banner", "-nostdin", "-nostats", "-i", path, "-af",
+             "astats=measure_perchannel=none:measure_overall=RMS_level,"
+             "loudnorm=print_format=json:dual_mono=true",
+             "-f", "null", "-"},
+            &log);
+    PreciseLevels levels;
+    levels.meanDb = LastNumber(log, "RMS level dB:\\s*(\\S+)");
+    levels.lufs = LastNumber(log, "\"input_i\"\\s*:\\s*\"(\\S+)\"");
+    return levels;
+}
+
 // Runs FFmpeg to make a file; the test fails when it cannot.
 inline void Make(const QStringList& arguments) {
     QString log;

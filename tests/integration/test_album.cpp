@@ -168,6 +168,35 @@ TEST_F(AlbumTest, EachFolderIsAnAlbumAndOffMeansPerFile) {
     }
 }
 
+// A boost asked of an album whose loud track is already at full scale: the
+// album is held at its level, yet every track is re-encoded, and a re-encode
+// overshoots. No decoded sample may reach full scale; the loud track says
+// that only its peaks came down, the others that the album is as loud as it
+// can be.
+TEST_F(AlbumTest, AnAlbumHeldAtItsLevelStillNeverClips) {
+    const QString folder = in + "/Mastered";
+    QDir().mkpath(folder);
+    const QString master = folder + "/01 master.wav";
+    Make({"-f", "lavfi", "-i", "anoisesrc=color=pink:amplitude=1:seed=5:duration=6", "-af",
+          "lowpass=f=8000,alimiter=limit=0.99:level=false,volume=1.4", "-c:a", "pcm_s16le",
+          master});
+    rows.add(master);
+    rows.add(copyIn(s_src + "/02 talk.wav", "02 talk.wav", folder));
+    ChooseLevels(options, out, "mp3", VolumeIndex(250), ClipMode::LimitPeaks, false);
+    options.albumMode = true;
+    run();
+    for (const auto& row : rows.rows) {
+        ASSERT_TRUE(row.status.isCompleted()) << row.log.toStdString();
+        const Measured after = Measure(row.outputPath);
+        EXPECT_EQ(after.fullScale, 0) << row.caption.toStdString();
+        EXPECT_LE(after.truePeakDb, -0.5 + 0.1) << row.caption.toStdString();
+        std::printf("%s: \"%s\", true peak %.2f dBTP\n", qPrintable(row.caption),
+                    qPrintable(row.status.text()), after.truePeakDb);
+    }
+    EXPECT_EQ(rows.rows[0].status.completion(), RowStatus::Completion::PeaksLowered);
+    EXPECT_EQ(rows.rows[1].status, RowStatus::completedAlreadyLoudest());
+}
+
 // Tags only in album mode: each file keeps its own track gain and gets the
 // album's gain and peak, the same in every file of the album, as FFmpeg
 // measures the tracks played one after another.

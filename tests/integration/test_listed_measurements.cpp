@@ -8,6 +8,8 @@
 #include "engine/analysis/BackgroundMeasuring.h"
 #include "engine/analysis/ChangePrediction.h"
 
+#include <QRegularExpression>
+
 
 namespace {
 
@@ -110,6 +112,56 @@ TEST_F(ListedMeasurements, ADenseMasterIsNotPromisedItsBoost) {
         EXPECT_LT(predicted.changeDb, predicted.askedDb - 3.0);
         ASSERT_TRUE(rows.rows[0].status.isCompleted());
         EXPECT_EQ(Measure(rows.rows[0].outputPath).fullScale, 0);
+    }
+}
+
+// The encoder processes a row's log tells of: each encode's command line
+// ("ffmpeg -..."; the encoder's banner says "ffmpeg version") and each
+// decode check's verdict.
+int EncoderPasses(const QString& log) {
+    return int(log.split('\n').filter(QRegularExpression("^(ffmpeg -|Decode check)")).size());
+}
+
+// A listed file whose true peak after the gain is far under the format's
+// ceiling is encoded once, with a plain gain: no limiter, no decode check,
+// and a row whose figure is the decoded change (FFmpeg as referee: within
+// 0.1 dB, mean level for a boost, loudness for a target) with no sample at
+// full scale. The same speech near the ceiling still gets the limiter and the
+// check.
+TEST_F(ListedMeasurements, OnlyAFileNearTheCeilingIsLimitedAndChecked) {
+    const QString quiet = in + "/quiet.wav";
+    const QString near = in + "/near.wav";
+    // The real speech recording peaks at -2.1 dBTP.
+    Make({"-i", LOUDMILL_SPEECH_FILE, "-af", "volume=-18dB", "-c:a", "pcm_s16le", quiet});
+    Make({"-i", LOUDMILL_SPEECH_FILE, "-af", "volume=-2dB", "-c:a", "pcm_s16le", near});
+    const SourceMeasurement quietMeasured = MeasuredWhenListed(quiet);
+    const SourceMeasurement nearMeasured = MeasuredWhenListed(near);
+    const PreciseLevels quietBefore = MeasurePrecisely(quiet);
+    int n = 200;
+    for (const char* format : {"mp3", "ogg", "opus", "m4a", "ac3", "wma"}) {
+        for (const int volume : {VolumeIndex(150), LoudnessIndex(-23)}) {
+            SCOPED_TRACE(QString("%1, %2").arg(format).arg(volume).toStdString());
+            const PredictedChange predicted = Convert(quiet, format, volume, quietMeasured, ++n);
+            const VectorRows::Row& row = rows.rows[0];
+            ASSERT_TRUE(row.status.isCompleted()) << row.status.text().toStdString();
+            EXPECT_EQ(EncoderPasses(row.log), 1) << row.log.toStdString();
+            EXPECT_FALSE(row.log.contains("alimiter")) << row.log.toStdString();
+            EXPECT_FALSE(row.log.contains("Decode check")) << row.log.toStdString();
+            EXPECT_EQ(Measure(row.outputPath).fullScale, 0);
+            const PreciseLevels after = MeasurePrecisely(row.outputPath);
+            const double decoded = volume == VolumeIndex(150) ? after.meanDb - quietBefore.meanDb
+                                                              : after.lufs - quietBefore.lufs;
+            EXPECT_NEAR(row.status.gainDb(), decoded, 0.1) << row.status.text().toStdString();
+            EXPECT_NEAR(predicted.changeDb, row.status.gainDb(), 0.05);
+        }
+        SCOPED_TRACE(QString("%1, near the ceiling").arg(format).toStdString());
+        Convert(near, format, VolumeIndex(150), nearMeasured, ++n);
+        const VectorRows::Row& row = rows.rows[0];
+        ASSERT_TRUE(row.status.isCompleted()) << row.status.text().toStdString();
+        EXPECT_GE(EncoderPasses(row.log), 2) << row.log.toStdString();
+        EXPECT_TRUE(row.log.contains("alimiter")) << row.log.toStdString();
+        EXPECT_TRUE(row.log.contains("Decode check")) << row.log.toStdString();
+        EXPECT_EQ(Measure(row.outputPath).fullScale, 0);
     }
 }
 

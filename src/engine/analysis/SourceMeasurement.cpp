@@ -51,8 +51,13 @@ FileAnalysis AnalysisFor(AnalysisKind kind, const SourceMeasurement& measurement
         // Silence has no peak to plan with, as in the pass.
         if (std::isfinite(measurement.samplePeakDb))
             analysis.peakDb = measurement.samplePeakDb;
+        // The true peak tells whether the file is clear of the encoder's
+        // overshoot (LevelPlan::plainGain).
+        analysis.truePeakDb = measurement.analysis.truePeakDb;
         break;
     case AnalysisKind::Probe:
+        analysis.truePeakDb = measurement.analysis.truePeakDb;
+        break;
     case AnalysisKind::None:
         break;
     }

@@ -54,7 +54,8 @@ QStringList MeasurementArguments(const QString& path);
 std::optional<SourceMeasurement> ReadMeasurement(const EncoderOutcome& outcome,
                                                  const FileStamp& stamp);
 
-// The analysis a run's own first pass of this kind would have made.
+// The analysis a run's own first pass of this kind would have made, with
+// the true peak for every kind but None.
 FileAnalysis AnalysisFor(AnalysisKind kind, const SourceMeasurement& measurement);
 
 // What an album's level is decided from for one of its tracks: the loudness

@@ -178,3 +178,53 @@ int FollowedBitrate(const FormatItem& format, int sourceKbps, int rateHz, int ch
 double EncoderLoudnessLossLu(const FormatItem& format) {
     return QLatin1String(format.codec) == QLatin1String("libmp3lame") ? 0.45 : 0.0;
 }
+
+namespace {
+
+// From this bitrate up (kbit/s), this overshoot (dB); the bands are those of
+// the limiter's ceilings.
+struct OvershootBand {
+    int fromKbps;
+    double overshootDb;
+};
+
+struct CodecOvershoot {
+    const char* name; // FormatItem::codec
+    std::vector<OvershootBand> bands;
+};
+
+// No file is quiet enough for this: an unmeasured codec is always checked.
+constexpr double kUnmeasuredOvershootDb = 100.0;
+
+const std::vector<CodecOvershoot>& Overshoots() {
+    static const std::vector<CodecOvershoot> table{
+        // The table's largest true-peak overshoot, rounded up to 0.1 dB.
+        {"libmp3lame", {{0, 0.5}, {96, 0.3}, {257, 0.1}}},
+        {"libvorbis", {{0, 1.5}, {96, 0.7}, {192, 0.3}}},
+        {"libopus", {{0, 1.8}, {64, 1.4}, {128, 1.3}}},
+        {"aac", {{0, 3.2}, {64, 1.1}, {161, 0.3}, {257, 0.1}}},
+        {"ac3", {{0, 1.7}, {64, 0.6}, {96, 0.4}, {257, 0.1}}},
+        {"wmav2", {{0, 0.6}, {96, 0.3}}},
+    };
+    return table;
+}
+
+} // namespace
+
+double LargestOvershootDb(const FormatItem& format, int kbps) {
+    if (IsLosslessFormat(format))
+        return 0.0;
+    const Codec* codec = CodecOf(format);
+    for (const CodecOvershoot& entry : Overshoots()) {
+        if (!codec || QLatin1String(entry.name) != QLatin1String(codec->name))
+            continue;
+        const int rate = kbps > 0 ? kbps : codec->defaultKbps;
+        double overshoot = entry.bands.front().overshootDb;
+        for (const OvershootBand& band : entry.bands) {
+            if (rate >= band.fromKbps)
+                overshoot = band.overshootDb;
+        }
+        return overshoot;
+    }
+    return kUnmeasuredOvershootDb;
+}

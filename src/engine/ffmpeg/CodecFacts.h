@@ -54,3 +54,11 @@ int FollowedBitrate(const FormatItem& format, int sourceKbps, int rateHz, int ch
 // (docs/level-truth.md); the other encoders keep the loudness within 0.1 LU.
 // A loudness target's gain makes up for it.
 double EncoderLoudnessLossLu(const FormatItem& format);
+
+// The most a format's decoded output was measured to overshoot the true peak
+// its encoder was given, in dB, for a plain gain with no limiter (true peak
+// of the decode minus the true peak of the input after the gain; real speech
+// and music at every bitrate band of LimiterCeilingDb,
+// docs/encoder-overshoot.md). 0 for WAV and FLAC, which keep every sample; a
+// codec never measured gets a value no file clears.
+double LargestOvershootDb(const FormatItem& format, int kbps);

@@ -29,6 +29,9 @@ QStringList LevelPiece(const LevelPlan& plan) {
     case LevelPlan::Volume::Lowered:
         return LoweredArguments(plan.factor(), plan.measuresSourceLevel());
     case LevelPlan::Volume::Limited:
+        // Peaks that stay under the ceiling after the gain: nothing to limit.
+        if (plan.plainGain())
+            return {QStringLiteral("-af"), QStringLiteral("volume=") + FormatFactor(plan.factor())};
         return LimitArguments(plan.factor(), plan.ceilingDb(), plan.oversampleRateHz(),
                               plan.measuresSourceLevel(), plan.peaksOnly());
     case LevelPlan::Volume::ToLoudness: {

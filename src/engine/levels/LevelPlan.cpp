@@ -40,6 +40,12 @@ constexpr double kMostLimitingDb = 9.0;
 // How much louder one channel heard on two speakers is than on one.
 constexpr double kDualMonoDb = 3.0103;
 
+// What a plain gain's true peak keeps free beyond the format's largest
+// overshoot measured on real recordings (docs/encoder-overshoot.md): room for
+// material louder in its highs than any of them, and for the measured true
+// peak's own rounding.
+constexpr double kOvershootMarginDb = 0.5;
+
 // The peak the lossless MP3 edit leaves at most, measured on the decode.
 constexpr double kLosslessCeilingDb = -1.0;
 
@@ -97,6 +103,7 @@ void LevelPlan::decide() {
     m_peaksOnly = false;
     m_measureSourceLevel = false;
     m_decodeCheck = false;
+    m_plainGain = false;
     m_checkKind = m_targetLufs ? CheckKind::Loudness : CheckKind::SamplePeak;
     if (m_targetLufs) {
         decideLoudness(*m_targetLufs);
@@ -135,8 +142,13 @@ void LevelPlan::decide() {
             // The album's loudest peak decides for every track.
             if (m_album)
                 m_factor = std::min(m_factor, std::pow(10.0, m_album->gainDb / 20.0));
-            // A re-encode overshoots whether or not it is raised.
+            // A re-encode overshoots whether or not it is raised, unless
+            // the file is far enough under the ceiling for any overshoot.
             m_decodeCheck = lossy && *m_percent >= 100;
+            if (m_decodeCheck && clearOfOvershoot(20.0 * std::log10(m_factor))) {
+                m_plainGain = true;
+                m_decodeCheck = false;
+            }
             m_measureSourceLevel = m_decodeCheck;
             return;
         }
@@ -147,6 +159,16 @@ void LevelPlan::decide() {
     m_volume = Volume::Limited;
     m_factor = m_album ? std::pow(10.0, m_album->gainDb / 20.0) : *m_percent / 100.0;
     m_limited = m_factor > 1.0;
+    // Peaks that stay under the ceiling after the gain give the limiter
+    // nothing to do; with room for the encoder's overshoot the check would
+    // find nothing either.
+    const double gainDb = 20.0 * std::log10(m_factor);
+    if (m_limited && m_measured.truePeakDb && *m_measured.truePeakDb + gainDb <= m_ceilingDb &&
+        clearOfOvershoot(gainDb)) {
+        m_limited = false;
+        m_plainGain = true;
+        return;
+    }
     m_measureSourceLevel = lossy && *m_percent > 100;
     m_decodeCheck = m_measureSourceLevel;
     // An album held at its level by a track already at full scale is still
@@ -161,6 +183,23 @@ void LevelPlan::decide() {
                           m_correction.ceilingShiftDb;
         }
     }
+}
+
+bool LevelPlan::clearOfOvershoot(double gainDb) const {
+    // The voice leveller's gain follows the audio: no one figure bounds it.
+    if (!m_format || !m_measured.truePeakDb || m_evenVoices)
+        return false;
+    const double promised = m_targetLufs ? kPromisedTruePeakDb : kBoostTruePeakDb;
+    const double overshoot = LargestOvershootDb(*m_format, m_bitrateKbps.value_or(0));
+    return *m_measured.truePeakDb + gainDb + overshoot + kOvershootMarginDb <= promised;
+}
+
+double LevelPlan::gainGivenDb() const {
+    return m_volume == Volume::ToLoudness ? m_gainDb : 20.0 * std::log10(m_factor);
+}
+
+double LevelPlan::plainGainHeardDb() const {
+    return gainGivenDb() - (m_format ? EncoderLoudnessLossLu(*m_format) : 0.0);
 }
 
 void LevelPlan::decideLoudness(int targetLufs) {
@@ -231,6 +270,13 @@ void LevelPlan::decideLoudness(int targetLufs) {
         m_mostLimitingDb = MostLimitingDb(blocks, m_gainDb, m_ceilingDb, dualMono);
     } else {
         m_gainDb = gain + m_correction.gainCorrectionDb;
+    }
+    // A plain gain's loudness is the source's moved by the gain, less the
+    // encoder's known loss, which the gain already makes up for: with room
+    // for the encoder's overshoot there is nothing left for a check to find.
+    if (!m_limited && clearOfOvershoot(m_gainDb)) {
+        m_plainGain = true;
+        m_decodeCheck = false;
     }
 }
 

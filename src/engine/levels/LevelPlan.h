@@ -122,6 +122,17 @@ public:
     // tells whether a sample reached full scale); loudness targets in every
     // format.
     bool decodeCheck() const { return m_decodeCheck; }
+    // The encode is a plain gain that needs neither the limiter nor the
+    // check: the file's measured true peak after the gain stays under the
+    // limiter's ceiling and leaves room for the format's largest measured
+    // overshoot and a margin under the true peak the check would enforce.
+    bool plainGain() const { return m_plainGain; }
+    // The gain the encoder is given, in dB: a target's gainDb(), a boost's
+    // factor().
+    double gainGivenDb() const;
+    // What a listener hears of a plain gain: the gain less the encoder's own
+    // loss of loudness (LAME's 0.45 LU).
+    double plainGainHeardDb() const;
     CheckKind checkKind() const { return m_checkKind; }
     // What the check's reading asks of the next encode.
     CheckFinding judgeCheck(const CheckReading& decoded) const;
@@ -143,6 +154,9 @@ public:
 private:
     void decide();
     void decideLoudness(int targetLufs);
+    // Whether a plain gain of `gainDb` leaves the decoded output under the
+    // true peak a check would hold it to, the encoder's overshoot included.
+    bool clearOfOvershoot(double gainDb) const;
 
     FileAnalysis m_measured;
     std::optional<AlbumLevel> m_album;
@@ -168,6 +182,7 @@ private:
     bool m_measureSourceLevel = false;
     std::optional<int> m_bitrateKbps;
     bool m_decodeCheck = false;
+    bool m_plainGain = false;
     CheckKind m_checkKind = CheckKind::SamplePeak;
 };
 

@@ -363,9 +363,14 @@ RowStatus FileConversion::completedStatus() const {
             // voice leveller all change it.
             const std::optional<double> source = plan.measurement().loudnessLufs;
             const bool voices = plan.evensVoices();
-            if (!m_checkedLufs || !source)
-                return voices ? RowStatus::completedVoicesToLoudness(plan.gainDb(), *target)
-                              : RowStatus::completedToLoudness(plan.gainDb(), *target);
+            if (!m_checkedLufs || !source) {
+                // A plain gain moves the loudness by exactly the gain the
+                // encoder is given (loudness is linear in it), less the
+                // encoder's own loss the gain made up for.
+                const double gain = plan.plainGain() ? plan.plainGainHeardDb() : plan.gainDb();
+                return voices ? RowStatus::completedVoicesToLoudness(gain, *target)
+                              : RowStatus::completedToLoudness(gain, *target);
+            }
             const double change = *m_checkedLufs - *source;
             // A track of an album is not meant to land on the target: the
             // album is, and it moved as this track did.
@@ -403,6 +408,12 @@ RowStatus FileConversion::completedStatus() const {
             return RowStatus::completedPeaksLowered(*m_levelChangeDb);
         return chosen > 100 ? RowStatus::completedAlreadyLoudest() : RowStatus::completed();
     }
+    // A plain gain, unchecked: the encoder got the source times the factor,
+    // whose mean level is the source's moved by exactly that factor, and
+    // gave it back less its own known loss (docs/encoder-overshoot.md
+    // compares such rows with the decoded outputs).
+    if (plan.plainGain() && chosen > 100)
+        return RowStatus::completedRaised(plan.plainGainHeardDb());
     // A limited boost says what the decode measured. A master already at
     // full scale, limited for a lossy format's ceiling, comes out hardly
     // louder or even quieter: its row says that only its peaks came down.

@@ -120,6 +120,11 @@ bool FileConversion::planLevels() {
         finish(RowStatus::failed(RowStatus::Failure::NeedsTooMuchGain));
         return false;
     }
+    if (m_plan->plainGain())
+        m_log += QStringLiteral("\nA plain gain of %1 dB: the true peak after it, %2 dBTP, leaves "
+                                "room for the format's overshoot; no limiter, no decode check\n")
+                     .arg(Db(m_plan->gainGivenDb()),
+                          Db(*m_plan->measurement().truePeakDb + m_plan->gainGivenDb()));
     if (m_plan->volume() == LevelPlan::Volume::ToLoudness && m_plan->limited() &&
         !m_plan->measurement().loudnessBlocks.empty())
         m_log += QStringLiteral("\nLimiter: %1 dB off the hardest-hit 400 ms block (predicted)%2\n")
