@@ -96,7 +96,7 @@ TEST_F(Levels, EveryFormatsCeilingHoldsABurstAt650) {
     // The burst needs more than a -1 dBFS limiter: one before MP3 clips it.
     const QString plain = s_src + "/burst-1db.mp3";
     Make({"-i", s_src + "/burst.wav", "-af",
-          "volume=6.5,alimiter=limit=0.891251:attack=10:release=100:level=false:latency=1",
+          "volume=6.5,alimiter=limit=0.891251:attack=17:release=100:level=false:latency=1",
           "-c:a", "libmp3lame", plain});
     EXPECT_GT(FullScaleSamples(plain), 100) << "-1 dBFS is not enough for a lossy format";
 
