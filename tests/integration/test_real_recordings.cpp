@@ -9,7 +9,8 @@
 //   - a boost never quieter than its source unless its row says that only the
 //     peaks were lowered;
 //   - the row's figure within 0.2 dB of what the referee measures.
-// One ctest entry per format, so the formats share the cores.
+// One ctest entry per format and group (music, speech), so they share the
+// cores.
 
 #include "BatchFixture.h"
 #include "Referee.h"
@@ -22,7 +23,9 @@
 namespace {
 
 const char* const kFormats[] = {"mp3", "ogg", "opus", "m4a", "wav"};
-const char* const kExcerpts[] = {"mu_electro", "mu_castle", "sp_it_menardi", "sp_fr_armelle"};
+// Two groups, each its own ctest entry per format.
+const char* const kGroups[] = {"music", "speech"};
+const char* const kExcerpts[2][2] = {{"mu_electro", "mu_castle"}, {"sp_it_menardi", "sp_fr_armelle"}};
 
 enum class Mode { Limit250, Lower100, Lufs16 };
 
@@ -88,9 +91,9 @@ QString RealRecordings::s_log;
 int RealRecordings::s_exit = -1;
 
 TEST_P(RealRecordings, RowsSayWhatTheListenerGets) {
-    const char* format = kFormats[GetParam()];
+    const char* format = kFormats[GetParam() / 2];
     const bool lossy = QLatin1String(format) != QLatin1String("wav");
-    for (const char* excerpt : kExcerpts) {
+    for (const char* excerpt : kExcerpts[GetParam() % 2]) {
         const QString source = QString(LOUDMILL_REAL_EXCERPTS_DIR) + "/" + excerpt + ".wav";
         const Measured before = Measure(source);
         for (Mode mode : {Mode::Limit250, Mode::Lower100, Mode::Lufs16}) {
@@ -131,9 +134,10 @@ TEST_P(RealRecordings, RowsSayWhatTheListenerGets) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFormat, RealRecordings,
-                         ::testing::Range(0, int(std::size(kFormats))),
+                         ::testing::Range(0, int(std::size(kFormats)) * 2),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return QString(kFormats[info.param]).toUpper().toStdString();
+                             return QString(kFormats[info.param / 2]).toUpper().toStdString() +
+                                    "_" + kGroups[info.param % 2];
                          });
 
 } // namespace
