@@ -26,7 +26,7 @@ mean() { ffmpeg -hide_banner -nostdin -nostats -i "$1" -af volumedetect -f null 
 peak() { ffmpeg -hide_banner -nostdin -nostats -i "$1" -af \
     astats=measure_perchannel=none:measure_overall=Peak_level -f null - 2>&1 |
     sed -n 's/.*Peak level dB: \(-*[0-9.a-z]*\)/\1/p' | tail -1; }
-r128() { ffmpeg -hide_banner -nostdin -nostats -i "$1" -af ebur128=peak=true:framelog=verbose \
+r128() { ffmpeg -hide_banner -nostdin -nostats -i "$1" -af ebur128=peak=true:dualmono=true:framelog=verbose \
     -f null - 2>&1 | awk '/Summary:/{s=1} s&&/ I:/{i=$2} s&&/Peak:/{p=$2} END{print i, p}'; }
 
 echo "| Recording | Format | 250 %: gain (dB) | decoded peak (dBFS) | full scale | -16 LUFS: result | true peak (dBTP) | -16 LUFS status |"

@@ -11,7 +11,7 @@
 # RELEASE, LOWEST (lowest ceiling tried, dB), CEILINGS ("fmt:dB fmt:dB ..." for gain).
 #
 # The limiter is the one the program runs:
-#   volume=B,alimiter=limit=L:attack=10:release=100:level=false:latency=1
+#   volume=B,alimiter=limit=L:attack=17:release=100:level=false:latency=1
 # with L written to three decimals as the program writes it. "Safe" means:
 # decoded by FFmpeg's own (float) decoder, the largest |sample| stays below
 # 32767.5/32768 (-0.00013 dBFS), i.e. no sample would become full scale in a
@@ -32,7 +32,7 @@ JOBS=${JOBS:-2}
 FORMATS=${FORMATS:-"mp3 ogg opus m4a aac ac3 wma"}
 BITRATES=${BITRATES:-"32 64 96 128 192 320"}
 BOOSTS=${BOOSTS:-"250 400"}
-ATTACK=${ATTACK:-10}
+ATTACK=${ATTACK:-17}
 RELEASE=${RELEASE:-100}
 LOWEST=${LOWEST:--12}
 

@@ -282,7 +282,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
     // peak at +2.7 dBTP, past MP3's -2.5 dBFS ceiling (no bitrate: the
     // encoder's own, the 64 kbit/s band): limited.
     const QString loudness16 =
-        "volume=14.95dB,alimiter=limit=0.750:attack=10:release=100:level=false:latency=1";
+        "volume=14.95dB,alimiter=limit=0.750:attack=17:release=100:level=false:latency=1";
     // -23 LUFS: +7.5 dB leaves the true peak at -4.75 dBTP: no limiter.
     const QString loudness23 = "volume=7.50dB";
 
@@ -311,7 +311,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         {"limit, MP3 at the encoder's default bitrate: -2.5 dB",
          with(0, 3, ClipMode::LimitPeaks),
          {},
-         {"-af", "asplit[main][level];[level]volumedetect,anullsink;[main]volume=2.5,alimiter=limit=0.750:attack=10:release=100:level=false:latency=1"},
+         {"-af", "asplit[main][level];[level]volumedetect,anullsink;[main]volume=2.5,alimiter=limit=0.750:attack=17:release=100:level=false:latency=1"},
          {"-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map", "-0:V", "-c:v", "copy"},
          AnalysisKind::Probe,
          {},
@@ -320,7 +320,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         {"limit, WAV: -1.2 dB (no rate known: not oversampled)",
          with(1, 11, ClipMode::LimitPeaks),
          {},
-         {"-af", "volume=6.5,alimiter=limit=0.871:attack=10:release=100:level=false:latency=1"},
+         {"-af", "volume=6.5,alimiter=limit=0.871:attack=17:release=100:level=false:latency=1"},
          {"-acodec", "pcm_s16le", "-vn"},
          AnalysisKind::Probe,
          {},
@@ -329,7 +329,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         {"limit, AAC at the encoder's default bitrate: -4.5 dB",
          with(6, 1, ClipMode::LimitPeaks),
          {},
-         {"-af", "asplit[main][level];[level]volumedetect,anullsink;[main]volume=1.5,alimiter=limit=0.596:attack=10:release=100:level=false:latency=1"},
+         {"-af", "asplit[main][level];[level]volumedetect,anullsink;[main]volume=1.5,alimiter=limit=0.596:attack=17:release=100:level=false:latency=1"},
          {"-acodec", "aac", "-vn"},
          AnalysisKind::Probe,
          {},
@@ -365,7 +365,7 @@ TEST(EncoderArguments, VolumePiecePerMode) {
         {"lower, unknown or silent peak: the limiter",
          with(0, 3, ClipMode::LowerBoost),
          {},
-         {"-af", "asplit[main][level];[level]volumedetect,anullsink;[main]volume=2.5,alimiter=limit=0.750:attack=10:release=100:level=false:latency=1"},
+         {"-af", "asplit[main][level];[level]volumedetect,anullsink;[main]volume=2.5,alimiter=limit=0.750:attack=17:release=100:level=false:latency=1"},
          {"-acodec", "libmp3lame", "-map", "0:a:0", "-map", "0:v?", "-map", "-0:V", "-c:v", "copy"},
          AnalysisKind::Peak,
          {},

@@ -6,13 +6,14 @@
 #include "engine/levels/LevelPlan.h"
 #include "settings/Options.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <limits>
 
 namespace {
 
-constexpr int kMp3 = 0, kWav = 1, kOgg = 3, kOpus = 8;
+constexpr int kMp3 = 0, kWav = 1, kOgg = 3, kM4a = 7, kOpus = 8;
 constexpr int k100 = 0, k250 = 3, k650 = 11, kLufs16 = 12, kLufs23 = 13;
 constexpr int k128Kbps = 5, k320Kbps = 10;
 
@@ -105,9 +106,10 @@ TEST(LevelPlan, DecisionsPerModeFormatAndMeasurement) {
          Verdict::NotMeasured, 150},
         // Its peaks start just under full scale; the check lowers them as
         // far as the decode needs.
+        // A boost makes up LAME's own 0.45 dB loss, so the level is kept.
         {"lower, file past the ceiling keeps its level, the limiter on its peaks",
          With(kMp3, k250, ClipMode::LowerBoost), Peak(-0.5),
-         V::Limited, 1.0, -1.0, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
+         V::Limited, 1.053174, -1.0, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
         {"lower at 100 %, file past the ceiling: its peaks limited too",
          With(kMp3, k100, ClipMode::LowerBoost), Peak(-0.5),
          V::Limited, 1.0, -1.0, true, {}, true, CheckKind::SamplePeak, Verdict::NotMeasured, {}},
@@ -258,6 +260,41 @@ TEST(LevelPlan, DecodeCheckCorrectsTheNextEncode) {
     const double before = boost.ceilingDb();
     boost.correct(finding.next);
     EXPECT_NEAR(boost.ceilingDb(), before - 1.2, 1e-9);
+
+    // A boost that came out quieter than its source (a dense master through
+    // AAC's low ceiling) keeps its level from then on: gain 1, the limiter
+    // on the peaks alone from -1 dBFS; still short, the gain makes up twice
+    // the shortfall, at most 1 dB; within 0.1 dB it is kept.
+    LevelPlan dense(With(kM4a, k250), {});
+    ASSERT_NEAR(dense.ceilingDb(), -4.5, 1e-9);
+    CheckReading quieter;
+    quieter.samplePeakDb = -2.9;
+    quieter.truePeakDb = -2.8;
+    quieter.levelChangeDb = -1.6;
+    finding = dense.judgeCheck(quieter);
+    ASSERT_EQ(finding.why, QStringList{"level -1.60 dB under the source; keeping its level"});
+    dense.correct(finding.next);
+    EXPECT_TRUE(dense.peaksOnly());
+    EXPECT_TRUE(dense.limited());
+    EXPECT_DOUBLE_EQ(dense.factor(), 1.0);
+    EXPECT_NEAR(dense.ceilingDb(), -1.0, 1e-9);
+    CheckReading shortBy = quieter;
+    shortBy.truePeakDb = -0.6;
+    shortBy.levelChangeDb = -0.4;
+    finding = dense.judgeCheck(shortBy);
+    ASSERT_EQ(finding.why, QStringList{"level -0.40 dB under the source"});
+    dense.correct(finding.next);
+    EXPECT_NEAR(dense.factor(), std::pow(10.0, 0.8 / 20), 1e-9);
+    EXPECT_NEAR(dense.ceilingDb(), -1.0, 1e-9);
+    shortBy.levelChangeDb = -0.3;
+    dense.correct(dense.judgeCheck(shortBy).next);
+    EXPECT_NEAR(dense.factor(), std::pow(10.0, 1.0 / 20), 1e-9);
+    shortBy.levelChangeDb = -0.05;
+    EXPECT_TRUE(dense.judgeCheck(shortBy).why.isEmpty());
+    // A boost that came out louder is left alone, and so is 100 %.
+    CheckReading louder = shortBy;
+    louder.levelChangeDb = 2.0;
+    EXPECT_TRUE(LevelPlan(With(kM4a, k250), {}).judgeCheck(louder).why.isEmpty());
 
     // A target missed by 1.2 LU with the true peak past -1 dBTP: the ceiling
     // comes down and the plain gain is corrected by the miss.

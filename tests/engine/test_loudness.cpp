@@ -53,10 +53,10 @@ TEST(LoudnessArguments, PerMode) {
         {"let clip 650 %", LetClipArguments(650), {"-vol", "1664"}},
         {"limit 250 %",
          LimitArguments(2.5),
-         {"-af", "volume=2.5,alimiter=limit=0.891:attack=10:release=100:level=false:latency=1"}},
+         {"-af", "volume=2.5,alimiter=limit=0.891:attack=17:release=100:level=false:latency=1"}},
         {"limit 650 %",
          LimitArguments(6.5),
-         {"-af", "volume=6.5,alimiter=limit=0.891:attack=10:release=100:level=false:latency=1"}},
+         {"-af", "volume=6.5,alimiter=limit=0.891:attack=17:release=100:level=false:latency=1"}},
         {"limit without a boost", LimitArguments(1.0), {"-af", "volume=1"}},
         {"lowered", LoweredArguments(std::pow(10.0, -1.0 / 20)), {"-af", "volume=0.891251"}},
         {"peak analysis",
@@ -74,7 +74,7 @@ TEST(LoudnessArguments, PerMode) {
 TEST(LoudnessArguments, SourceLevelOnTheWay) {
     EXPECT_EQ(LimitArguments(2.5, -2.0, 0, true).at(1),
               "asplit[main][level];[level]volumedetect,anullsink;[main]volume=2.5,"
-              "alimiter=limit=0.794:attack=10:release=100:level=false:latency=1");
+              "alimiter=limit=0.794:attack=17:release=100:level=false:latency=1");
     EXPECT_EQ(ParseMeanLevelDb("[Parsed_volumedetect_1 @ 0x1] mean_volume: -17.7 dB\n"
                                "[Parsed_volumedetect_1 @ 0x1] max_volume: -1.6 dB\n"),
               -17.7);
@@ -87,7 +87,7 @@ TEST(LoudnessArguments, NumbersIgnoreTheLocale) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    EXPECT_EQ(LimitArguments(2.5).at(1), "volume=2.5,alimiter=limit=0.891:attack=10:release=100:level=false:latency=1");
+    EXPECT_EQ(LimitArguments(2.5).at(1), "volume=2.5,alimiter=limit=0.891:attack=17:release=100:level=false:latency=1");
     EXPECT_EQ(LoweredArguments(0.5).at(1), "volume=0.5");
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(previous);

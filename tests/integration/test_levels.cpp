@@ -90,13 +90,13 @@ QString Levels::s_src;
 // Every format's limiter ceiling with the decode check as the run chains
 // them: the hardest burst at the top of the volume list (noise, far harder
 // than the real recordings the ceilings were measured on) decodes without a
-// single full-scale sample after at most two re-encodes; the lossless formats
+// single full-scale sample after at most two re-encodes of each plan; the lossless formats
 // sit at their -1.2 dBFS ceiling at once.
 TEST_F(Levels, EveryFormatsCeilingHoldsABurstAt650) {
     // The burst needs more than a -1 dBFS limiter: one before MP3 clips it.
     const QString plain = s_src + "/burst-1db.mp3";
     Make({"-i", s_src + "/burst.wav", "-af",
-          "volume=6.5,alimiter=limit=0.891251:attack=10:release=100:level=false:latency=1",
+          "volume=6.5,alimiter=limit=0.891251:attack=17:release=100:level=false:latency=1",
           "-c:a", "libmp3lame", plain});
     EXPECT_GT(FullScaleSamples(plain), 100) << "-1 dBFS is not enough for a lossy format";
 
@@ -106,7 +106,11 @@ TEST_F(Levels, EveryFormatsCeilingHoldsABurstAt650) {
         SCOPED_TRACE(format.extension);
         const QString output = convert(s_src + "/burst.wav", format.extension);
         ASSERT_FALSE(output.isEmpty()) << rows.rows[0].status.text().toStdString();
-        EXPECT_LE(rows.rows[0].log.count("encoding again"), 2) << rows.rows[0].log.toStdString();
+        // A burst this dense comes out under its own level through a lossy
+        // ceiling: it is encoded again with its level kept, and that plan
+        // has its own two re-encodes at most.
+        EXPECT_LE(rows.rows[0].log.count("encoding again ("), 2) << rows.rows[0].log.toStdString();
+        EXPECT_LE(rows.rows[0].log.count("encoding again at gain"), 1);
         EXPECT_EQ(FullScaleSamples(output), 0);
         if (IsLosslessFormat(format)) {
             EXPECT_EQ(rows.rows[0].log.count("encoding again"), 0);

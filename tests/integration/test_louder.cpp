@@ -74,7 +74,7 @@ TEST_F(Louder, EveryFormatComesOutLoudWithoutFullScaleSamples) {
         for (int percent : {250, 400}) {
             const QString reference = s_src + QString("/ref-%1-%2.wav").arg(source).arg(percent);
             Make({"-i", path, "-af",
-                  QString("volume=%1,alimiter=limit=0.891:attack=10:release=100:level=false:"
+                  QString("volume=%1,alimiter=limit=0.891:attack=17:release=100:level=false:"
                           "latency=1")
                       .arg(percent / 100.0),
                   "-c:a", "pcm_s16le", reference});

@@ -24,6 +24,18 @@ constexpr double kLoudnessToleranceLu = 0.3;
 // the format's ceiling.
 constexpr double kPeaksOnlyCeilingDb = -1.0;
 
+// A boost's output may come out at most this much under its source's mean
+// level; quieter, it keeps the source's level with only its peaks lowered.
+constexpr double kQuieterThanSourceDb = 0.1;
+
+// What a level kept may be raised by, past the encoder's own known loss, to
+// make up what the limiter takes off a dense master's peaks. Each dB of it
+// passes about half a dB of level through a limiter that holds the beats at
+// the ceiling (measured on a -10 LUFS master in AAC and MP3), so a deficit
+// is made up twice over; more would squeeze the beats rather than trim them.
+constexpr double kMostLevelMakeUpDb = 1.0;
+constexpr double kMakeUpPerMissingDb = 2.0;
+
 // The true peak a boost's lossy output may reach after decoding: a player's
 // own resampler or a DAC's filter meets the peaks between samples, which a
 // sample peak under full scale does not bound.
@@ -112,6 +124,10 @@ void LevelPlan::decide() {
     if (!m_percent)
         return;
     const bool lossy = m_format && !IsLosslessFormat(*m_format);
+    if (m_correction.keepLevel && lossy && m_clipMode != ClipMode::LetClip) {
+        keepLevel(lossy);
+        return;
+    }
     switch (m_clipMode) {
     case ClipMode::LetClip:
         m_volume = Volume::EncoderVolume;
@@ -119,22 +135,7 @@ void LevelPlan::decide() {
     case ClipMode::LowerBoost:
         if (m_measured.peakDb) {
             if (*m_percent >= 100 && *m_measured.peakDb > m_ceilingDb) {
-                m_volume = Volume::Limited;
-                m_factor = 1.0;
-                m_peaksOnly = true;
-                // The format's ceiling is set for a boost's limited peaks;
-                // peaks taken down only for the encoder's overshoot start
-                // just under full scale, and the check lowers them as far
-                // as this file's decode shows it must, no further. A
-                // lossless output has no check and no overshoot: its own
-                // ceiling holds.
-                if (lossy)
-                    m_ceilingDb = std::max(m_ceilingDb - m_correction.ceilingShiftDb,
-                                           kPeaksOnlyCeilingDb) +
-                                  m_correction.ceilingShiftDb;
-                m_limited = true;
-                m_measureSourceLevel = lossy;
-                m_decodeCheck = lossy;
+                keepLevel(lossy);
                 return;
             }
             m_volume = Volume::Lowered;
@@ -200,6 +201,55 @@ double LevelPlan::gainGivenDb() const {
 
 double LevelPlan::plainGainHeardDb() const {
     return gainGivenDb() - (m_format ? EncoderLoudnessLossLu(*m_format) : 0.0);
+}
+
+void LevelPlan::keepLevel(bool lossy) {
+    m_volume = Volume::Limited;
+    m_peaksOnly = true;
+    m_limited = true;
+    // A boost promises at least the source's level: the encoder's known
+    // loss, and what the checks found missing, are made up. At 100 % the
+    // file is only re-encoded, at its own level.
+    if (m_percent && *m_percent > 100 && m_format) {
+        const double loss = EncoderLoudnessLossLu(*m_format);
+        const double makeUp = loss + std::min(m_correction.gainCorrectionDb, kMostLevelMakeUpDb);
+        m_factor = std::pow(10.0, makeUp / 20.0);
+    }
+    // The format's ceiling is set for a boost's limited peaks; peaks taken
+    // down only for the encoder's overshoot start just under full scale, and
+    // the check lowers them as far as this file's decode shows it must, no
+    // further. A lossless output has no check and no overshoot: its own
+    // ceiling holds.
+    if (lossy)
+        m_ceilingDb =
+            std::max(m_ceilingDb - m_correction.ceilingShiftDb, kPeaksOnlyCeilingDb) +
+            m_correction.ceilingShiftDb;
+    m_measureSourceLevel = lossy;
+    m_decodeCheck = lossy;
+}
+
+void LevelPlan::judgeLevel(const CheckReading& decoded, CheckFinding& finding) const {
+    const bool boost = m_percent && *m_percent > 100 && m_clipMode != ClipMode::LetClip;
+    // An album's tracks keep one gain, chosen so that the limiter only
+    // catches peaks: one track made up on its own would move against the rest.
+    if (!boost || !decoded.levelChangeDb || !m_limited || m_album)
+        return;
+    const double change = *decoded.levelChangeDb;
+    if (change >= -kQuieterThanSourceDb)
+        return;
+    if (!m_peaksOnly) {
+        // The limiter took more than the gain gave: the format's ceiling
+        // lies too far under this file's peaks. Its level is kept and only
+        // the peaks it must lose are lowered, from just under full scale.
+        finding.next = LevelCorrection{};
+        finding.next.keepLevel = true;
+        finding.why << QStringLiteral("level %1 dB under the source; keeping its level").arg(Db(change));
+        return;
+    }
+    if (m_correction.gainCorrectionDb >= kMostLevelMakeUpDb)
+        return;
+    finding.next.gainCorrectionDb += -change * kMakeUpPerMissingDb;
+    finding.why << QStringLiteral("level %1 dB under the source").arg(Db(change));
 }
 
 void LevelPlan::decideLoudness(int targetLufs) {
@@ -307,8 +357,10 @@ CheckFinding LevelPlan::judgeCheck(const CheckReading& decoded) const {
         finding.next.ceilingShiftDb -= *truePeak - promisedTruePeak + 0.5;
         finding.why << QStringLiteral("decoded true peak %1 dBTP").arg(Db(*truePeak));
     }
-    if (!m_targetLufs)
+    if (!m_targetLufs) {
+        judgeLevel(decoded, finding);
         return finding;
+    }
     const int target = *m_targetLufs;
     const std::optional<double>& lufs = decoded.loudnessLufs;
     // A gain held back so the limiter does not squeeze the file lands under

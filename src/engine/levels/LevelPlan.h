@@ -41,6 +41,11 @@ struct LevelCorrection {
     double ceilingShiftDb = 0;
     double gainCorrectionDb = 0;
     double predictionOffsetLu = 0;
+    // A boost came out quieter than its source (a dense master through a
+    // format's low ceiling): the next encodes keep the level and lower only
+    // the peaks, gainCorrectionDb making up what the encoder and the limiter
+    // take.
+    bool keepLevel = false;
 };
 
 // What the decode of an output read; unknown values (silence, no audio) are
@@ -50,6 +55,8 @@ struct CheckReading {
     std::optional<double> samplePeakDb;
     std::optional<double> truePeakDb;
     std::optional<double> loudnessLufs;
+    // The decoded mean level against the source's, for a checked boost.
+    std::optional<double> levelChangeDb;
 };
 
 // A check's verdict: why the output needs another encode (empty: it is kept
@@ -92,8 +99,10 @@ public:
     // The limiter is in the chain: a target's when its peaks need it, a
     // boost's when it raises the level or lowers only the peaks.
     bool limited() const { return m_limited; }
-    // Lower the boost on a file whose peaks pass the ceiling: factor() 1, the
-    // limiter on those peaks alone.
+    // Lower the boost on a file whose peaks pass the ceiling, or a boost that
+    // came out quieter than its source: the level kept (factor() 1, or what
+    // makes up the encoder's and the limiter's loss), the limiter on the
+    // peaks alone.
     bool peaksOnly() const { return m_peaksOnly; }
     // A target's gain held back so the limiter takes at most 9 dB off any
     // block: the file lands under its target. mostLimitingDb() is what the
@@ -157,6 +166,8 @@ private:
     // Whether a plain gain of `gainDb` leaves the decoded output under the
     // true peak a check would hold it to, the encoder's overshoot included.
     bool clearOfOvershoot(double gainDb) const;
+    void keepLevel(bool lossy);
+    void judgeLevel(const CheckReading& decoded, CheckFinding& finding) const;
 
     FileAnalysis m_measured;
     std::optional<AlbumLevel> m_album;

@@ -81,7 +81,7 @@ QString LimiterFilter(double ceilingDb, int oversampleRateHz) {
     // towards full scale, changing quiet material too. latency=1: without it
     // the limiter's look-ahead delays the audio by its attack time.
     const QString limiter = QStringLiteral("alimiter=limit=") + LimiterLimit(ceilingDb) +
-                            QStringLiteral(":attack=10:release=100:level=false:latency=1");
+                            QStringLiteral(":attack=17:release=100:level=false:latency=1");
     if (oversampleRateHz <= 0)
         return limiter;
     return QStringLiteral("aresample=%1,").arg(4 * oversampleRateHz) + limiter +

@@ -34,8 +34,12 @@ QStringList LetClipArguments(int percent);
 // ceiling as a linear factor to three decimals (0.891 for -1 dBFS). A factor
 // of 1 or less cannot make anything clip that was not clipping already, so it
 // gets the volume filter alone and such files come out as they always did.
-// attack=10:release=100: the limiter's default 5 ms attack distorts bass
-// (2 % THD on a 50 Hz sine); 10 ms removes it for about 0.5 dB of level.
+// attack=17:release=100: the attack is also the limiter's look-ahead, and a
+// look-ahead shorter than half a period lets the gain rise and fall again
+// within each cycle of a held bass note, which is distortion: 5 ms gives 2 %
+// THD on a 50 Hz sine, 10 ms 1.4 % at 30 Hz. 17 ms spans half a period of
+// 30 Hz, so the gain holds through the cycle (0.0014 % at 30 Hz, 400 %), for
+// 0.1-0.2 LU less on a dense master driven hard (docs/limiter-ceilings.md).
 // oversampleRateHz > 0: the limiter works at four times that rate and the
 // chain goes back to it, so that it sees the peaks between samples too (WAV
 // and FLAC, whose samples reach the listener as they are).

@@ -277,21 +277,31 @@ void FileConversion::afterCheck() {
     decoded.truePeakDb = level(&LevelReading::truePeakDb);
     if (check.levels)
         decoded.loudnessLufs = HeardLoudness(*check.levels);
+    // The source's mean level was read on the way through this encode.
+    const std::optional<double> sourceLevel = ParseMeanLevelDb(m_encodeOutcome.log);
+    if (sourceLevel && outputLevel)
+        decoded.levelChangeDb = *outputLevel - *sourceLevel;
     const std::optional<double>& peak = decoded.samplePeakDb;
     const std::optional<double>& truePeak = decoded.truePeakDb;
     const std::optional<double>& lufs = decoded.loudnessLufs;
     const CheckFinding finding = m_plan->judgeCheck(decoded);
     const QString why = finding.why.join(QStringLiteral(", "));
     m_job.reset();
-    if (!finding.why.isEmpty() && m_reEncodes < LevelPlan::kMostReEncodes) {
-        ++m_reEncodes;
+    // Keeping the level is a plan of its own, with its own re-encodes.
+    const bool keepsLevelNow = finding.next.keepLevel && !m_plan->correction().keepLevel;
+    if (!finding.why.isEmpty() && (keepsLevelNow || m_reEncodes < LevelPlan::kMostReEncodes)) {
+        m_reEncodes = keepsLevelNow ? 0 : m_reEncodes + 1;
         m_plan->correct(finding.next);
-        m_log += QStringLiteral("\nDecode check: %1; encoding again (%2 of at most %3)"
-                                " with the limiter at %4 dBFS\n")
-                     .arg(why)
-                     .arg(m_reEncodes)
-                     .arg(LevelPlan::kMostReEncodes)
-                     .arg(Db(m_plan->ceilingDb()));
+        m_log += keepsLevelNow
+                     ? QStringLiteral("\nDecode check: %1; encoding again at gain %2 with the "
+                                      "limiter at %3 dBFS on the peaks only\n")
+                           .arg(why, FormatFactor(m_plan->factor()), Db(m_plan->ceilingDb()))
+                     : QStringLiteral("\nDecode check: %1; encoding again (%2 of at most %3)"
+                                      " with the limiter at %4 dBFS\n")
+                           .arg(why)
+                           .arg(m_reEncodes)
+                           .arg(LevelPlan::kMostReEncodes)
+                           .arg(Db(m_plan->ceilingDb()));
         ForceDeleteFile(m_partialPath);
         startEncode();
         return;
@@ -308,9 +318,8 @@ void FileConversion::afterCheck() {
                  : QStringLiteral("\nDecode check: %1; kept after %2 re-encodes\n")
                        .arg(why)
                        .arg(m_reEncodes);
-    const std::optional<double> sourceLevel = ParseMeanLevelDb(m_encodeOutcome.log);
-    if (sourceLevel && outputLevel) {
-        m_levelChangeDb = *outputLevel - *sourceLevel;
+    if (decoded.levelChangeDb) {
+        m_levelChangeDb = decoded.levelChangeDb;
         if (const std::optional<double> sourcePeak = ParseMaxLevelDb(m_encodeOutcome.log))
             m_sourceCrestDb = *sourcePeak - *sourceLevel;
         m_log += QStringLiteral("Level: %1 dB against the source\n").arg(Db(*m_levelChangeDb));
