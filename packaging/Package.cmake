@@ -25,7 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # without them no window opens. The SVG plugin only draws theme icons drawn
 # as SVG; the program has its own icons to fall back on. TagLib writes the
 # outputs' loudness tags and libebur128 measures loudness; they are named as well so that a package built where
-# shlibdeps cannot see them still asks for them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins, libtag1v5, libebur128-1")
+# shlibdeps cannot see them still asks for them. So is ICU, whose plural rules
+# choose each count's form (Qt's own package needs it too, Debian 12: libicu72).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, qt6-qpa-plugins, libtag1v5, libebur128-1, libicu72")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6svg6")
 include(CPack)

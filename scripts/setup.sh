@@ -10,7 +10,7 @@ packages=(
   ffmpeg
   xvfb xauth
   pulseaudio-utils alsa-utils
-  libtag1-dev libebur128-dev
+  libtag1-dev libebur128-dev libicu-dev
   sox lame vorbis-tools flac
   dpkg-dev appstream groff-base man-db dbus-daemon lintian
 )

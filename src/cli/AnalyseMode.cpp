@@ -3,6 +3,7 @@
 #include "cli/AnalysisRecords.h"
 #include "cli/BatchFiles.h"
 #include "cli/BatchModeReport.h"
+#include "cli/BatchTexts.h"
 #include "engine/analysis/BackgroundMeasuring.h"
 #include "engine/analysis/ChangePrediction.h"
 #include "engine/outputs/WorkFolder.h"
@@ -73,9 +74,7 @@ int RunAnalyse(const BatchArguments& arguments, int argc, char** argv) {
             // Without --null or --json a name holding the separators would
             // forge records.
             if (!arguments.json && !arguments.nullSeparated && !FitsOneLine(file.path)) {
-                PrintError(QStringLiteral("not measured, its name holds a tab or a line break "
-                                          "(use --null or --json): %1")
-                               .arg(EscapedName(file.path)));
+                PrintError(Text(BatchMsg::AnalyseNameNotOneLine).arg(EscapedName(file.path)));
                 allFound = false;
                 continue;
             }
@@ -86,7 +85,7 @@ int RunAnalyse(const BatchArguments& arguments, int argc, char** argv) {
         PrintError(line);
     if (files.isEmpty()) {
         if (allFound && skipped.isEmpty())
-            PrintError(QStringLiteral("no audio files found"));
+            PrintError(Text(BatchMsg::NoAudioFiles));
         return kNotAllMeasured;
     }
 

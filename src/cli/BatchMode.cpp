@@ -5,6 +5,7 @@
 #include "cli/BatchFiles.h"
 #include "cli/BatchModeArguments.h"
 #include "cli/BatchModeReport.h"
+#include "cli/BatchTexts.h"
 #include "platform/StopSignals.h"
 #include "texts/ProductInfo.h"
 #include "texts/SkippedPathLines.h"
@@ -48,7 +49,7 @@ QList<BatchFile> FilesOf(const QString& path, const QByteArray& bytes, SkippedPa
                          QString* error, bool* isFolder) {
     switch (CheckNamedPath(bytes, skipped)) {
     case NamedPathKind::Missing:
-        *error = QStringLiteral("%1: no such file or folder").arg(EscapedName(path));
+        *error = Text(BatchMsg::NoSuchPath).arg(EscapedName(path));
         return {};
     case NamedPathKind::Skipped:
         return {};
@@ -117,16 +118,13 @@ QString UsableOutputFolder(const QString& folder, bool make) {
     const QString named = EscapedName(QDir::cleanPath(folder));
     if (!QFileInfo(folder).isDir()) {
         if (!make)
-            return QStringLiteral("the output folder %1 does not exist; give --output DIR or "
-                                  "--same-folder")
-                .arg(named);
+            return Text(BatchMsg::OutputFolderMissing).arg(named);
         if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-            return QStringLiteral("cannot create the output folder %1").arg(named);
+            return Text(BatchMsg::CannotCreateOutputFolder).arg(named);
     }
     QTemporaryFile probe(WithDelimiter(folder) + ".loudmill-probe-XXXXXX");
     if (!probe.open())
-        return QStringLiteral("cannot write to the output folder %1: %2")
-            .arg(named, probe.errorString());
+        return Text(BatchMsg::CannotWriteOutputFolder).arg(named, probe.errorString());
     return QString();
 }
 
@@ -198,20 +196,6 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(ProductInfo::ApplicationTitle);
 
-    // Statuses in English for scripts, whatever the window shows.
-    InterfaceLanguage language;
-    if (!arguments.language.isEmpty()) {
-        language.setFile(LanguageFilePath(LanguageFileNameFor(arguments.language)));
-        if (!QFileInfo(language.file()).isFile()) {
-            const QStringList names = QDir(GetAppFolder() + "Langs")
-                                          .entryList({"*.ini"}, QDir::Files, QDir::Name)
-                                          .replaceInStrings(".ini", "");
-            PrintTo(stderr, QStringLiteral("loudmill: --lang: no language %1 (there are: %2)\n")
-                                .arg(EscapedName(arguments.language), names.join(", ")));
-            return kUsageError;
-        }
-    }
-
     Options options = StartingOptions(arguments.defaults);
     arguments.applyTo(options);
 
@@ -274,15 +258,13 @@ int RunBatch(const BatchArguments& arguments, int argc, char** argv) {
             printable.push_back(file);
             continue;
         }
-        report.printError(QStringLiteral("not converted, its name holds a tab or a line break "
-                                         "(use --null): %1")
-                              .arg(EscapedName(file.path)));
+        report.printError(Text(BatchMsg::NameNotOneLine).arg(EscapedName(file.path)));
         ++counts.failed;
     }
     const int notRead = skipped.count() + missing;
     if (printable.isEmpty()) {
         if (files.isEmpty() && notRead == 0)
-            report.printError(QStringLiteral("no audio files found"));
+            report.printError(Text(BatchMsg::NoAudioFiles));
         report.printSummary(counts, notRead);
         return kFailed;
     }
@@ -354,6 +336,18 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
     QStringList list;
     for (int i = 0; i < argc; ++i)
         list << QString::fromLocal8Bit(argv[i]);
+    // English for scripts, whatever the window shows; with --lang everything
+    // the batch mode says, from its usage errors and its help on, is in that
+    // language. The language is found first so that those speak it too.
+    InterfaceLanguage language;
+    const QString asked = LanguageArgument(list);
+    // A name, not a path (the arguments' reading refuses the others).
+    const bool aName = !asked.isEmpty() && !asked.contains('/') && !asked.startsWith('.');
+    const QString languageFile = aName ? LanguageFilePath(LanguageFileNameFor(asked)) : QString();
+    const bool languageFound = aName && QFileInfo(languageFile).isFile();
+    if (languageFound)
+        language.setFile(languageFile);
+
     const BatchArguments arguments = ReadBatchArguments(list);
     switch (arguments.action) {
     case BatchArguments::Action::Window:
@@ -365,12 +359,23 @@ std::optional<int> RunCommandLine(int argc, char** argv) {
         PrintTo(stdout, QStringLiteral("%1 %2\n").arg(ProductInfo::ProductName, ProductInfo::Version));
         return 0;
     case BatchArguments::Action::UsageError:
-        PrintTo(stderr, "loudmill: " + arguments.usageError + "\nTry 'loudmill --help'.\n");
+        PrintTo(stderr,
+                "loudmill: " + arguments.usageError + '\n' + Text(BatchMsg::TryHelp) + '\n');
         return kUsageError;
     case BatchArguments::Action::Batch:
-        break;
     case BatchArguments::Action::Analyse:
-        return RunAnalyse(arguments, argc, argv);
+        break;
     }
+    // A language that is not there: said in English, the one sure to be read.
+    if (!arguments.language.isEmpty() && !languageFound) {
+        const QStringList names = QDir(GetAppFolder() + "Langs")
+                                      .entryList({"*.ini"}, QDir::Files, QDir::Name)
+                                      .replaceInStrings(".ini", "");
+        PrintTo(stderr, QStringLiteral("loudmill: --lang: no language %1 (there are: %2)\n")
+                            .arg(EscapedName(arguments.language), names.join(", ")));
+        return kUsageError;
+    }
+    if (arguments.action == BatchArguments::Action::Analyse)
+        return RunAnalyse(arguments, argc, argv);
     return RunBatch(arguments, argc, argv);
 }

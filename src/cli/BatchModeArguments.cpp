@@ -1,7 +1,12 @@
 #include "cli/BatchModeArguments.h"
 
+#include "cli/BatchModeReport.h"
+#include "cli/BatchTexts.h"
+#include "engine/run/RunCounts.h"
+
 #include <QCommandLineParser>
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -38,7 +43,7 @@ QList<QCommandLineOption> AllOptions() {
         {"name", "Output name template.", "TEMPLATE"},
         {"if-exists", "An output that exists.", "WHAT"},
         {"jobs", "Files at once.", "N"},
-        {"lang", "Language of the statuses.", "NAME"},
+        {"lang", "Language of the texts.", "NAME"},
         {"defaults", "Ignore the stored options."},
         {"quiet", "Only failures and the summary."},
         {"null", "NUL-separated output."},
@@ -58,6 +63,34 @@ bool IsOurOption(const QString& argument) {
     return false;
 }
 
+// "--volume and --loudness: choose one".
+QString ChooseOne(const char* one, const char* other) {
+    return Text(BatchMsg::ChooseOne)
+        .arg(QLatin1String("--") + QLatin1String(one), QLatin1String("--") + QLatin1String(other));
+}
+
+// The command line parser's complaint in the language in use. Its own texts
+// are English (no translation is loaded before the arguments are read), so
+// the kind of complaint is known by them; an option is named as the parser
+// names it, without its dashes.
+QString ParserError(const QCommandLineParser& parser) {
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(
+        QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    const QString error = parser.errorText();
+    if (const QRegularExpressionMatch m = missing.match(error); m.hasMatch())
+        return Text(BatchMsg::MissingValue).arg(m.captured(1));
+    if (const QRegularExpressionMatch m = unexpected.match(error); m.hasMatch())
+        return Text(BatchMsg::UnexpectedValue).arg(m.captured(1));
+    const QStringList unknown = parser.unknownOptionNames();
+    if (unknown.size() == 1 && error == QStringLiteral("Unknown option '%1'.").arg(unknown.front()))
+        return Text(BatchMsg::UnknownOption).arg(unknown.front());
+    if (unknown.size() > 1 &&
+        error == QStringLiteral("Unknown options: %1.").arg(unknown.join(QLatin1String(", "))))
+        return Text(BatchMsg::UnknownOptions).arg(unknown.join(QLatin1String(", ")));
+    return error;
+}
+
 template <typename Item, typename Match> int IndexIn(const std::vector<Item>& items, Match match) {
     for (size_t i = 0; i < items.size(); ++i)
         if (match(items[i]))
@@ -69,7 +102,7 @@ int NumberFor(const QString& option, const QString& value) {
     bool ok = false;
     const int number = value.toInt(&ok);
     if (!ok)
-        throw UsageError{QStringLiteral("--%1: '%2' is not a number").arg(option, value)};
+        throw UsageError{Text(BatchMsg::NotANumber).arg(option, value)};
     return number;
 }
 
@@ -77,8 +110,7 @@ int NumberFor(const QString& option, const QString& value) {
 int WordIndex(const QString& option, const QString& value, const QStringList& words) {
     const int index = int(words.indexOf(value.toLower()));
     if (index < 0)
-        throw UsageError{
-            QStringLiteral("--%1: '%2' is not one of %3").arg(option, value, words.join(", "))};
+        throw UsageError{Text(BatchMsg::NotOneOf).arg(option, value, words.join(", "))};
     return index;
 }
 
@@ -88,7 +120,7 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
         const int index = IndexIn(
             FormatList(), [&](const FormatItem& f) { return value == QLatin1String(f.extension); });
         if (index < 0)
-            throw UsageError{QStringLiteral("--format: '%1' is not a format").arg(value)};
+            throw UsageError{Text(BatchMsg::NotAFormat).arg(value)};
         a.formatIndex = index;
     }
     const auto listed = [&](const char* option, const std::vector<NumberItem>& list,
@@ -99,19 +131,19 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
         index = IndexIn(list, [&](const NumberItem& item) { return item.value == number; });
         if (*index < 0)
             throw UsageError{
-                QStringLiteral("--%1: %2 is not offered").arg(QLatin1String(option)).arg(number)};
+                Text(BatchMsg::NotOffered).arg(QLatin1String(option)).arg(number)};
     };
     listed("bitrate", BitrateList(), a.bitrateIndex);
     listed("rate", RateList(), a.rateIndex);
 
     if (parser.isSet("volume") && parser.isSet("loudness"))
-        throw UsageError{QStringLiteral("--volume and --loudness: choose one")};
+        throw UsageError{ChooseOne("volume", "loudness")};
     if (parser.isSet("volume")) {
         const int percent = NumberFor("volume", parser.value("volume"));
         a.volumeIndex =
             IndexIn(VolumeList(), [&](const VolumeItem& item) { return item.percent == percent; });
         if (percent <= 0 || *a.volumeIndex < 0)
-            throw UsageError{QStringLiteral("--volume: %1 is not offered").arg(percent)};
+            throw UsageError{Text(BatchMsg::NotOffered).arg(QStringLiteral("volume")).arg(percent)};
     }
     if (parser.isSet("loudness")) {
         const int lufs = NumberFor("loudness", parser.value("loudness"));
@@ -119,7 +151,7 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
             return item.percent == 0 && !item.tagsOnly && item.lufs == lufs;
         });
         if (*a.volumeIndex < 0)
-            throw UsageError{QStringLiteral("--loudness: %1 is not -16 or -23").arg(lufs)};
+            throw UsageError{Text(BatchMsg::LoudnessNotOffered).arg(lufs)};
     }
     if (parser.isSet("tags-only")) {
         // The audio and the format stay the source's: anything that would
@@ -127,37 +159,30 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
         for (const char* other : {"volume", "loudness", "lossless-mp3", "undo-lossless",
                                   "even-voices", "format", "bitrate", "rate"})
             if (parser.isSet(other))
-                throw UsageError{QStringLiteral(
-                    "--tags-only keeps each file's audio and format: no --volume, --loudness, "
-                    "--lossless-mp3, --undo-lossless, --even-voices, --format, --bitrate or "
-                    "--rate")};
+                throw UsageError{Text(BatchMsg::TagsOnlyAlone)};
         a.volumeIndex =
             IndexIn(VolumeList(), [](const VolumeItem& item) { return item.tagsOnly; });
     }
     if (parser.isSet("clip"))
         a.clipModeIndex = WordIndex("clip", parser.value("clip"), {"limit", "lower", "clip"});
     if (parser.isSet("lossless-mp3") && parser.isSet("no-lossless-mp3"))
-        throw UsageError{QStringLiteral("--lossless-mp3 and --no-lossless-mp3: choose one")};
+        throw UsageError{ChooseOne("lossless-mp3", "no-lossless-mp3")};
     if (parser.isSet("lossless-mp3") || parser.isSet("no-lossless-mp3"))
         a.losslessMp3 = parser.isSet("lossless-mp3");
     if (parser.isSet("undo-lossless")) {
         if (parser.isSet("volume") || parser.isSet("loudness") || parser.isSet("lossless-mp3") ||
             (parser.isSet("format") && parser.value("format").compare("mp3", Qt::CaseInsensitive)))
-            throw UsageError{QStringLiteral(
-                "--undo-lossless takes back a recorded change: no --volume, --loudness, "
-                "--lossless-mp3 or --format other than mp3")};
+            throw UsageError{Text(BatchMsg::UndoLosslessAlone)};
         a.undoLossless = true;
     }
     if (parser.isSet("even-voices") && parser.isSet("no-even-voices"))
-        throw UsageError{QStringLiteral("--even-voices and --no-even-voices: choose one")};
+        throw UsageError{ChooseOne("even-voices", "no-even-voices")};
     if (parser.isSet("even-voices") || parser.isSet("no-even-voices"))
         a.evenVoices = parser.isSet("even-voices");
     if (parser.isSet("album") && parser.isSet("no-album"))
-        throw UsageError{QStringLiteral("--album and --no-album: choose one")};
+        throw UsageError{ChooseOne("album", "no-album")};
     if (parser.isSet("album") && (parser.isSet("even-voices") || parser.isSet("undo-lossless")))
-        throw UsageError{QStringLiteral(
-            "--album gives every file of a PATH one gain: not with --even-voices, which sets "
-            "each file's level on its own, nor with --undo-lossless")};
+        throw UsageError{Text(BatchMsg::AlbumAlone)};
     if (parser.isSet("album") || parser.isSet("no-album"))
         a.album = parser.isSet("album");
     if (parser.isSet("if-exists"))
@@ -165,12 +190,12 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
             WordIndex("if-exists", parser.value("if-exists"), {"number", "replace", "skip"});
 
     if (parser.isSet("output") && parser.isSet("same-folder"))
-        throw UsageError{QStringLiteral("--output and --same-folder: choose one")};
+        throw UsageError{ChooseOne("output", "same-folder")};
     if (parser.isSet("keep-tree") && parser.isSet("same-folder"))
-        throw UsageError{QStringLiteral("--keep-tree and --same-folder: choose one")};
+        throw UsageError{ChooseOne("keep-tree", "same-folder")};
     if (parser.isSet("output")) {
         if (parser.value("output").isEmpty())
-            throw UsageError{QStringLiteral("--output: no folder given")};
+            throw UsageError{Text(BatchMsg::NoFolderGiven)};
         a.outputFolder = QDir::cleanPath(QDir(parser.value("output")).absolutePath());
     }
     a.sameFolder = parser.isSet("same-folder");
@@ -180,15 +205,14 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
     if (parser.isSet("jobs")) {
         a.filesAtOnce = NumberFor("jobs", parser.value("jobs"));
         if (*a.filesAtOnce < 1 || *a.filesAtOnce > kMostFilesAtOnce)
-            throw UsageError{QStringLiteral("--jobs: %1 is not from 1 to %2")
-                                 .arg(*a.filesAtOnce)
-                                 .arg(kMostFilesAtOnce)};
+            throw UsageError{
+                Text(BatchMsg::JobsOutOfRange).arg(*a.filesAtOnce).arg(kMostFilesAtOnce)};
     }
     if (parser.isSet("lang")) {
         a.language = parser.value("lang");
         // A name, not a path: the file is looked up among the program's own.
         if (a.language.isEmpty() || a.language.contains('/') || a.language.startsWith('.'))
-            throw UsageError{QStringLiteral("--lang: '%1' is not a language name").arg(a.language)};
+            throw UsageError{Text(BatchMsg::NotALanguageName).arg(a.language)};
     }
     a.defaults = parser.isSet("defaults");
     a.quiet = parser.isSet("quiet");
@@ -196,7 +220,7 @@ void Read(const QCommandLineParser& parser, BatchArguments& a) {
     a.json = parser.isSet("json");
     a.paths = parser.positionalArguments();
     if (a.paths.isEmpty())
-        throw UsageError{QStringLiteral("no PATH given")};
+        throw UsageError{Text(BatchMsg::NoPathGiven)};
 }
 
 } // namespace
@@ -263,7 +287,7 @@ BatchArguments ReadBatchArguments(const QStringList& arguments) {
         return a;
     };
     if (!parser.parse(arguments))
-        return usage(parser.errorText());
+        return usage(ParserError(parser));
     if (parser.isSet("help")) {
         a.action = BatchArguments::Action::Help;
         return a;
@@ -273,13 +297,13 @@ BatchArguments ReadBatchArguments(const QStringList& arguments) {
         return a;
     }
     if (parser.isSet("batch") && parser.isSet("analyse"))
-        return usage(QStringLiteral("--batch and --analyse: choose one"));
+        return usage(ChooseOne("batch", "analyse"));
     if (!parser.isSet("batch") && !parser.isSet("analyse")) {
         QStringList given;
         for (const QString& name : parser.optionNames())
             given << "--" + name;
         given.removeDuplicates();
-        return usage(QStringLiteral("%1: only with --batch or --analyse").arg(given.join(", ")));
+        return usage(Text(BatchMsg::OnlyWithBatch).arg(given.join(", ")));
     }
     try {
         Read(parser, a);
@@ -287,92 +311,99 @@ BatchArguments ReadBatchArguments(const QStringList& arguments) {
         return usage(error.text);
     }
     if (a.json && a.nullSeparated)
-        return usage(QStringLiteral("--json and --null: choose one"));
+        return usage(ChooseOne("json", "null"));
     a.action = parser.isSet("analyse") ? BatchArguments::Action::Analyse
                                        : BatchArguments::Action::Batch;
     return a;
 }
 
+QString LanguageArgument(const QStringList& arguments) {
+    // As the parser reads the line: an option that takes a value takes the
+    // next argument whatever it is, "--" ends the options, the last --lang
+    // counts.
+    QString language;
+    const QList<QCommandLineOption> options = AllOptions();
+    const auto takesValue = [&options](const QString& name) {
+        for (const QCommandLineOption& option : options)
+            if (option.names().contains(name))
+                return !option.valueName().isEmpty();
+        return false;
+    };
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1String("--")))
+            continue;
+        const qsizetype equals = argument.indexOf('=');
+        const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
+        QString value;
+        if (equals >= 0)
+            value = argument.mid(equals + 1);
+        else if (takesValue(name) && i + 1 < arguments.size())
+            value = arguments[++i];
+        if (name == QLatin1String("lang"))
+            language = value;
+    }
+    return language;
+}
+
+namespace {
+
+// One option's line: its name and value column, and its description from
+// the 24th column on, each further line of it under the first.
+QString HelpOption(const char* syntax, const QString& description) {
+    QString text = QStringLiteral("  ") + QLatin1String(syntax);
+    if (description.isEmpty())
+        return text + '\n';
+    text = text.leftJustified(22) + ' ';
+    const QString indent(23, ' ');
+    const QStringList lines = description.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        text += (i == 0 ? QString() : indent) + lines[i] + '\n';
+    return text;
+}
+
+} // namespace
+
 QString BatchHelpText() {
-    return QStringLiteral(
-        "Usage: loudmill [FILE...]          start the window\n"
-        "       loudmill --batch [options] PATH...\n"
-        "       loudmill --analyse [options] PATH...\n"
-        "\n"
-        "Raises the volume of audio files. With --batch, converts the files and\n"
-        "folders given (folders are searched with their subfolders for audio files)\n"
-        "without a window and prints one line per file on standard output:\n"
-        "STATUS, a tab, the source's path, a tab, the output's path (empty when no\n"
-        "output was written). Statuses are in English unless --lang is given.\n"
-        "Options not given are taken from the window's stored settings (none is\n"
-        "changed), or from the built-in defaults with --defaults.\n"
-        "\n"
-        "With --analyse, measures the files instead and writes nothing: one line per\n"
-        "file, \"measured\" or \"unreadable\" (damaged or not audio), the path, the\n"
-        "loudness (LUFS; a mono file as heard on two speakers), the loudness range\n"
-        "(LU), the true peak (dBTP), the sample peak (dBFS), the channels, the length\n"
-        "(seconds), then the change the options given would make: in dB, and a word\n"
-        "(gain, peaks-limited, to-target, target-missed, lossless, silent, too-quiet,\n"
-        "unchanged). Fields are tab-separated; \"-inf\" is silence.\n"
-        "\n"
-        "What to make:\n"
-        "  --format FORMAT      mp3, wav, wma, ogg, flac, ac3, aac, m4a or opus\n"
-        "  --volume PERCENT     boost: 100 to 650 in steps of 50\n"
-        "  --loudness LUFS      bring each file to -16 or -23 LUFS instead of --volume\n"
-        "  --tags-only          change no sample: each output is a copy of its source in\n"
-        "                       its own format, with its loudness in its tags as\n"
-        "                       ReplayGain 2.0 track gain and peak (-18 LUFS reference;\n"
-        "                       Opus: R128_TRACK_GAIN); other tags and covers stay\n"
-        "  --clip HOW           peaks the boost would push past full scale:\n"
-        "                       limit (hold them with a limiter), lower (lower the boost\n"
-        "                       for that file) or clip (let them clip)\n"
-        "  --lossless-mp3       MP3 to MP3: change the level without re-encoding\n"
-        "  --no-lossless-mp3    MP3 to MP3: always re-encode\n"
-        "  --undo-lossless      MP3 to MP3: take back the lossless boost the file\n"
-        "                       records (its frames as they were before it)\n"
-        "  --even-voices        speech: bring quiet and far voices up to the loud ones\n"
-        "                       before the volume or loudness (lectures, meetings, memos;\n"
-        "                       not meant for music)\n"
-        "  --no-even-voices     leave the voices' levels as they are\n"
-        "  --album              each PATH is an album: its files share one gain, so they\n"
-        "                       keep their levels against each other (with --loudness the\n"
-        "                       album as a whole reaches the target; with --tags-only album\n"
-        "                       gain is written too)\n"
-        "  --no-album           each file gets its own gain\n"
-        "  --bitrate KBPS       32 48 80 96 112 128 160 192 240 256 320\n"
-        "  --rate HZ            32000, 44100 or 48000\n"
-        "\n"
-        "Where to put it:\n"
-        "  --output DIR         the output folder (made with its parents if missing)\n"
-        "  --same-folder        outputs beside their sources\n"
-        "  --keep-tree          mirror the folders under each PATH inside the output folder\n"
-        "  --name TEMPLATE      the output name without extension (%FILENAME%, %DATE%)\n"
-        "  --if-exists WHAT     an output name already taken: number (write \"name (2)\",\n"
-        "                       the default), replace (once the new file is complete) or\n"
-        "                       skip (do not convert that file)\n"
-        "\n"
-        "How to run and report:\n"
-        "  --jobs N             files at once, 1 to 8\n"
-        "  --defaults           ignore the stored settings: the same result on any account\n"
-        "  --lang NAME          statuses in that language (a file in Langs/, e.g. Deutsch)\n"
-        "  --quiet              print only the files that failed, and the summary\n"
-        "  --json               one JSON object per line instead: with --batch \"status\"\n"
-        "                       (completed, failed, skipped, stopped, not-started),\n"
-        "                       \"text\", \"source\", \"output\", \"gain_asked_db\",\n"
-        "                       \"gain_measured_db\", \"reason\"; with --analyse the fields\n"
-        "                       above by name (null where unknown)\n"
-        "  --null               end every field with a NUL instead of tab and newline, so\n"
-        "                       any file name is safe (without it, a name holding a tab or\n"
-        "                       a newline is not converted and is named on stderr)\n"
-        "  --help, --version\n"
-        "\n"
-        "A summary (\"12 completed, 1 failed, 0 skipped\") ends the run on stderr; on a\n"
-        "terminal stderr also shows the progress.\n"
-        "\n"
-        "Exit status: 0 every file completed or skipped, 1 any file failed, was stopped\n"
-        "or not started, or a PATH was missing or could not be read, 2 a usage error or\n"
-        "an output folder that cannot be used.\n"
-        "SIGINT, SIGTERM and SIGHUP stop like the Stop button (running files end\n"
-        "\"Stopped\", the rest \"Not started\", nothing partial is left) and exit\n"
-        "130, 143 or 129; a closed standard output stops the same way and exits 141.\n");
+    using namespace BatchMsg;
+    RunCounts example;
+    example.completed = 12;
+    example.failed = 1;
+    QString text = TextLines(HelpUsage) + "\n\n" + TextLines(HelpBatch) + "\n\n" +
+                   TextLines(HelpAnalyse) + "\n\n";
+    text += Text(HelpWhatToMake) + '\n';
+    text += HelpOption("--format FORMAT", TextLines(HelpFormat));
+    text += HelpOption("--volume PERCENT", TextLines(HelpVolume));
+    text += HelpOption("--loudness LUFS", TextLines(HelpLoudness));
+    text += HelpOption("--tags-only", TextLines(HelpTagsOnly));
+    text += HelpOption("--clip HOW", TextLines(HelpClip));
+    text += HelpOption("--lossless-mp3", TextLines(HelpLosslessMp3));
+    text += HelpOption("--no-lossless-mp3", TextLines(HelpNoLosslessMp3));
+    text += HelpOption("--undo-lossless", TextLines(HelpUndoLossless));
+    text += HelpOption("--even-voices", TextLines(HelpEvenVoices));
+    text += HelpOption("--no-even-voices", TextLines(HelpNoEvenVoices));
+    text += HelpOption("--album", TextLines(HelpAlbum));
+    text += HelpOption("--no-album", TextLines(HelpNoAlbum));
+    // Numbers only: the same in every language.
+    text += HelpOption("--bitrate KBPS", QStringLiteral("32 48 80 96 112 128 160 192 240 256 320"));
+    text += HelpOption("--rate HZ", TextLines(HelpRate));
+    text += '\n' + Text(HelpWhereToPutIt) + '\n';
+    text += HelpOption("--output DIR", TextLines(HelpOutput));
+    text += HelpOption("--same-folder", TextLines(HelpSameFolder));
+    text += HelpOption("--keep-tree", TextLines(HelpKeepTree));
+    text += HelpOption("--name TEMPLATE", TextLines(HelpName));
+    text += HelpOption("--if-exists WHAT", TextLines(HelpIfExists));
+    text += '\n' + Text(HelpHowToRun) + '\n';
+    text += HelpOption("--jobs N", TextLines(HelpJobs));
+    text += HelpOption("--defaults", TextLines(HelpDefaults));
+    text += HelpOption("--lang NAME", TextLines(HelpLang));
+    text += HelpOption("--quiet", TextLines(HelpQuiet));
+    text += HelpOption("--json", TextLines(HelpJson));
+    text += HelpOption("--null", TextLines(HelpNull));
+    text += HelpOption("--help, --version", QString());
+    text += '\n' + TextLines(HelpSummary).arg(BatchSummary(example, 0)) + "\n\n";
+    text += TextLines(HelpExitStatus) + '\n';
+    return text;
 }

@@ -29,7 +29,7 @@ struct BatchArguments {
     bool nullSeparated = false;
     bool json = false; // one JSON object per file instead of a tab-separated record
     bool keepTree = false;
-    QString language; // a language file's name; empty: English
+    QString language; // as given: a language file's name, a code or an English name; empty: English
     QStringList paths;
 
     // Batch: the options given, each set only when asked for.
@@ -49,5 +49,9 @@ struct BatchArguments {
 // `arguments` as the program got them, its own name first.
 BatchArguments ReadBatchArguments(const QStringList& arguments);
 
-// The --help text.
+// The --help text, in the language in use.
 QString BatchHelpText();
+
+// The language --lang names, found before the rest is read (the rest's
+// errors and the help speak it); empty without --lang.
+QString LanguageArgument(const QStringList& arguments);

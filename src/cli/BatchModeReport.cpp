@@ -1,5 +1,7 @@
 #include "cli/BatchModeReport.h"
 
+#include "cli/BatchTexts.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -33,18 +35,18 @@ QString Clock(qint64 seconds) {
 } // namespace
 
 QString BatchSummary(const RunCounts& counts, int notRead) {
-    QString text = QStringLiteral("%1 completed, %2 failed, %3 skipped")
-                       .arg(counts.completed)
-                       .arg(counts.failed)
-                       .arg(counts.skipped);
+    // The window's summary, with the skipped ones always counted. Numbers as
+    // plain digits in every language, for scripts.
+    QString text = Text(Msg::RunSummary).arg(counts.completed).arg(counts.failed);
+    text += Text(Msg::RunSkipped, counts.skipped).arg(counts.skipped);
     if (counts.stopped > 0)
-        text += QStringLiteral(", %1 stopped").arg(counts.stopped);
+        text += Text(Msg::RunStopped, counts.stopped).arg(counts.stopped);
     if (counts.notStarted > 0)
-        text += QStringLiteral(", %1 not started").arg(counts.notStarted);
+        text += Text(Msg::RunNotStarted, counts.notStarted).arg(counts.notStarted);
     // An exit status of 1 with every count above in order would leave a
     // script to guess what went wrong.
     if (notRead > 0)
-        text += QStringLiteral(", %1 could not be read").arg(notRead);
+        text += Text(BatchMsg::NotRead, notRead).arg(notRead);
     return text;
 }
 
@@ -121,13 +123,13 @@ void BatchReport::showProgress(int done, int total, double fraction) {
     if (!m_progress)
         return;
     const qint64 elapsed = m_clock.elapsed() / 1000;
-    QString line = QStringLiteral("%1 of %2 files, %3 %, %4 elapsed")
+    QString line = Text(BatchMsg::Progress, total)
                        .arg(done)
                        .arg(total)
                        .arg(int(fraction * 100))
                        .arg(Clock(elapsed));
     if (fraction > 0.01 && fraction < 1.0)
-        line += QStringLiteral(", about %1 left").arg(Clock(qint64(elapsed * (1 - fraction) / fraction)));
+        line += Text(BatchMsg::TimeLeft).arg(Clock(qint64(elapsed * (1 - fraction) / fraction)));
     // Back to the line's start, the line, the rest of the old one erased.
     WriteAll(STDERR_FILENO, "\r" + line.toLocal8Bit() + "\033[K");
     m_progressShown = true;

@@ -12,8 +12,8 @@
 
 // "12 completed, 1 failed, 0 skipped", with the stopped and not started
 // ones after it when there are any, and the named paths that never became
-// files (missing, unreadable, a name that is no text): in English, for
-// scripts.
+// files (missing, unreadable, a name that is no text): in the language in
+// use, English unless --lang names another; the numbers as plain digits.
 QString BatchSummary(const RunCounts& counts, int notRead);
 
 // Whether a failed, stopped or not started file: what --quiet still prints.

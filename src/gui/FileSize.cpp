@@ -32,5 +32,5 @@ QString FormatFileSize(qint64 size) {
         }
         return Text(unit.text).arg(text);
     }
-    return Text(Msg::SizeBytes).arg(locale.toString(size));
+    return Text(Msg::SizeBytes, size).arg(locale.toString(size));
 }

@@ -418,9 +418,7 @@ void MainWindow::reportSkippedPaths(const SkippedPaths& skipped) {
     if (skipped.isEmpty())
         return;
     const QString count =
-        TranslatedText(QStringLiteral("FrmScanFolder.sUnreadable"),
-                       QStringLiteral("%1 files or folders could not be read"))
-            .arg(skipped.count());
+        Text(Msg::Unreadable, skipped.count()).arg(InterfaceLocale().toString(skipped.count()));
     // On the line under the bar, as a run's outcome is: no box to dismiss
     // for a stray file in a drop; the paths and reasons in its tooltip.
     runSummaryLabel->setText(count.toHtmlEscaped());
@@ -431,7 +429,7 @@ void MainWindow::reportSkippedPaths(const SkippedPaths& skipped) {
 void MainWindow::showWaitingPaths() {
     if (m_waitingPaths.isEmpty())
         return;
-    runSummaryLabel->setText(Text(Msg::WaitingToAdd)
+    runSummaryLabel->setText(Text(Msg::WaitingToAdd, m_waitingPaths.size())
                                  .arg(InterfaceLocale().toString(m_waitingPaths.size()))
                                  .toHtmlEscaped());
     runSummaryLabel->setToolTip(m_waitingPaths.join('\n'));

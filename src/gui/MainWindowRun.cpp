@@ -113,7 +113,8 @@ void MainWindow::startConverting() {
     // Writing over the originals is the one step that cannot be undone: the
     // user says so for this run, knowing how many.
     if (const int replaced = SourcesReplaced(options, *m_model, rows); replaced > 0) {
-        if (!m_ask(this, Text(Msg::ReplaceOriginals).arg(InterfaceLocale().toString(replaced))))
+        if (!m_ask(this,
+                   Text(Msg::ReplaceOriginals, replaced).arg(InterfaceLocale().toString(replaced))))
             return;
     }
     m_runRows->choose(rows);

@@ -243,8 +243,8 @@ void ScanFolderWindow::onFinished(const QStringList& files, bool cancelled, bool
 }
 
 QString ScanFolderWindow::skippedCountText() const {
-    return Caption("FrmScanFolder.sUnreadable", "%1 files or folders could not be read")
-        .arg(m_scan->skipped().count());
+    const int count = m_scan->skipped().count();
+    return Text(Msg::Unreadable, count).arg(InterfaceLocale().toString(count));
 }
 
 void ScanFolderWindow::showSkipped() {

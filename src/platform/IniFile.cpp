@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <cerrno>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,21 +92,28 @@ QStringView unquote(QStringView value) {
 
 } // namespace
 
-QString ReadProfileString(const QString& path, const QString& section, const QString& key,
-                          const QString& defaultValue) {
-    if (path.isEmpty() || key.isEmpty())
-        return defaultValue;
+namespace {
+
+// The value of each of `keys` found in the section (the first occurrence of
+// each), by the index of the key; stops early once the first key is found.
+std::vector<std::optional<QString>> readValues(const QString& path, const QString& section,
+                                               const QStringList& keys) {
+    std::vector<std::optional<QString>> values(size_t(keys.size()));
+    if (path.isEmpty() || keys.isEmpty())
+        return values;
     QByteArray bytes;
     if (!readRegularFile(path, &bytes))
-        return defaultValue;
+        return values;
     const QString text = decode(bytes);
     const QStringView wantedSection = trimBlanks(section);
-    const QStringView wantedKey = trimBlanks(key);
+    std::vector<QStringView> wantedKeys;
+    for (const QString& key : keys)
+        wantedKeys.push_back(trimBlanks(key));
 
     bool inSection = false;
     qsizetype pos = 0;
     const qsizetype size = text.size();
-    while (pos < size) {
+    while (pos < size && !values.front()) {
         qsizetype end = pos;
         while (end < size && text[end] != u'\n' && text[end] != u'\r')
             ++end;
@@ -128,11 +136,32 @@ QString ReadProfileString(const QString& path, const QString& section, const QSt
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0)
             continue;
-        if (trimBlanks(line.left(equals)).compare(wantedKey, Qt::CaseInsensitive) != 0)
-            continue;
-        return unquote(trimBlanks(line.mid(equals + 1))).toString();
+        const QStringView lineKey = trimBlanks(line.left(equals));
+        for (size_t i = 0; i < wantedKeys.size(); ++i) {
+            // An empty key names nothing.
+            if (values[i] || wantedKeys[i].isEmpty() ||
+                lineKey.compare(wantedKeys[i], Qt::CaseInsensitive) != 0)
+                continue;
+            values[i] = unquote(trimBlanks(line.mid(equals + 1))).toString();
+        }
     }
-    return defaultValue;
+    return values;
+}
+
+} // namespace
+
+QString ReadProfileString(const QString& path, const QString& section, const QString& key,
+                          const QString& defaultValue) {
+    return readValues(path, section, {key}).front().value_or(defaultValue);
+}
+
+std::optional<QString> ReadFirstProfileString(const QString& path, const QString& section,
+                                              const QStringList& keys) {
+    for (std::optional<QString>& value : readValues(path, section, keys)) {
+        if (value)
+            return value;
+    }
+    return std::nullopt;
 }
 
 } // namespace platform

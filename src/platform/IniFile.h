@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace platform {
 
@@ -16,5 +19,12 @@ namespace platform {
 // The file is read anew at every call; nothing is cached. Never throws.
 QString ReadProfileString(const QString& path, const QString& section, const QString& key,
                           const QString& defaultValue);
+
+// The value of the first of `keys`, in the order given, that the section
+// holds, from one reading of the file, with the rules above; none when the
+// section holds none of them (or there is no such file). The plural forms of
+// a text are looked up this way: "sKey[few]", then "sKey[other]", then "sKey".
+std::optional<QString> ReadFirstProfileString(const QString& path, const QString& section,
+                                              const QStringList& keys);
 
 } // namespace platform

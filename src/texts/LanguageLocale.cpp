@@ -37,7 +37,8 @@ QLocale LocaleOfLanguage(const QString& languageName) {
 }
 
 QString LanguageFileNameFor(const QString& asked) {
-    const QString wanted = asked.trimmed();
+    // "pt-BR" as BCP 47 writes it is "pt_BR" here.
+    const QString wanted = asked.trimmed().replace(QLatin1Char('-'), QLatin1Char('_'));
     for (const LanguageLocaleName& entry : kLocales) {
         const QLocale locale(entry.language, entry.territory);
         const QString names[] = {QString::fromUtf8(entry.languageName),

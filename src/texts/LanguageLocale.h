@@ -15,7 +15,7 @@ QLocale LocaleOfLanguage(const QString& languageName);
 
 // The shipped language file a user means by `asked`, in any letter case: its
 // own name ("Deutsch"), the language's English name ("German") or its code
-// ("de", "de_DE"). `asked` itself when none matches.
+// ("de", "de_DE", "pt-BR"). `asked` itself when none matches.
 QString LanguageFileNameFor(const QString& asked);
 
 // The shipped language file among `listed` that speaks the language of

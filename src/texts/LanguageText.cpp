@@ -2,6 +2,9 @@
 
 #include "platform/IniFile.h"
 #include "texts/InterfaceLanguage.h"
+#include "texts/LanguageList.h"
+#include "texts/LanguageLocale.h"
+#include "texts/PluralCategory.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -40,6 +43,30 @@ QString TranslatedText(const QString& sKeyName, const QString& sDefault) {
     if (file.isEmpty())
         return sDefault;
     return platform::ReadProfileString(file, QStringLiteral("Language"), sKeyName, sDefault);
+}
+
+QString PluralFormKey(const QString& sKeyName, const QString& category) {
+    return sKeyName + QLatin1Char('[') + category + QLatin1Char(']');
+}
+
+QString TranslatedCountText(const QString& sKeyName, qint64 n, const QString& sDefaultOne,
+                            const QString& sDefaultOther) {
+    const InterfaceLanguage* language = InterfaceLanguage::inUse();
+    const QString file = language ? existingLanguageFile(language->file()) : QString();
+    if (!file.isEmpty()) {
+        // The rules of the file's language: its name, as the language list
+        // shows it, gives its locale (a user's own file counts as English).
+        const QString category = PluralCategory(LocaleOfLanguage(FileTitle(file)), n);
+        QStringList keys{PluralFormKey(sKeyName, category)};
+        if (category != QLatin1String("other"))
+            keys << PluralFormKey(sKeyName, QStringLiteral("other"));
+        keys << sKeyName;
+        if (const std::optional<QString> text =
+                platform::ReadFirstProfileString(file, QStringLiteral("Language"), keys))
+            return *text;
+    }
+    const QString english = PluralCategory(QLocale(QLocale::English, QLocale::UnitedStates), n);
+    return english == QLatin1String("one") ? sDefaultOne : sDefaultOther;
 }
 
 QString WithoutMnemonic(const QString& caption) {

@@ -9,6 +9,16 @@ struct Message {
     const char* defaultText;
 };
 
+// A run-time message that holds a count: its key and the built-in English
+// texts for a count of one and for any other count. A language file gives it
+// in the forms its language needs ("sKey[one]", "sKey[few]", ...: see
+// TranslatedCountText) or as one text for every count.
+struct CountMessage {
+    const char* key;
+    const char* one;
+    const char* other;
+};
+
 namespace Msg {
 // Why Start refuses to begin a run, shown in a warning box.
 inline constexpr Message NoFilesListed{"sError1", "There are no files to convert!"};
@@ -158,10 +168,15 @@ inline constexpr Message SkippedNameNotText{
 inline constexpr Message SkippedNoPermission{"sSkipNoPermission", "Skipped: permission denied"};
 inline constexpr Message SkippedUnreadable{"sSkipUnreadable", "Skipped: cannot be read"};
 // After the first ones listed; %1: how many more were left out.
-inline constexpr Message SkippedMore{"sSkipMore", "Skipped: %1 more, not listed"};
+inline constexpr CountMessage SkippedMore{"sSkipMore", "Skipped: %1 more, not listed",
+                                          "Skipped: %1 more, not listed"};
+// How many files or folders a scan or a drop could not read; %1 the count.
+inline constexpr CountMessage Unreadable{"FrmScanFolder.sUnreadable",
+                                         "%1 file or folder could not be read",
+                                         "%1 files or folders could not be read"};
 // A file's size in the list; %1: the number, written in the interface
 // language's way.
-inline constexpr Message SizeBytes{"sSizeBytes", "%1 bytes"};
+inline constexpr CountMessage SizeBytes{"sSizeBytes", "%1 byte", "%1 bytes"};
 inline constexpr Message SizeKB{"sSizeKB", "%1 KB"};
 inline constexpr Message SizeMB{"sSizeMB", "%1 MB"};
 inline constexpr Message SizeGB{"sSizeGB", "%1 GB"};
@@ -198,9 +213,10 @@ inline constexpr Message KeepConverting{"sKeepConverting", "Keep converting"};
 // The line under the bar once a run has ended: %1 files completed, %2 failed.
 inline constexpr Message RunSummary{"sRunSummary", "%1 completed, %2 failed"};
 // Added to it for the other outcomes, only when there are any: %1 files.
-inline constexpr Message RunSkipped{"sRunSkipped", ", %1 skipped"};
-inline constexpr Message RunStopped{"sRunStopped", ", %1 stopped"};
-inline constexpr Message RunNotStarted{"sRunNotStarted", ", %1 not started"};
+inline constexpr CountMessage RunSkipped{"sRunSkipped", ", %1 skipped", ", %1 skipped"};
+inline constexpr CountMessage RunStopped{"sRunStopped", ", %1 stopped", ", %1 stopped"};
+inline constexpr CountMessage RunNotStarted{"sRunNotStarted", ", %1 not started",
+                                            ", %1 not started"};
 // The settings window's tooltips on what cannot apply to the chosen format;
 // %1 is the format's name.
 inline constexpr Message NoBitrateForLossless{
@@ -234,8 +250,9 @@ inline constexpr Message AutomaticFilesAtOnce{"sAutomaticFilesAtOnce", "%1 (%2)"
 inline constexpr Message FolderType{"sFolderType", "Folder"};
 // Start when the run would write over its sources ("Replace it" in their
 // own folder); %1 is how many.
-inline constexpr Message ReplaceOriginals{
-    "sReplaceOriginals", "%1 original files will be replaced by the converted ones. Replace them?"};
+inline constexpr CountMessage ReplaceOriginals{
+    "sReplaceOriginals", "%1 original file will be replaced by the converted one. Replace it?",
+    "%1 original files will be replaced by the converted ones. Replace them?"};
 // Start when every listed file has been converted already.
 inline constexpr Message ConvertAllAgain{"sConvertAllAgain",
                                          "All files have been converted already. Convert them again?"};
@@ -253,8 +270,9 @@ inline constexpr Message CannotOpenFolder{
     "No program could open the folder %1. Install a file manager, or open the folder yourself."};
 // Under the bar while a run owns the list: files handed over by a later start
 // of the program wait for its end. %1: how many paths.
-inline constexpr Message WaitingToAdd{"sWaitingToAdd",
-                                      "%1 files or folders will be added when the conversion ends"};
+inline constexpr CountMessage WaitingToAdd{
+    "sWaitingToAdd", "%1 file or folder will be added when the conversion ends",
+    "%1 files or folders will be added when the conversion ends"};
 // A converting row's progress on its status, %1 in whole percent.
 inline constexpr Message RowProgressPercent{"sRowProgress", "%1%"};
 // A row's state in a word or two, for the list's narrow Status column; the
@@ -293,3 +311,9 @@ inline constexpr Message PreviewPlayResult{"sPreviewPlayResult", "Play &result"}
 
 // The message in the selected language, looked up now.
 QString Text(const Message& message);
+// A message of several lines: a language file, whose values are one line
+// each, writes every line break as the two characters "\n".
+QString TextLines(const Message& message);
+// The message's form for `count` in the selected language, looked up now;
+// the count is not put in (the caller writes it as the text needs).
+QString Text(const CountMessage& message, qint64 count);

@@ -25,7 +25,7 @@ QStringList SkippedPathLines(const SkippedPaths& skipped) {
     for (const SkippedPath& path : skipped.kept)
         lines << ReasonText(path.reason) + QLatin1Char('\t') + PrintablePath(path.path);
     if (skipped.notKept > 0)
-        lines << Text(Msg::SkippedMore).arg(skipped.notKept);
+        lines << Text(Msg::SkippedMore, skipped.notKept).arg(skipped.notKept);
     return lines;
 }
 

@@ -147,10 +147,7 @@ const TextKey kTextKeys[] = {
     {"sSkipNameNotText", "Skipped: the name is not valid text in this system's encoding"},
     {"sSkipNoPermission", "Skipped: permission denied"},
     {"sSkipUnreadable", "Skipped: cannot be read"},
-    {"sSkipMore", "Skipped: %1 more, not listed"},
-    {"FrmScanFolder.sUnreadable", "%1 files or folders could not be read"},
     {"FrmScanFolder.btnDetails.Caption", "Details..."},
-    {"sSizeBytes", "%1 bytes"},
     {"sSizeKB", "%1 KB"},
     {"sSizeMB", "%1 MB"},
     {"sSizeGB", "%1 GB"},
@@ -172,7 +169,6 @@ const TextKey kTextKeys[] = {
      "Settings cannot be saved to %1. Your changes apply until Loudmill is closed."},
     {"sCannotOpenFolder",
      "No program could open the folder %1. Install a file manager, or open the folder yourself."},
-    {"sWaitingToAdd", "%1 files or folders will be added when the conversion ends"},
     {"sCompletedRaised", "Completed! (%1 dB)"},
     {"sCompletedPeaksLowered", "Completed! (peaks lowered to fit the format, level %1 dB)"},
     {"sCompletedMissedTarget", "Completed! (%1 dB to %2 LUFS instead of %3)"},
@@ -189,9 +185,6 @@ const TextKey kTextKeys[] = {
     {"sStopAndQuit", "Stop and quit"},
     {"sKeepConverting", "Keep converting"},
     {"sRunSummary", "%1 completed, %2 failed"},
-    {"sRunSkipped", ", %1 skipped"},
-    {"sRunStopped", ", %1 stopped"},
-    {"sRunNotStarted", ", %1 not started"},
     {"sOpenOutputFolder", "Open output folder"},
     {"sRowProgress", "%1%"},
     {"Form1.mnuUndoLossless.Caption", "Undo lossless boost"},
@@ -200,7 +193,6 @@ const TextKey kTextKeys[] = {
     {"FrmSettings.btnCancel.Caption", "Cancel"},
     {"sNoBitrateForLossless", "%1 is lossless: it keeps every sample and has no bitrate to choose."},
     {"sLosslessMp3OnlyToMp3", "Only for MP3 output: MP3 files are raised without decoding them."},
-    {"sReplaceOriginals", "%1 original files will be replaced by the converted ones. Replace them?"},
     {"sFileListName", "Files to convert"},
     {"sProgressName", "Conversion progress"},
     {"sAudioFilesFilter", "Audio Files"},
@@ -260,6 +252,131 @@ const TextKey kTextKeys[] = {
     {"sPreviewPlayResult", "Play &result"},
     {"sChangeCellLimited", "%1 dB, limited"},
     {"sChangeCellTooQuiet", "too quiet"},
+};
+
+// The texts that hold a count, with English's forms for one and for any
+// other count. A language file gives each either as one text ("sSkipMore")
+// or in the forms its language needs ("sSizeBytes[one]", "sSizeBytes[few]",
+// ...); test_plural_forms checks the forms against the language's rules.
+struct CountKey {
+    const char* key;
+    const char* one;
+    const char* other;
+};
+
+const CountKey kCountKeys[] = {
+    {"sSkipMore", "Skipped: %1 more, not listed", "Skipped: %1 more, not listed"},
+    {"FrmScanFolder.sUnreadable", "%1 file or folder could not be read",
+     "%1 files or folders could not be read"},
+    {"sSizeBytes", "%1 byte", "%1 bytes"},
+    {"sRunSkipped", ", %1 skipped", ", %1 skipped"},
+    {"sRunStopped", ", %1 stopped", ", %1 stopped"},
+    {"sRunNotStarted", ", %1 not started", ", %1 not started"},
+    {"sReplaceOriginals", "%1 original file will be replaced by the converted one. Replace it?",
+     "%1 original files will be replaced by the converted ones. Replace them?"},
+    {"sWaitingToAdd", "%1 file or folder will be added when the conversion ends",
+     "%1 files or folders will be added when the conversion ends"},
+    {"sRunNotRead", ", %1 could not be read", ", %1 could not be read"},
+    {"sBatchProgress", "%1 of %2 file, %3 %, %4 elapsed", "%1 of %2 files, %3 %, %4 elapsed"},
+};
+
+// The batch mode's texts (cli/BatchTexts.h) with the text of English.ini: a
+// line break inside a text is written "\\n".
+const TextKey kBatchTextKeys[] = {
+    {"sBatchTimeLeft", ", about %1 left"},
+    {"sBatchNoSuchPath", "%1: no such file or folder"},
+    {"sBatchNoAudioFiles", "no audio files found"},
+    {"sBatchNameNotOneLine",
+     "not converted, its name holds a tab or a line break (use --null): %1"},
+    {"sAnalyseNameNotOneLine",
+     "not measured, its name holds a tab or a line break (use --null or --json): %1"},
+    {"sBatchOutputFolderMissing",
+     "the output folder %1 does not exist; give --output DIR or --same-folder"},
+    {"sBatchCannotCreateFolder", "cannot create the output folder %1"},
+    {"sBatchCannotWriteFolder", "cannot write to the output folder %1: %2"},
+    {"sUsageTryHelp", "Try 'loudmill --help'."},
+    {"sUsageNotANumber", "--%1: '%2' is not a number"},
+    {"sUsageNotOneOf", "--%1: '%2' is not one of %3"},
+    {"sUsageNotAFormat", "--format: '%1' is not a format"},
+    {"sUsageNotOffered", "--%1: %2 is not offered"},
+    {"sUsageLoudnessNotOffered", "--loudness: %1 is not -16 or -23"},
+    {"sUsageChooseOne", "%1 and %2: choose one"},
+    {"sUsageTagsOnlyAlone",
+     "--tags-only keeps each file's audio and format: no --volume, --loudness, --lossless-mp3, "
+     "--undo-lossless, --even-voices, --format, --bitrate or --rate"},
+    {"sUsageUndoLosslessAlone", "--undo-lossless takes back a recorded change: no --volume, "
+                                "--loudness, --lossless-mp3 or --format other than mp3"},
+    {"sUsageNoFolderGiven", "--output: no folder given"},
+    {"sUsageJobsOutOfRange", "--jobs: %1 is not from 1 to %2"},
+    {"sUsageNotALanguageName", "--lang: '%1' is not a language name"},
+    {"sUsageNoPathGiven", "no PATH given"},
+    {"sUsageOnlyWithBatch", "%1: only with --batch or --analyse"},
+    {"sUsageUnknownOption", "Unknown option '%1'."},
+    {"sUsageUnknownOptions", "Unknown options: %1."},
+    {"sUsageMissingValue", "Missing value after '%1'."},
+    {"sUsageUnexpectedValue", "Unexpected value after '%1'."},
+    {"sHelpUsage", "Usage: loudmill [FILE...]          start the window\\n       loudmill --batch "
+                   "[options] PATH...\\n       loudmill --analyse [options] PATH..."},
+    {"sHelpBatch",
+     "Raises the volume of audio files. With --batch, converts the files and\\nfolders given "
+     "(folders are searched with their subfolders for audio files)\\nwithout a window and prints "
+     "one line per file on standard output:\\nSTATUS, a tab, the source's path, a tab, the "
+     "output's path (empty when no\\noutput was written). Statuses are in English unless --lang is "
+     "given.\\nOptions not given are taken from the window's stored settings (none is\\nchanged), "
+     "or from the built-in defaults with --defaults."},
+    {"sHelpAnalyse",
+     "With --analyse, measures the files instead and writes nothing: one line per\\nfile, "
+     "\"measured\" or \"unreadable\" (damaged or not audio), the path, the\\nloudness (LUFS; a "
+     "mono file as heard on two speakers), the loudness range\\n(LU), the true peak (dBTP), the "
+     "sample peak (dBFS), the channels, the length\\n(seconds), then the change the options given "
+     "would make: in dB, and a word\\n(gain, peaks-limited, to-target, target-missed, lossless, "
+     "silent, too-quiet,\\nunchanged). Fields are tab-separated; \"-inf\" is silence."},
+    {"sHelpWhatToMake", "What to make:"},
+    {"sHelpFormat", "mp3, wav, wma, ogg, flac, ac3, aac, m4a or opus"},
+    {"sHelpVolume", "boost: 100 to 650 in steps of 50"},
+    {"sHelpLoudness", "bring each file to -16 or -23 LUFS instead of --volume"},
+    {"sHelpTagsOnly", "change no sample: each output is a copy of its source in\\nits own format, "
+                      "with its loudness in its tags as\\nReplayGain 2.0 track gain and peak (-18 "
+                      "LUFS reference;\\nOpus: R128_TRACK_GAIN); other tags and covers stay"},
+    {"sHelpClip", "peaks the boost would push past full scale:\\nlimit (hold them with a limiter), "
+                  "lower (lower the boost\\nfor that file) or clip (let them clip)"},
+    {"sHelpLosslessMp3", "MP3 to MP3: change the level without re-encoding"},
+    {"sHelpNoLosslessMp3", "MP3 to MP3: always re-encode"},
+    {"sHelpUndoLossless", "MP3 to MP3: take back the lossless boost the file\\nrecords (its frames "
+                          "as they were before it)"},
+    {"sHelpEvenVoices", "speech: bring quiet and far voices up to the loud ones\\nbefore the "
+                        "volume or loudness (lectures, meetings, memos;\\nnot meant for music)"},
+    {"sHelpNoEvenVoices", "leave the voices' levels as they are"},
+    {"sHelpRate", "32000, 44100 or 48000"},
+    {"sHelpWhereToPutIt", "Where to put it:"},
+    {"sHelpOutput", "the output folder (made with its parents if missing)"},
+    {"sHelpSameFolder", "outputs beside their sources"},
+    {"sHelpKeepTree", "mirror the folders under each PATH inside the output folder"},
+    {"sHelpName", "the output name without extension (%FILENAME%, %DATE%)"},
+    {"sHelpIfExists",
+     "an output name already taken: number (write \"name (2)\",\\nthe default), replace (once the "
+     "new file is complete) or\\nskip (do not convert that file)"},
+    {"sHelpHowToRun", "How to run and report:"},
+    {"sHelpJobs", "files at once, 1 to 8"},
+    {"sHelpDefaults", "ignore the stored settings: the same result on any account"},
+    {"sHelpLang", "statuses, messages and this help in that language: a file\\nin Langs/ by its "
+                  "name (Deutsch), its code (de) or its\\nEnglish name (German)"},
+    {"sHelpQuiet", "print only the files that failed, and the summary"},
+    {"sHelpJson", "one JSON object per line instead: with --batch \"status\"\\n(completed, failed, "
+                  "skipped, stopped, not-started),\\n\"text\", \"source\", \"output\", "
+                  "\"gain_asked_db\",\\n\"gain_measured_db\", \"reason\"; with --analyse the "
+                  "fields\\nabove by name (null where unknown)"},
+    {"sHelpNull",
+     "end every field with a NUL instead of tab and newline, so\\nany file name is safe (without "
+     "it, a name holding a tab or\\na newline is not converted and is named on stderr)"},
+    {"sHelpSummary",
+     "A summary (\"%1\") ends the run on stderr; on a\\nterminal stderr also shows the progress."},
+    {"sHelpExitStatus",
+     "Exit status: 0 every file completed or skipped, 1 any file failed, was stopped\\nor not "
+     "started, or a PATH was missing or could not be read, 2 a usage error or\\nan output folder "
+     "that cannot be used.\\nSIGINT, SIGTERM and SIGHUP stop like the Stop button (running files "
+     "end\\n\"Stopped\", the rest \"Not started\", nothing partial is left) and exit\\n130, 143 or "
+     "129; a closed standard output stops the same way and exits 141."},
 };
 
 // Every label of every list in the settings window, by its key, with the
@@ -381,6 +498,24 @@ TEST(LanguageSet, EnglishHoldsTheBuiltInTexts) {
                   it.value())
             << it.key().toStdString();
     }
+    for (const TextKey& k : kBatchTextKeys) {
+        EXPECT_EQ(platform::ReadProfileString(path, QStringLiteral("Language"),
+                                              QString::fromLatin1(k.key), QStringLiteral("<none>"))
+                      .toStdString(),
+                  k.english)
+            << k.key;
+    }
+    // The form for one, and for the other counts, as the lookup finds them.
+    for (const CountKey& k : kCountKeys) {
+        const QString key = QString::fromLatin1(k.key);
+        const auto form = [&](const QStringList& keys) {
+            return platform::ReadFirstProfileString(path, QStringLiteral("Language"), keys)
+                .value_or(QStringLiteral("<none>"))
+                .toStdString();
+        };
+        EXPECT_EQ(form({key + "[one]", key + "[other]", key}), k.one) << k.key;
+        EXPECT_EQ(form({key + "[other]", key}), k.other) << k.key;
+    }
 }
 
 class LanguageFileTest : public testing::TestWithParam<QString> {
@@ -422,11 +557,30 @@ TEST_P(LanguageFileTest, HoldsEveryKeyExactlyOnceAndNoOther) {
     QStringList expected;
     for (const TextKey& k : kTextKeys)
         expected << QString::fromLatin1(k.key);
+    for (const TextKey& k : kBatchTextKeys)
+        expected << QString::fromLatin1(k.key);
     expected << ListLabels().keys();
     expected.removeDuplicates();
     for (const QString& key : expected) {
         EXPECT_EQ(count.value(key), 1) << key.toStdString();
         count.remove(key);
+    }
+    // A text with a count: the plain key or its forms, each once.
+    static const QRegularExpression form(QStringLiteral("^(.+)\\[[a-z]+\\]$"));
+    for (const CountKey& k : kCountKeys) {
+        const QString key = QString::fromLatin1(k.key);
+        int written = 0;
+        for (auto it = count.begin(); it != count.end();) {
+            const QRegularExpressionMatch m = form.match(it.key());
+            if (it.key() == key || (m.hasMatch() && m.captured(1) == key)) {
+                EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+                ++written;
+                it = count.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        EXPECT_GE(written, 1) << k.key;
     }
     for (auto it = count.cbegin(); it != count.cend(); ++it)
         ADD_FAILURE() << "unknown key " << it.key().toStdString();
@@ -447,10 +601,24 @@ TEST_P(LanguageFileTest, ValuesAreNonEmptyUnpaddedAndPlain) {
 // A translation keeps the English text's placeholders, no more and no fewer:
 // a lost "%1" shows no number, an extra one shows a raw "%2".
 TEST_P(LanguageFileTest, KeepsThePlaceholdersOfEnglish) {
-    for (const TextKey& k : kTextKeys) {
+    const auto keeps = [this](const TextKey& k) {
         const QString value = platform::ReadProfileString(path_, QStringLiteral("Language"),
                                                           QString::fromLatin1(k.key), QString());
         EXPECT_EQ(Placeholders(value), Placeholders(QString::fromUtf8(k.english))) << k.key;
+    };
+    for (const TextKey& k : kTextKeys)
+        keeps(k);
+    for (const TextKey& k : kBatchTextKeys)
+        keeps(k);
+    // Every form of a text with a count.
+    for (const CountKey& k : kCountKeys) {
+        const QString key = QString::fromLatin1(k.key);
+        for (const Entry& e : parsed_.entries) {
+            if (e.key != key && !e.key.startsWith(key + '['))
+                continue;
+            EXPECT_EQ(Placeholders(e.value), Placeholders(QString::fromUtf8(k.other)))
+                << e.key.toStdString();
+        }
     }
 }
 

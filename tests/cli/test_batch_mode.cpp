@@ -435,6 +435,206 @@ TEST_F(BatchModeTest, TagsOnlyTagsInPlaceAndRecordsTheGain) {
     EXPECT_NEAR(tags.remove(" dB").trimmed().toDouble(), gain, 0.1) << tags;
 }
 
+// With --lang everything the batch mode says is in that language: the
+// statuses, the errors about paths, the summary with its counts, the usage
+// errors and the help; without it, English as scripts have always read it.
+TEST_F(BatchModeTest, LangSpeaksTheWholeBatchMode) {
+    const QString file = copyIn("x.wav");
+    const QString missing = in + "/missing.wav";
+    const QString gone = in + "/gone";
+    const struct {
+        const char* lang;
+        const char* completed; // the status's start
+        const char* noSuchPath;
+        const char* summaryOne; // one file read, one missing
+        const char* summaryTwo; // one file read, two missing
+    } cases[] = {
+        {nullptr, "Completed!", ": no such file or folder",
+         "1 completed, 0 failed, 0 skipped, 1 could not be read\n",
+         "1 completed, 0 failed, 0 skipped, 2 could not be read\n"},
+        {"de", "Fertig!", ": Datei oder Ordner nicht gefunden",
+         "1 fertig, 0 fehlgeschlagen, 0 übersprungen, 1 nicht lesbar\n",
+         "1 fertig, 0 fehlgeschlagen, 0 übersprungen, 2 nicht lesbar\n"},
+        {"ru", "Завершено!", ": нет такого файла или папки",
+         "Успешно: 1, с ошибками: 0, пропущено: 0, не удалось прочитать: 1\n",
+         "Успешно: 1, с ошибками: 0, пропущено: 0, не удалось прочитать: 2\n"},
+        {"zh", "已完成！", "：没有该文件或文件夹",
+         "已完成 1 个，失败 0 个，跳过 0 个，无法读取 1 个\n",
+         "已完成 1 个，失败 0 个，跳过 0 个，无法读取 2 个\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang ? c.lang : "no --lang");
+        const QStringList lang = c.lang ? QStringList{"--lang", c.lang} : QStringList();
+        const QString target = MakeTestFolder(QString("lang-") + (c.lang ? c.lang : "none"));
+        BatchResult r = RunLoudmill(QStringList{"--batch", "--defaults", "--output", target} +
+                                    lang + QStringList{file, missing});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(WithoutFigure(r.lines().value(0)).startsWith(QString::fromUtf8(c.completed)))
+            << r.lines().value(0);
+        EXPECT_EQ(r.errors, "loudmill: \"" + missing + '"' + QString::fromUtf8(c.noSuchPath) +
+                                "\n" + QString::fromUtf8(c.summaryOne));
+        r = RunLoudmill(
+            QStringList{"--batch", "--defaults", "--if-exists", "replace", "--output", target} +
+            lang + QStringList{file, missing, gone});
+        EXPECT_TRUE(r.errors.endsWith(QString::fromUtf8(c.summaryTwo))) << r.errors;
+    }
+}
+
+TEST_F(BatchModeTest, LangSpeaksTheUsageErrorsAndTheHelp) {
+    const QString file = copyIn("x.wav");
+    const struct {
+        QStringList arguments;
+        const char* errors;
+    } cases[] = {
+        {{"--batch", "--volume", "175", file},
+         "loudmill: --volume: 175 is not offered\nTry 'loudmill --help'.\n"},
+        {{"--batch", "--lang", "de", "--volume", "175", file},
+         "loudmill: --volume: 175 wird nicht angeboten\nMehr dazu mit „loudmill --help“.\n"},
+        {{"--batch", "--no-such-thing", "--lang=ru", file},
+         "loudmill: Неизвестный параметр «no-such-thing».\nПодробнее: «loudmill --help».\n"},
+        {{"--lang", "zh", "--batch", "--jobs"},
+         "loudmill: “--jobs”后缺少值。\n请尝试“loudmill --help”。\n"},
+        {{"--lang", "Deutsch", "--format", "mp3", file},
+         "loudmill: --lang, --format: nur mit --batch oder --analyse\n"
+         "Mehr dazu mit „loudmill --help“.\n"},
+        {{"--analyse", "--lang", "fr"},
+         "loudmill: aucun PATH indiqué\nEssayez «\u00A0loudmill --help\u00A0».\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const BatchResult r = RunLoudmill(c.arguments);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.errors, QString::fromUtf8(c.errors));
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+
+    // The help: English.ini says what the built-in texts say, and every
+    // other language its own words around the same options.
+    const QByteArray english = RunLoudmill({"--help"}).out;
+    EXPECT_EQ(RunLoudmill({"--help", "--lang", "English"}).out, english);
+    const struct {
+        const char* lang;
+        const char* start;
+        const char* summary;
+    } helps[] = {
+        {"de", "Aufruf: loudmill", "(„12 fertig, 1 fehlgeschlagen, 0 übersprungen“)"},
+        {"ru", "Использование: loudmill", "(«Успешно: 12, с ошибками: 1, пропущено: 0»)"},
+        {"zh", "用法：loudmill", "（“已完成 12 个，失败 1 个，跳过 0 个”）"},
+    };
+    for (const auto& h : helps) {
+        SCOPED_TRACE(h.lang);
+        const BatchResult r = RunLoudmill({"--lang", h.lang, "--help"});
+        EXPECT_EQ(r.exitCode, 0);
+        const QString help = QString::fromUtf8(r.out);
+        EXPECT_TRUE(help.startsWith(QString::fromUtf8(h.start))) << help;
+        EXPECT_TRUE(help.contains(QString::fromUtf8(h.summary))) << help;
+        EXPECT_FALSE(help.contains("What to make")) << help;
+        const QStringList englishLines = QString::fromUtf8(english).split('\n');
+        const QStringList lines = help.split('\n');
+        // The same layout: each option in its place, its text from column 24.
+        for (const QString& line : englishLines) {
+            static const QRegularExpression option("^  (--[a-z-]+(?: [A-Z]+)?) +");
+            const QRegularExpressionMatch m = option.match(line);
+            if (!m.hasMatch())
+                continue;
+            EXPECT_EQ(
+                lines.filter(QRegularExpression("^" + QRegularExpression::escape(m.captured(0))))
+                    .size(),
+                1)
+                << m.captured(1);
+        }
+    }
+}
+
+// The help in every shipped language fits a terminal of 80 columns (a
+// Chinese character takes two); English keeps its lines as they always were.
+TEST_F(BatchModeTest, HelpFitsEightyColumnsInEveryLanguage) {
+    const auto columns = [](const QString& line) {
+        int width = 0;
+        for (const QChar c : line) {
+            const char16_t u = c.unicode();
+            const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                              (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                              (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                              (u >= 0xFFE0 && u <= 0xFFE6);
+            width += wide ? 2 : 1;
+        }
+        return width;
+    };
+    const QStringList languages =
+        QDir(GetAppFolder() + "Langs").entryList({"*.ini"}, QDir::Files, QDir::Name);
+    ASSERT_GE(languages.size(), 10);
+    for (const QString& file : languages) {
+        const QString name = QFileInfo(file).completeBaseName();
+        if (name == "English")
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const BatchResult r = RunLoudmill({"--help", "--lang", name});
+        ASSERT_EQ(r.exitCode, 0);
+        for (const QString& line : QString::fromUtf8(r.out).split('\n'))
+            EXPECT_LE(columns(line), 80) << line;
+    }
+}
+
+// --lang takes a language file's name, the language's code (with or
+// without its country) and its English name, in any letter case; a
+// language that is not there is a usage error naming the ones that are.
+TEST_F(BatchModeTest, LangTakesCodesAndEnglishNames) {
+    const struct {
+        const char* asked;
+        const char* noPath; // the usage error without a PATH, in that language
+    } cases[] = {
+        {"ru", "не указан PATH"},
+        {"Russian", "не указан PATH"},
+        {"RUSSIAN", "не указан PATH"},
+        {"ru_RU", "не указан PATH"},
+        {"Русский", "не указан PATH"},
+        {"русский", "не указан PATH"},
+        {"zh", "未指定 PATH"},
+        {"Chinese", "未指定 PATH"},
+        {"zh-CN", "未指定 PATH"},
+        {"简体中文", "未指定 PATH"},
+        {"pt", "nenhum PATH informado"},
+        {"pt-BR", "nenhum PATH informado"},
+        {"Portuguese", "nenhum PATH informado"},
+        {"es", "no se indicó ningún PATH"},
+        {"Spanish", "no se indicó ningún PATH"},
+        {"fr", "aucun PATH indiqué"},
+        {"French", "aucun PATH indiqué"},
+        {"it", "nessun PATH indicato"},
+        {"Italian", "nessun PATH indicato"},
+        {"nl", "geen PATH opgegeven"},
+        {"Dutch", "geen PATH opgegeven"},
+        {"pl", "nie podano PATH"},
+        {"Polish", "nie podano PATH"},
+        {"de", "kein PATH angegeben"},
+        {"German", "kein PATH angegeben"},
+        {"en", "no PATH given"},
+        {"English", "no PATH given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const BatchResult r = RunLoudmill({"--batch", "--lang", QString::fromUtf8(c.asked)});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.errors.startsWith("loudmill: " + QString::fromUtf8(c.noPath) + "\n"))
+            << r.errors;
+    }
+    const QString file = copyIn("x.wav");
+    for (const char* unknown : {"Klingon", "xx", "Chinese (Traditional)"}) {
+        SCOPED_TRACE(unknown);
+        for (const char* mode : {"--batch", "--analyse"}) {
+            const BatchResult r = RunLoudmill({mode, "--lang", unknown, "--output", out, file});
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_TRUE(r.errors.startsWith(QString("loudmill: --lang: no language \"%1\" (there "
+                                                    "are: Deutsch, English,")
+                                                .arg(unknown)))
+                << r.errors;
+            EXPECT_TRUE(r.out.isEmpty());
+        }
+    }
+    EXPECT_EQ(FilesUnder(out), QStringList());
+}
+
 // Refused before anything starts, and without a display: exit 2 (not a Qt
 // abort), the offending argument named, nothing on standard output.
 TEST_F(BatchModeTest, UsageErrorsNameTheBadArgument) {

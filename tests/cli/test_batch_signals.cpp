@@ -237,6 +237,22 @@ TEST_F(BatchSignalsTest, ClosedOutputStops) {
     EXPECT_TRUE(QFile::exists(first));
 }
 
+// The program run with its standard error on a terminal; its exit status,
+// what it wrote on standard output and what the terminal showed.
+int RunOnTerminal(const QStringList& arguments, QByteArray* records, QByteArray* screen) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        return -2;
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    int outPipe[2];
+    if (terminal < 0 || ::pipe2(outPipe, O_CLOEXEC) != 0)
+        return -2;
+    const pid_t pid = Spawn(arguments, outPipe[1], terminal);
+    if (pid <= 0)
+        return -2;
+    return Collect(pid, outPipe[0], master, records, screen);
+}
+
 // On a terminal the progress is redrawn on standard error; into a pipe
 // there is none, only the summary; standard output holds records either way.
 TEST_F(BatchSignalsTest, ProgressOnlyOnATerminal) {
@@ -244,18 +260,8 @@ TEST_F(BatchSignalsTest, ProgressOnlyOnATerminal) {
     const QString b = copyIn(s_short, "b.wav");
     const QStringList arguments{"--batch", "--jobs", "1", "--output", out, a, b};
 
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(terminal, 0);
-    int outPipe[2];
-    ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
-    const pid_t pid = Spawn(arguments, outPipe[1], terminal);
-    ASSERT_GT(pid, 0);
     QByteArray records, screen;
-    EXPECT_EQ(Collect(pid, outPipe[0], master, &records, &screen), 0) << screen.toStdString();
+    EXPECT_EQ(RunOnTerminal(arguments, &records, &screen), 0) << screen.toStdString();
     EXPECT_TRUE(screen.contains("\r0 of 2 files, 0 %, 0:00 elapsed")) << screen.toStdString();
     EXPECT_TRUE(screen.contains("2 of 2 files, 100 %")) << screen.toStdString();
     EXPECT_TRUE(screen.contains("2 completed, 0 failed, 0 skipped")) << screen.toStdString();
@@ -268,6 +274,36 @@ TEST_F(BatchSignalsTest, ProgressOnlyOnATerminal) {
     EXPECT_EQ(piped.exitCode, 0);
     EXPECT_EQ(piped.errors, "2 completed, 0 failed, 0 skipped\n");
     EXPECT_EQ(piped.lines().size(), 2);
+}
+
+// The progress line counts the files in the form the language gives their
+// number: "1 file", "из 1 файла", "из 2 файлов", "z 2 plików".
+TEST_F(BatchSignalsTest, ProgressTakesThePluralFormOfTheLanguage) {
+    const QString a = copyIn(s_short, "a.wav");
+    const QString b = copyIn(s_short, "b.wav");
+    const struct {
+        const char* lang;
+        QStringList files;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {nullptr, {a}, "\r0 of 1 file, 0 %, 0:00 elapsed", "1 of 1 file, 100 %"},
+        {"ru", {a}, "\r0 из 1 файла, 0\u00A0%, прошло 0:00", "1 из 1 файла, 100\u00A0%"},
+        {"ru", {a, b}, "\r0 из 2 файлов, 0\u00A0%, прошло 0:00", "2 из 2 файлов, 100\u00A0%"},
+        {"pl", {a, b}, "\r0 z 2 plików, 0%, upłynęło 0:00", "2 z 2 plików, 100%"},
+        {"de", {a}, "\r0 von 1 Datei, 0\u00A0%, 0:00 vergangen", "1 von 1 Datei, 100\u00A0%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.lang ? c.lang : "").arg(c.files.size()).toStdString());
+        QStringList arguments{"--batch", "--jobs", "1", "--if-exists", "replace", "--output", out};
+        if (c.lang)
+            arguments << "--lang" << c.lang;
+        QByteArray records, screen;
+        EXPECT_EQ(RunOnTerminal(arguments + c.files, &records, &screen), 0)
+            << screen.toStdString();
+        EXPECT_TRUE(screen.contains(QByteArray(c.start))) << screen.toStdString();
+        EXPECT_TRUE(screen.contains(QByteArray(c.end))) << screen.toStdString();
+    }
 }
 
 } // namespace

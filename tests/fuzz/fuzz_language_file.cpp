@@ -43,6 +43,22 @@ void LookUpRealKeys(const QByteArray& bytes) {
                        qPrintable(value));
         }
     }
+    // Several keys read at once (a text's plural forms) give the first of
+    // them that one-key lookups find.
+    const QStringList keys{QStringLiteral("sSizeBytes[few]"), QStringLiteral("sSizeBytes[other]"),
+                           QStringLiteral("Form1.Lv.Columns[0].Caption")};
+    QString expected = kMissing;
+    for (const QString& key : keys) {
+        expected = platform::ReadProfileString(LanguageFile(), QStringLiteral("Language"), key,
+                                               kMissing);
+        if (expected != kMissing)
+            break;
+    }
+    const QString first =
+        platform::ReadFirstProfileString(LanguageFile(), QStringLiteral("Language"), keys)
+            .value_or(kMissing);
+    FUZZ_CHECK(first == expected, "first of several keys: expected '%s', got '%s'",
+               qPrintable(expected), qPrintable(first));
 }
 
 // A key or value character that keeps the line one entry: no line end, no
@@ -134,6 +150,14 @@ void CheckFirstEntryWins(const uint8_t* data, size_t size) {
         platform::ReadProfileString(LanguageFile(), QStringLiteral("LANGUAGE"), key, kMissing);
     FUZZ_CHECK(got == value, "key '%s': expected '%s', got '%s'", qPrintable(key),
                qPrintable(value), qPrintable(got));
+    // Behind a key that cannot be there (a file's key ends at its first
+    // '='), as a missing plural form is.
+    const QString behind =
+        platform::ReadFirstProfileString(LanguageFile(), QStringLiteral("LANGUAGE"),
+                                         {key + QStringLiteral("[one=]"), key})
+            .value_or(kMissing);
+    FUZZ_CHECK(behind == value, "key '%s' behind a missing one: expected '%s', got '%s'",
+               qPrintable(key), qPrintable(value), qPrintable(behind));
 }
 
 } // namespace

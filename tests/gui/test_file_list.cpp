@@ -168,7 +168,7 @@ private slots:
             return model->data(model->index(row, 2), Qt::DisplayRole).toString();
         };
         QCOMPARE(sizeText(0), QString("10 bytes"));
-        QCOMPARE(sizeText(1), QString("1 bytes"));
+        QCOMPARE(sizeText(1), QString("1 byte"));
         QCOMPARE(sizeText(2), QString("4.88 KB"));
     }
 

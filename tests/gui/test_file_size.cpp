@@ -25,8 +25,9 @@ protected:
 
 TEST_F(FormatFileSizeTest, ThresholdsAndRounding) {
     const std::pair<qint64, QString> cases[] = {
-        {0, "0 bytes"},          {1, "1 bytes"},
-        {-1, "-1 bytes"},        {1024, "1024 bytes"},
+        {0, "0 bytes"},          {1, "1 byte"},
+        {-1, "-1 byte"}, // as "minus one byte": CLDR's English "one" is any 1 or -1
+        {1024, "1024 bytes"},
         {1025, "1 KB"},          {1536, "1.5 KB"},
         {1152, "1.13 KB"}, // 1.125: half rounds away from zero
         {2047, "2 KB"},    // 1.999 rounds up, no decimals left
@@ -47,14 +48,22 @@ TEST_F(FormatFileSizeTest, WrittenInTheInterfaceLanguage) {
     };
     const Case cases[] = {
         {"Deutsch", 90112000, "85,94 MB"},
-        {"Deutsch", 0, "0 Bytes"},
+        {"Deutsch", 0, "0 Byte"},
+        {"Deutsch", 1, "1 Byte"},
         {"Deutsch", 1234567890, "1,15 GB"},
         {"Deutsch", 1024 * 1024 * 1000, "1000 MB"}, // no group separator
         {"Français", 1536, "1,5\u00a0Ko"},
         {"Русский", 1000, "1000 байт"},
+        {"Русский", 1, "1 байт"},
+        {"Русский", 2, "2 байта"},
+        {"Русский", 1022, "1022 байта"},
+        {"Polski", 22, "22 bajty"},
+        {"Polski", 25, "25 bajtów"},
+        {"Français", 1, "1 octet"},
+        {"Français", 2, "2 octets"},
         {"Русский", 5347737, "5,1 МБ"},
         {"简体中文", 5347737, "5.1 MB"},
-        {"Português", 0, "0 bytes"},
+        {"Português", 0, "0 B"},
         {"English", 5347737, "5.1 MB"},
     };
     for (const Case& c : cases) {

@@ -17,6 +17,7 @@
 #include "gui/SingleInstance.h"
 #include "settings/OptionStore.h"
 #include "platform/UserStore.h"
+#include "texts/InterfaceLanguage.h"
 #include "texts/LanguageText.h"
 #include "platform/Folders.h"
 
@@ -371,6 +372,14 @@ private slots:
         QCOMPARE(form.runSummaryLabel->toolTip(),
                  "Skipped: cannot be read\t" + folder + "/notes.txt\nSkipped: cannot be read\t" +
                      folder + "/gone.mp3");
+        // One is said in the form for one, in the interface language's form too.
+        form.addPaths({folder + "/gone.mp3"});
+        QTRY_COMPARE(form.runSummaryLabel->text(), QString("1 file or folder could not be read"));
+        form.language().setFile(LanguageFilePath(QString::fromUtf8("Русский")));
+        form.addPaths({folder + "/gone.mp3"});
+        QTRY_COMPARE(form.runSummaryLabel->text(),
+                     QString::fromUtf8("Не удалось прочитать 1 файл или папку"));
+        form.language().setFile(QString());
         QStringList listed;
         for (int row = 0; row < 3; ++row)
             listed << form.model()->caption(row);

@@ -438,7 +438,7 @@ private slots:
         });
         runToEnd();
         QCOMPARE(shownWhileWaiting,
-                 QString("1 files or folders will be added when the conversion ends"));
+                 QString("1 file or folder will be added when the conversion ends"));
         QCOMPARE(rowsWhileWaiting, 2);
         QTRY_COMPARE(m_main->model()->rowCount(), 3);
         QCOMPARE(m_main->model()->caption(2), QString("handed.wav"));

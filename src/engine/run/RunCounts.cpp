@@ -32,13 +32,13 @@ QString RunCounts::summary() const {
     QString text = Text(Msg::RunSummary).arg(locale.toString(completed), locale.toString(failed));
     const struct {
         int count;
-        const Message& words;
+        const CountMessage& words;
     } others[] = {{skipped, Msg::RunSkipped},
                   {stopped, Msg::RunStopped},
                   {notStarted, Msg::RunNotStarted}};
     for (const auto& other : others) {
         if (other.count > 0)
-            text += Text(other.words).arg(locale.toString(other.count));
+            text += Text(other.words, other.count).arg(locale.toString(other.count));
     }
     return text;
 }
