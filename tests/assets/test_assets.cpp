@@ -227,6 +227,16 @@ const TextKey kTextKeys[] = {
     {"sPictureTarget", "Target %1 LUFS"},
     {"sTagsWritten", "Completed! (tags written: %1 dB)"},
     {"sNoLoudnessTagPlace", "Error: this format has no place for loudness tags"},
+    {"sCompletedAlbumToLoudness", "Completed! (album %1 dB to %2 LUFS)"},
+    {"sCompletedAlbumMissedTarget", "Completed! (album %1 dB, album at %2 LUFS instead of %3)"},
+    {"sCompletedAlbumRaised", "Completed! (album %1 dB)"},
+    {"sCompletedAlbumBoost", "Completed! (album boost %1 %)"},
+    {"sCompletedAlbumLossless", "Completed! (album, lossless boost +%1 dB)"},
+    {"sAlbumTagsWritten", "Completed! (tags written: %1 dB, album %2 dB)"},
+    {"FrmSettings.cbxAlbumMode.Caption", "Album mode (one gain for the files of a folder)"},
+    {"FrmSettings.cbxAlbumMode.Hint", "The files of one folder form an album and all get the same change, so quiet tracks stay quieter than loud ones. With a loudness target, the album as a whole reaches it."},
+    {"sAlbumNotWithEvenVoices", "Evening out voices sets each file's level on its own, so it does not go with album mode."},
+    {"sAlbumNote", "%1 (album)"},
     {"sTagsOnlyKeepsFormat",
      "Writing loudness tags only keeps each file's own format and leaves its audio as it is."},
     {"sStatusReady", "Ready"},
@@ -304,6 +314,7 @@ const TextKey kBatchTextKeys[] = {
     {"sUsageTagsOnlyAlone",
      "--tags-only keeps each file's audio and format: no --volume, --loudness, --lossless-mp3, "
      "--undo-lossless, --even-voices, --format, --bitrate or --rate"},
+    {"sUsageAlbumAlone", "--album gives every file of a PATH one gain: not with --even-voices, which sets each file's level on its own, nor with --undo-lossless"},
     {"sUsageUndoLosslessAlone", "--undo-lossless takes back a recorded change: no --volume, "
                                 "--loudness, --lossless-mp3 or --format other than mp3"},
     {"sUsageNoFolderGiven", "--output: no folder given"},
@@ -347,6 +358,10 @@ const TextKey kBatchTextKeys[] = {
     {"sHelpEvenVoices", "speech: bring quiet and far voices up to the loud ones\\nbefore the "
                         "volume or loudness (lectures, meetings, memos;\\nnot meant for music)"},
     {"sHelpNoEvenVoices", "leave the voices' levels as they are"},
+    {"sHelpAlbum", "each PATH is an album: its files share one gain, so\\nthey keep their levels "
+                   "against each other (with\\n--loudness the album as a whole reaches the "
+                   "target;\\nwith --tags-only album gain is written too)"},
+    {"sHelpNoAlbum", "each file gets its own gain"},
     {"sHelpRate", "32000, 44100 or 48000"},
     {"sHelpWhereToPutIt", "Where to put it:"},
     {"sHelpOutput", "the output folder (made with its parents if missing)"},

@@ -397,6 +397,9 @@ RowStatus FileConversion::completedStatus() const {
             return RowStatus::completedAlreadyLoudest();
         if (album && m_levelChangeDb)
             return RowStatus::completedRaised(*m_levelChangeDb).inAlbum();
+        // Unchecked, the gain given is the change (less the encoder's known loss).
+        if (album && plan.plainGain())
+            return RowStatus::completedRaised(plan.plainGainHeardDb()).inAlbum();
         return album ? RowStatus::completedWithBoost(*percent).inAlbum()
                      : RowStatus::completedWithBoost(*percent);
     }
@@ -413,7 +416,8 @@ RowStatus FileConversion::completedStatus() const {
     // gave it back less its own known loss (docs/encoder-overshoot.md
     // compares such rows with the decoded outputs).
     if (plan.plainGain() && chosen > 100)
-        return RowStatus::completedRaised(plan.plainGainHeardDb());
+        return album ? RowStatus::completedRaised(plan.plainGainHeardDb()).inAlbum()
+                     : RowStatus::completedRaised(plan.plainGainHeardDb());
     // A limited boost says what the decode measured. A master already at
     // full scale, limited for a lossy format's ceiling, comes out hardly
     // louder or even quieter: its row says that only its peaks came down.
