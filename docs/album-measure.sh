@@ -32,8 +32,10 @@ together() { # files... -> integrated loudness of them played one after another
 }
 
 printf '%-6s %-10s %-28s %-10s %-9s %-8s %-6s\n' format mode "per-track change (dB)" spread album "max TP" "FS"
-for format in mp3 ogg m4a wav; do
-  for mode in "--loudness -16" "--loudness -23" "--volume 250 --clip limit" "--volume 400 --clip lower"; do
+# FORMATS and MODES (modes separated by commas) narrow the table.
+IFS=',' read -r -a modes <<<"${MODES:---loudness -16,--loudness -23,--volume 250 --clip limit,--volume 400 --clip lower}"
+for format in ${FORMATS:-mp3 ogg m4a wav}; do
+  for mode in "${modes[@]}"; do
     out="$work/$format-${mode// /_}"
     rm -rf "$out"; mkdir -p "$out"
     # shellcheck disable=SC2086
