@@ -210,7 +210,9 @@ void LevelPlan::keepLevel(bool lossy) {
     // A boost promises at least the source's level: the encoder's known
     // loss, and what the checks found missing, are made up. At 100 % the
     // file is only re-encoded, at its own level.
-    if (m_percent && *m_percent > 100 && m_format) {
+    // An album's track keeps its level as the album's other tracks do: a
+    // make-up of its own would move it against them.
+    if (m_percent && *m_percent > 100 && m_format && !m_album) {
         const double loss = EncoderLoudnessLossLu(*m_format);
         const double makeUp = loss + std::min(m_correction.gainCorrectionDb, kMostLevelMakeUpDb);
         m_factor = std::pow(10.0, makeUp / 20.0);
