@@ -269,29 +269,7 @@ void LevelPlan::decideLoudness(int targetLufs) {
     // The encoder's own loss is made up for from the start.
     const double encoderLoss = m_format ? EncoderLoudnessLossLu(*m_format) : 0.0;
     // An album's tracks all take the album's gain: its own loudness does not count.
-    const double gain = m_album ? m_album->gainDb + encoderLoss + m_correction.gainCorrectionDb
-                                : targetLufs - *measured + encoderLoss;
-    if (m_album) {
-        if (m_album->gainDb > kMostLoudnessGainDb) {
-            m_verdict = LoudnessVerdict::TooQuiet;
-            return;
-        }
-        m_verdict = LoudnessVerdict::Normalize;
-        m_volume = Volume::ToLoudness;
-        m_decodeCheck = true;
-        m_ceilingDb = std::min(kLoudnessTruePeakDb + m_correction.ceilingShiftDb, m_ceilingDb);
-        const std::optional<double> peak =
-            m_measured.truePeakDb ? m_measured.truePeakDb : m_measured.peakDb;
-        m_limited = !peak || *peak + gain > m_ceilingDb;
-        // The album's gain was chosen so that the limiter only catches
-        // peaks: it is not raised to make up for them, which would move
-        // this track against the others.
-        m_gainDb = gain;
-        const double dualMono = m_measured.source.channels == 1 ? kDualMonoDb : 0.0;
-        if (m_limited)
-            m_mostLimitingDb = MostLimitingDb(m_measured.loudnessBlocks, gain, m_ceilingDb, dualMono);
-        return;
-    }
+    const double gain = (m_album ? m_album->gainDb : targetLufs - *measured) + encoderLoss;
     if (gain - encoderLoss > kMostLoudnessGainDb) {
         m_verdict = LoudnessVerdict::TooQuiet;
         return;
@@ -307,6 +285,16 @@ void LevelPlan::decideLoudness(int targetLufs) {
     const std::optional<double> peak =
         m_measured.truePeakDb ? m_measured.truePeakDb : m_measured.peakDb;
     m_limited = !peak || *peak + gain + m_correction.gainCorrectionDb > m_ceilingDb;
+    if (m_album) {
+        // The album's gain was chosen so that the limiter only catches
+        // peaks: it is not raised to make up for them, which would move
+        // this track against the others (nor is it ever corrected alone).
+        m_gainDb = gain;
+        if (m_limited)
+            m_mostLimitingDb = MostLimitingDb(m_measured.loudnessBlocks, gain, m_ceilingDb,
+                                              m_measured.source.channels == 1 ? kDualMonoDb : 0.0);
+        return;
+    }
     // What the limiter takes off is predicted from the first pass's frames,
     // so a limited file reaches its target in one encode; the check's
     // finding, if any, shifts the target the prediction aims at. A file that
